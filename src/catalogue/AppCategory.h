@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+/// Whether a catalogue entry is a desktop application or a terminal tool.
+enum class AppCategory { desktop, terminal };
+
+/// "Desktop Application" or "Terminal / CLI Tool".
+[[nodiscard]] std::string rawValue(AppCategory category);
+
+/// The category whose raw value is `text`; no value for anything else (case names included).
+[[nodiscard]] std::optional<AppCategory> appCategoryFromRawValue(std::string_view text);
+
+}  // namespace tarnwick

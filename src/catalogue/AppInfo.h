@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/AppCategory.h"
+#include "platform/Hash.h"
+
+namespace tarnwick {
+
+/// One entry of the Applications list: display data, the rule's paths and the scan and selection state.
+struct AppInfo {
+    std::string name;
+    std::string displayName;
+    std::string description;
+    AppCategory category = AppCategory::desktop;
+    std::string iconName;
+    std::optional<std::string> installedVia;
+    std::vector<std::string> detectPaths;
+    std::vector<std::string> uninstallPaths;
+    std::vector<std::string> credentialPaths;
+    std::vector<std::string> residualDataPaths;
+    bool isDetected = false;
+    bool hasResidualData = false;
+    bool isSelected = false;
+
+    /// The identity in lists: the catalogue name.
+    [[nodiscard]] const std::string& id() const { return name; }
+
+    bool operator==(const AppInfo&) const = default;
+};
+
+}  // namespace tarnwick
+
+template <>
+struct std::hash<tarnwick::AppInfo> {
+    std::size_t operator()(const tarnwick::AppInfo& app) const {
+        std::size_t seed = 0;
+        tarnwick::hashCombine(seed, app.name);
+        tarnwick::hashCombine(seed, app.displayName);
+        tarnwick::hashCombine(seed, app.description);
+        tarnwick::hashCombine(seed, static_cast<int>(app.category));
+        tarnwick::hashCombine(seed, app.iconName);
+        tarnwick::hashCombine(seed, app.installedVia);
+        tarnwick::hashCombine(seed, app.detectPaths);
+        tarnwick::hashCombine(seed, app.uninstallPaths);
+        tarnwick::hashCombine(seed, app.credentialPaths);
+        tarnwick::hashCombine(seed, app.residualDataPaths);
+        tarnwick::hashCombine(seed, app.isDetected);
+        tarnwick::hashCombine(seed, app.hasResidualData);
+        tarnwick::hashCombine(seed, app.isSelected);
+        return seed;
+    }
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Hash.h"
+
+namespace tarnwick {
+
+/// Where one catalogued tool lives and what its uninstall removes. Paths are unexpanded ("~/...").
+struct ApplicationDetectionRule {
+    std::string name;
+    /// Locations whose existence proves the tool is installed.
+    std::vector<std::string> installedPaths;
+    /// Data locations that may outlive the tool.
+    std::vector<std::string> residualDataPaths;
+    /// Everything an uninstall removes, in removal order; may hold "*" patterns.
+    std::vector<std::string> uninstallPaths;
+    /// Paths kept as explicit credentials while the Safety Shield is on.
+    std::vector<std::string> credentialPaths;
+    /// Texts whose appearance in the process list means the tool runs; empty: never running.
+    std::vector<std::string> processNames;
+    std::optional<std::string> installedVia;
+
+    /// The residual data paths, then every uninstall path that is not an installed path.
+    /// Duplicates stay.
+    [[nodiscard]] std::vector<std::string> scanResidualDataPaths() const;
+
+    bool operator==(const ApplicationDetectionRule&) const = default;
+};
+
+}  // namespace tarnwick
+
+template <>
+struct std::hash<tarnwick::ApplicationDetectionRule> {
+    std::size_t operator()(const tarnwick::ApplicationDetectionRule& rule) const {
+        std::size_t seed = 0;
+        tarnwick::hashCombine(seed, rule.name);
+        tarnwick::hashCombine(seed, rule.installedPaths);
+        tarnwick::hashCombine(seed, rule.residualDataPaths);
+        tarnwick::hashCombine(seed, rule.uninstallPaths);
+        tarnwick::hashCombine(seed, rule.credentialPaths);
+        tarnwick::hashCombine(seed, rule.processNames);
+        tarnwick::hashCombine(seed, rule.installedVia);
+        return seed;
+    }
+};

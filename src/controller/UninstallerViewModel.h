@@ -1,0 +1,172 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/AppInfo.h"
+#include "catalogue/ApplicationCatalogue.h"
+#include "controller/CancellableOperation.h"
+#include "controller/MainQueue.h"
+#include "controller/ResultAlert.h"
+#include "controller/SerialQueue.h"
+#include "deletion/SafeDeletionEngine.h"
+#include "docker/DockerExecutableLocating.h"
+#include "docker/DockerListItems.h"
+#include "docker/DockerRecords.h"
+#include "models/LocalModel.h"
+#include "process/CommandExecuting.h"
+
+namespace tarnwick {
+
+/// What one scan found, before it is published.
+struct ScanSnapshot {
+    std::vector<AppInfo> apps;
+    std::vector<LocalModel> models;
+    DockerAvailability docker;
+};
+
+/// The published properties, named for observers.
+enum class Published {
+    apps,
+    localModels,
+    containers,
+    dockerImages,
+    logs,
+    isScanning,
+    isBusy,
+    operationDescription,
+    preserveCredentials,
+    showResultAlert,
+    resultAlertTitle,
+    resultAlertMessage,
+    resultAlertOutcome,
+    resultAlertRetainedPathCount,
+    isDockerInstalled,
+    dockerDaemonRunning,
+    dockerStatusMessage,
+    dockerImageWarning,
+    canCancelOperation,
+};
+
+/// The state behind every front end and every user operation. One operation runs at a time, on one
+/// serial worker queue; published state is written on the main queue only, and observers are told
+/// there, right after each change.
+class UninstallerViewModel : public std::enable_shared_from_this<UninstallerViewModel> {
+public:
+    /// Collaborators; an empty one is replaced by its default.
+    struct Configuration {
+        ApplicationCatalogue catalogue = ApplicationCatalogue::builtIn();
+        std::shared_ptr<const CommandExecuting> commandRunner;
+        std::shared_ptr<const SafeDeletionEngine> deletionEngine;
+        std::shared_ptr<const DockerExecutableLocating> dockerLocator;
+        bool autoScan = true;
+    };
+    using Observer = std::function<void(Published)>;
+
+    /// Builds the controller on the main thread; with `autoScan` it starts the first scan at once.
+    [[nodiscard]] static std::shared_ptr<UninstallerViewModel> create(std::shared_ptr<MainQueue> mainQueue,
+                                                                      Configuration configuration);
+    [[nodiscard]] static std::shared_ptr<UninstallerViewModel> create(std::shared_ptr<MainQueue> mainQueue) {
+        return create(std::move(mainQueue), Configuration{});
+    }
+
+    UninstallerViewModel(const UninstallerViewModel&) = delete;
+    UninstallerViewModel& operator=(const UninstallerViewModel&) = delete;
+
+    // Operations: main thread only, return at once.
+    void scanSystem();
+    void cancelOperation();
+    /// Appends "[HH:mm:ss] message" to the console on the main queue. Any thread.
+    void log(const std::string& message);
+
+    // Writes front ends may make (main thread).
+    void setAppSelected(const std::string& name, bool selected);
+    void setPreserveCredentials(bool preserve);
+    void clearLogs();
+    void dismissResultAlert();
+
+    /// Called on the main thread after each published change.
+    void addObserver(Observer observer);
+
+    /// A leading "~" becomes the home directory; nothing else is expanded.
+    [[nodiscard]] static std::string expandPath(const std::string& path);
+
+    // Published state (main thread).
+    [[nodiscard]] const std::vector<AppInfo>& apps() const { return apps_; }
+    [[nodiscard]] const std::vector<LocalModel>& localModels() const { return localModels_; }
+    [[nodiscard]] const std::vector<DockerContainer>& containers() const { return containers_; }
+    [[nodiscard]] const std::vector<DockerImage>& dockerImages() const { return dockerImages_; }
+    [[nodiscard]] const std::vector<std::string>& logs() const { return logs_; }
+    [[nodiscard]] bool isScanning() const { return isScanning_; }
+    [[nodiscard]] bool isBusy() const { return isBusy_; }
+    [[nodiscard]] const std::string& operationDescription() const { return operationDescription_; }
+    [[nodiscard]] bool preserveCredentials() const { return preserveCredentials_; }
+    [[nodiscard]] bool showResultAlert() const { return showResultAlert_; }
+    [[nodiscard]] const std::string& resultAlertTitle() const { return resultAlertTitle_; }
+    [[nodiscard]] const std::string& resultAlertMessage() const { return resultAlertMessage_; }
+    [[nodiscard]] ResultOutcome resultAlertOutcome() const { return resultAlertOutcome_; }
+    [[nodiscard]] int resultAlertRetainedPathCount() const { return resultAlertRetainedPathCount_; }
+    [[nodiscard]] bool isDockerInstalled() const { return isDockerInstalled_; }
+    [[nodiscard]] bool dockerDaemonRunning() const { return dockerDaemonRunning_; }
+    [[nodiscard]] const std::string& dockerStatusMessage() const { return dockerStatusMessage_; }
+    [[nodiscard]] const std::optional<std::string>& dockerImageWarning() const { return dockerImageWarning_; }
+    [[nodiscard]] bool canCancelOperation() const { return canCancelOperation_; }
+
+private:
+    UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue, Configuration configuration);
+
+    bool beginOperation(const std::string& description, bool scanning, bool cancellable);
+    void endOperation();
+    /// Worker queue only: reads the filesystem and runs the Docker client. Reads no published state.
+    [[nodiscard]] ScanSnapshot collectScan(const std::vector<AppInfo>& apps);
+    void publishScan(const ScanSnapshot& snapshot, const std::optional<ResultAlert>& alert);
+    void publishAlert(const ResultAlert& alert);
+    void setupAppsList();
+
+    [[nodiscard]] std::vector<LocalModel> scanOllamaModels() const { return {}; }
+    [[nodiscard]] std::vector<LocalModel> scanHuggingFaceModels() const { return {}; }
+    [[nodiscard]] std::vector<LocalModel> scanLMStudioModels() const { return {}; }
+
+    template <typename T>
+    void publish(T& field, T value, Published which) {
+        field = std::move(value);
+        notify(which);
+    }
+    void notify(Published which);
+
+    std::shared_ptr<MainQueue> mainQueue_;
+    ApplicationCatalogue catalogue_;
+
+    std::vector<AppInfo> apps_;
+    std::vector<LocalModel> localModels_;
+    std::vector<DockerContainer> containers_;
+    std::vector<DockerImage> dockerImages_;
+    std::vector<std::string> logs_;
+    bool isScanning_ = false;
+    bool isBusy_ = false;
+    std::string operationDescription_;
+    bool preserveCredentials_ = true;
+    bool showResultAlert_ = false;
+    std::string resultAlertTitle_;
+    std::string resultAlertMessage_;
+    ResultOutcome resultAlertOutcome_ = ResultOutcome::unknown;
+    int resultAlertRetainedPathCount_ = 0;
+    bool isDockerInstalled_ = false;
+    bool dockerDaemonRunning_ = false;
+    std::string dockerStatusMessage_ = "Docker has not been scanned yet.";
+    std::optional<std::string> dockerImageWarning_;
+    bool canCancelOperation_ = false;
+
+    std::shared_ptr<const CommandExecuting> commandRunner_;
+    std::shared_ptr<const SafeDeletionEngine> deletionEngine_;
+    std::shared_ptr<const DockerExecutableLocating> dockerLocator_;
+    std::shared_ptr<CancellableOperation> cancellationToken_;
+    std::vector<Observer> observers_;
+    // Last, so it is destroyed first: no work item outlives the state it reads.
+    SerialQueue operationQueue_{"com.tarnwick.operations"};
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Hash.h"
+
+namespace tarnwick {
+
+/// One set of model weights found on disk.
+struct LocalModel {
+    std::string name;
+    /// "Ollama", "HuggingFace / vLLM" or "LM Studio (GGUF)".
+    std::string source;
+    /// 0 when the size could not be determined.
+    int64_t sizeBytes = 0;
+    /// What deletion acts on: the manifest, the hub folder or the ".gguf" file.
+    std::string path;
+    bool isSelected = false;
+
+    /// The source, one NUL character, then the path.
+    [[nodiscard]] std::string id() const { return source + std::string(1, '\0') + path; }
+
+    bool operator==(const LocalModel&) const = default;
+};
+
+}  // namespace tarnwick
+
+template <>
+struct std::hash<tarnwick::LocalModel> {
+    std::size_t operator()(const tarnwick::LocalModel& model) const {
+        std::size_t seed = 0;
+        tarnwick::hashCombine(seed, model.name);
+        tarnwick::hashCombine(seed, model.source);
+        tarnwick::hashCombine(seed, model.sizeBytes);
+        tarnwick::hashCombine(seed, model.path);
+        tarnwick::hashCombine(seed, model.isSelected);
+        return seed;
+    }
+};

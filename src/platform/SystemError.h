@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick {
+
+/// The system's description of an errno value ("No such file or directory"). Thread safe.
+[[nodiscard]] std::string systemErrorDescription(int error);
+
+/// `path` + ": " + the system's description of `error`, the form every filesystem failure takes.
+[[nodiscard]] std::string pathFailure(const std::string& path, int error);
+
+}  // namespace tarnwick
