@@ -111,13 +111,23 @@ private:
     bool exited_ = false;
 };
 
+int waitForInput(pollfd* fds, nfds_t count, Clock::duration timeout) {
+#ifdef __linux__
+    auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+    timespec wait{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+    return ppoll(fds, count, &wait, nullptr);
+#else
+    return poll(fds, count, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timeout).count()));
+#endif
+}
+
 /// Reads both streams until `deadline`, or until the child exits when `untilExit` is set.
 void pump(OutputStream& out, OutputStream& err, ChildWatch& child, Clock::time_point deadline, bool untilExit) {
     while (true) {
         if (untilExit && child.check()) return;
         auto now = Clock::now();
         if (now >= deadline) return;
-        auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        auto remaining = deadline - now;
         pollfd fds[3];
         nfds_t count = 0;
         for (int fd : {out.fd, err.fd}) {
@@ -126,9 +136,10 @@ void pump(OutputStream& out, OutputStream& err, ChildWatch& child, Clock::time_p
         bool watchesExit = untilExit && child.pollDescriptor() >= 0;
         if (watchesExit) fds[count++] = {child.pollDescriptor(), POLLIN, 0};
         // Without an exit descriptor the exit is noticed by checking every few milliseconds.
-        int wait = static_cast<int>(remaining);
-        if (untilExit && !watchesExit && wait > 5) wait = 5;
-        if (poll(fds, count, wait) < 0 && errno != EINTR) return;
+        if (untilExit && !watchesExit && remaining > std::chrono::milliseconds(5)) {
+            remaining = std::chrono::milliseconds(5);
+        }
+        if (waitForInput(fds, count, remaining) < 0 && errno != EINTR) return;
         out.readAvailable();
         err.readAvailable();
     }

@@ -1,0 +1,11 @@
+#include "deletion/DeletionReport.h"
+
+namespace tarnwick {
+
+void DeletionReport::merge(const DeletionReport& other) {
+    removed.insert(removed.end(), other.removed.begin(), other.removed.end());
+    preserved.insert(preserved.end(), other.preserved.begin(), other.preserved.end());
+    failures.insert(failures.end(), other.failures.begin(), other.failures.end());
+}
+
+}  // namespace tarnwick

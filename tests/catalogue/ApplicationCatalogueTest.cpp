@@ -1,0 +1,167 @@
+#include "catalogue/ApplicationCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "catalogue/AppCategory.h"
+#include "catalogue/ApplicationDetectionRegistry.h"
+
+namespace tarnwick {
+namespace {
+
+// Every text between a pair of double quotes, in order.
+std::vector<std::string> quotedValues(const std::string& line) {
+    std::vector<std::string> values;
+    size_t open = line.find('"');
+    while (open != std::string::npos) {
+        size_t close = line.find('"', open + 1);
+        if (close == std::string::npos) break;
+        values.push_back(line.substr(open + 1, close - open - 1));
+        open = line.find('"', close + 1);
+    }
+    return values;
+}
+
+struct ExpectedCatalogue {
+    std::vector<ApplicationDetectionRule> rules;
+    std::vector<std::vector<std::string>> displayRows;  // name, displayName, description, category, icon
+};
+
+// Reads the documented catalogue, kept beside this test as text typed independently of the code.
+ExpectedCatalogue readExpectedCatalogue() {
+    std::ifstream file(TARNWICK_EXPECTED_CATALOGUE);
+    EXPECT_TRUE(file) << "missing " << TARNWICK_EXPECTED_CATALOGUE;
+    ExpectedCatalogue expected;
+    std::string line;
+    bool inDisplayTable = false;
+    while (std::getline(file, line)) {
+        if (line.rfind("Display table:", 0) == 0) inDisplayTable = true;
+        if (inDisplayTable) {
+            if (line.rfind("| ", 0) != 0) continue;
+            auto values = quotedValues(line);
+            // | # | "name" | "display" | "description" | category | "icon" |
+            auto category = line.find("| desktop |") != std::string::npos ? "desktop" : "terminal";
+            expected.displayRows.push_back({values[0], values[1], values[2], category, values[3]});
+            continue;
+        }
+        if (line.rfind("Rule ", 0) == 0) {
+            expected.rules.push_back({quotedValues(line).at(0), {}, {}, {}, {}, {}, std::nullopt});
+            continue;
+        }
+        if (expected.rules.empty() || line.rfind("- ", 0) != 0) continue;
+        auto& rule = expected.rules.back();
+        auto values = quotedValues(line);
+        if (line.rfind("- installed paths:", 0) == 0) rule.installedPaths = values;
+        if (line.rfind("- residual data paths:", 0) == 0) rule.residualDataPaths = values;
+        if (line.rfind("- uninstall paths:", 0) == 0) rule.uninstallPaths = values;
+        if (line.rfind("- credential paths:", 0) == 0) rule.credentialPaths = values;
+        if (line.rfind("- process names:", 0) == 0) rule.processNames = values;
+        if (line.rfind("- installed via:", 0) == 0) rule.installedVia = values.at(0);
+    }
+    return expected;
+}
+
+TEST(ApplicationCatalogue, RulesMatchTheDocumentedCatalogueEntryByEntry) {
+    auto expected = readExpectedCatalogue();
+    const auto& rules = ApplicationDetectionRegistry::rules();
+    ASSERT_EQ(expected.rules.size(), 15u);
+    ASSERT_EQ(rules.size(), expected.rules.size());
+    for (size_t i = 0; i < rules.size(); ++i) {
+        SCOPED_TRACE(expected.rules[i].name);
+        EXPECT_EQ(rules[i].name, expected.rules[i].name);
+        EXPECT_EQ(rules[i].installedPaths, expected.rules[i].installedPaths);
+        EXPECT_EQ(rules[i].residualDataPaths, expected.rules[i].residualDataPaths);
+        EXPECT_EQ(rules[i].uninstallPaths, expected.rules[i].uninstallPaths);
+        EXPECT_EQ(rules[i].credentialPaths, expected.rules[i].credentialPaths);
+        EXPECT_EQ(rules[i].processNames, expected.rules[i].processNames);
+        EXPECT_EQ(rules[i].installedVia, expected.rules[i].installedVia);
+    }
+}
+
+TEST(ApplicationCatalogue, DisplayTableMatchesAndCarriesItsRulesPaths) {
+    auto expected = readExpectedCatalogue();
+    auto apps = ApplicationCatalogue::builtIn().appsList();
+    ASSERT_EQ(expected.displayRows.size(), 15u);
+    ASSERT_EQ(apps.size(), expected.displayRows.size());
+    for (size_t i = 0; i < apps.size(); ++i) {
+        const auto& row = expected.displayRows[i];
+        const auto& app = apps[i];
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(app.name, row[0]);
+        EXPECT_EQ(app.displayName, row[1]);
+        EXPECT_EQ(app.description, row[2]);
+        EXPECT_EQ(app.category, row[3] == "desktop" ? AppCategory::desktop : AppCategory::terminal);
+        EXPECT_EQ(app.iconName, row[4]);
+        auto rule = ApplicationDetectionRegistry::rule(app.name);
+        EXPECT_EQ(app.installedVia, rule.installedVia);
+        EXPECT_EQ(app.detectPaths, rule.installedPaths);
+        EXPECT_EQ(app.uninstallPaths, rule.uninstallPaths);
+        EXPECT_EQ(app.credentialPaths, rule.credentialPaths);
+        EXPECT_EQ(app.residualDataPaths, rule.residualDataPaths);
+        EXPECT_FALSE(app.isDetected || app.hasResidualData || app.isSelected);
+    }
+    EXPECT_EQ(apps.front().name, "Ollama");
+    EXPECT_EQ(apps[1].name, "VendorApp");
+    EXPECT_EQ(apps.back().name, "LM Studio");
+}
+
+TEST(ApplicationCatalogue, NamesAreUniqueAndRuleLookupIsExact) {
+    std::set<std::string> names;
+    for (const auto& rule : ApplicationDetectionRegistry::rules()) names.insert(rule.name);
+    EXPECT_EQ(names.size(), 15u);
+    auto claudeCode = ApplicationDetectionRegistry::rule("Claude Code");
+    EXPECT_EQ(claudeCode.installedVia, "npm global / manual install");
+    EXPECT_EQ(claudeCode.processNames, std::vector<std::string>{"claude"});
+}
+
+TEST(ApplicationCatalogue, ScanResidualDataPaths) {
+    auto openai = ApplicationDetectionRegistry::rule("OpenAI CLI / Python").scanResidualDataPaths();
+    EXPECT_EQ(openai, (std::vector<std::string>{"~/.openai", "~/.openai"}));
+    auto claude = ApplicationDetectionRegistry::rule("Claude").scanResidualDataPaths();
+    EXPECT_EQ(claude, (std::vector<std::string>{"~/Library/Application Support/Claude",
+                                                "~/Library/Application Support/Claude", "~/Library/Caches/*claude*",
+                                                "~/Library/Preferences/*claude*.plist", "~/Library/WebKit/*claude*"}));
+    auto ollama = ApplicationDetectionRegistry::rule("Ollama").scanResidualDataPaths();
+    EXPECT_EQ(ollama, (std::vector<std::string>{"~/.ollama", "~/Library/Application Support/Ollama", "~/.ollama",
+                                                "~/Library/Application Support/Ollama",
+                                                "~/Library/Caches/com.github.ollama",
+                                                "~/Library/Preferences/com.github.ollama.plist"}));
+
+    ApplicationDetectionRule allInstalled{"x", {"/a", "/b"}, {"/r"}, {"/a", "/b"}, {}, {}, std::nullopt};
+    EXPECT_EQ(allInstalled.scanResidualDataPaths(), std::vector<std::string>{"/r"});
+    ApplicationDetectionRule noneInstalled{"y", {}, {}, {"/a", "/b"}, {}, {}, std::nullopt};
+    EXPECT_EQ(noneInstalled.scanResidualDataPaths(), (std::vector<std::string>{"/a", "/b"}));
+}
+
+TEST(ApplicationCatalogue, CategoryAcceptsOnlyItsRawValues) {
+    EXPECT_EQ(appCategoryFromRawValue("Desktop Application"), AppCategory::desktop);
+    EXPECT_EQ(appCategoryFromRawValue("Terminal / CLI Tool"), AppCategory::terminal);
+    EXPECT_EQ(appCategoryFromRawValue("desktop"), std::nullopt);
+    EXPECT_EQ(appCategoryFromRawValue("terminal"), std::nullopt);
+    EXPECT_EQ(rawValue(AppCategory::terminal), "Terminal / CLI Tool");
+}
+
+TEST(ApplicationCatalogue, AppInfoIdentityIgnoresSelectionButEqualityDoesNot) {
+    auto app = ApplicationCatalogue::builtIn().appsList().front();
+    auto selected = app;
+    selected.isSelected = true;
+    EXPECT_NE(app, selected);
+    EXPECT_EQ(app.id(), selected.id());
+    EXPECT_NE(std::hash<AppInfo>{}(app), std::hash<AppInfo>{}(selected));
+}
+
+TEST(ApplicationCatalogue, FirstAccessFromManyThreadsSeesOneTable) {
+    std::vector<std::thread> threads;
+    std::vector<const void*> seen(8);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&, i] { seen[i] = &ApplicationDetectionRegistry::rules(); });
+    }
+    for (auto& thread : threads) thread.join();
+    for (auto* table : seen) EXPECT_EQ(table, seen.front());
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,36 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+TEST(Text, Utf8Validation) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"empty", "", true},
+        {"ascii", "hello", true},
+        {"two, three and four byte forms", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"lone continuation byte", "\x80", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three byte", "\xE0\x80\xAF", false},
+        {"surrogate half", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"truncated sequence", "\xE2\x82", false},
+        {"0xFF", "\xFF", false},
+        {"embedded NUL is valid", std::string("a\0b", 3), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.name;
+}
+
+TEST(Text, TrimWhitespace) {
+    EXPECT_EQ(trimWhitespace(" \t\n word \r\n"), "word");
+    EXPECT_EQ(trimWhitespace("\n\n"), "");
+    EXPECT_EQ(trimWhitespace("a b"), "a b");
+}
+
+}  // namespace
+}  // namespace tarnwick

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick::testing {
+
+/// The temporary HOME every test runs under, made by the test main before any test.
+[[nodiscard]] const std::string& scratchHome();
+
+/// A fresh directory inside the scratch home, removed when the object goes away.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const std::string& prefix = "case");
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    /// path() + "/" + relative
+    [[nodiscard]] std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+private:
+    std::string path_;
+};
+
+/// Creates a file (and its parent directories) holding `contents`, with the given mode.
+void writeFile(const std::string& path, const std::string& contents = "", unsigned mode = 0644);
+/// Creates a directory and its parents.
+void makeDirectories(const std::string& path);
+/// Removes a directory tree without following links (test cleanup only).
+void removeTree(const std::string& path);
+
+}  // namespace tarnwick::testing
