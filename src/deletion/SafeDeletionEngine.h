@@ -19,7 +19,7 @@ class SafeDeletionEngine {
 public:
     /// Observation points for tests that stage races.
     struct Hooks {
-        /// Called with a directory's path (caller's form) right after the walk opened it.
+        /// Called with a directory's path (caller's form) right after the walk opened and listed it.
         std::function<void(const std::string&)> afterOpeningDirectory;
     };
 

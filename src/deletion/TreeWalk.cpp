@@ -132,9 +132,9 @@ private:
         }
         frame.device = info.st_dev;
         frame.inode = info.st_ino;
-        if (policy_.afterOpeningDirectory) policy_.afterOpeningDirectory(callerForm());
         error = readEntries(fd.get(), frame.entries);
         if (error != 0) return false;
+        if (policy_.afterOpeningDirectory) policy_.afterOpeningDirectory(callerForm());
         frame.fd = std::move(fd);
         return true;
     }

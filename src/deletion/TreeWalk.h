@@ -18,7 +18,7 @@ struct WalkPolicy {
     const CredentialMatcher* matcher = nullptr;
     /// Canonical paths of explicit credentials.
     const std::set<std::string>* explicitCredentials = nullptr;
-    /// Called with a directory's caller-form path right after the walk opened it (tests only).
+    /// Called with a directory's caller-form path right after the walk opened and listed it (tests only).
     std::function<void(const std::string&)> afterOpeningDirectory;
 };
 
