@@ -28,7 +28,7 @@ void printInventory(const UninstallerViewModel& controller, std::ostream& out) {
 
     out << "\nLocal models:\n";
     for (const auto& model : controller.localModels()) {
-        out << "  " << model.name << " [" << model.source << "] " << model.sizeBytes << " bytes\n";
+        out << "  " << model.name << " [" << model.source << "] " << model.sizeFormatted() << "\n";
     }
     if (controller.localModels().empty()) out << "  (none found)\n";
 

@@ -113,11 +113,17 @@ ScanSnapshot UninstallerViewModel::collectScan(const std::vector<AppInfo>& apps)
         }
         snapshot.apps.push_back(std::move(entry));
     }
-    for (auto found : {scanOllamaModels(), scanHuggingFaceModels(), scanLMStudioModels()}) {
+    ModelDiscovery discovery = modelDiscovery();
+    for (auto found : {discovery.scanOllamaModels(), discovery.scanHuggingFaceModels(),
+                       discovery.scanLMStudioModels()}) {
         snapshot.models.insert(snapshot.models.end(), found.begin(), found.end());
     }
     snapshot.docker = DockerScanner(commandRunner_, dockerLocator_).scan();
     return snapshot;
+}
+
+ModelDiscovery UninstallerViewModel::modelDiscovery() {
+    return ModelDiscovery(expandPath, [this](const std::string& line) { log(line); });
 }
 
 void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot, const std::optional<ResultAlert>& alert) {

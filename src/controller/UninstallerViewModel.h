@@ -17,6 +17,7 @@
 #include "docker/DockerListItems.h"
 #include "docker/DockerRecords.h"
 #include "models/LocalModel.h"
+#include "models/ModelDiscovery.h"
 #include "process/CommandExecuting.h"
 
 namespace tarnwick {
@@ -126,9 +127,7 @@ private:
     void publishAlert(const ResultAlert& alert);
     void setupAppsList();
 
-    [[nodiscard]] std::vector<LocalModel> scanOllamaModels() const { return {}; }
-    [[nodiscard]] std::vector<LocalModel> scanHuggingFaceModels() const { return {}; }
-    [[nodiscard]] std::vector<LocalModel> scanLMStudioModels() const { return {}; }
+    [[nodiscard]] ModelDiscovery modelDiscovery();
 
     template <typename T>
     void publish(T& field, T value, Published which) {

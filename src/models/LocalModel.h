@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ByteCount.h"
 #include "platform/Hash.h"
 
 namespace tarnwick {
@@ -20,6 +21,10 @@ struct LocalModel {
 
     /// The source, one NUL character, then the path.
     [[nodiscard]] std::string id() const { return source + std::string(1, '\0') + path; }
+    /// "Unknown size" below one byte, else the size in megabytes or gigabytes.
+    [[nodiscard]] std::string sizeFormatted() const {
+        return sizeBytes < 1 ? "Unknown size" : formatByteCount(sizeBytes);
+    }
 
     bool operator==(const LocalModel&) const = default;
 };

@@ -1,0 +1,110 @@
+#include "models/OllamaManifestSizer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "platform/UniqueFd.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Reads a regular file of at most `limit` bytes; a FIFO or a device is never read (nor blocks).
+std::optional<std::string> readSmallRegularFile(const std::string& path, size_t limit) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit) return std::nullopt;
+    std::string text;
+    char buffer[16384];
+    while (true) {
+        ssize_t count = read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        text.append(buffer, static_cast<size_t>(count));
+        if (text.size() > limit) return std::nullopt;  // grew while being read
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<int64_t> parseDecimalInteger(std::string_view text) {
+    size_t at = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        at = 1;
+    }
+    if (at == text.size()) return std::nullopt;
+    // Accumulate as a negative number, whose range is one larger than the positive one.
+    int64_t value = 0;
+    constexpr int64_t kMinimum = std::numeric_limits<int64_t>::min();
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c < '0' || c > '9') return std::nullopt;
+        int digit = c - '0';
+        if (value < (kMinimum + digit) / 10) return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative) return value;
+    if (value == kMinimum) return std::nullopt;
+    return -value;
+}
+
+std::optional<int64_t> OllamaManifestSizer::integer(const nlohmann::json* value) {
+    if (value == nullptr) return std::nullopt;
+    if (value->is_boolean()) return std::nullopt;
+    if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<int64_t>();
+    if (value->is_number_unsigned()) {
+        auto unsignedValue = value->get<uint64_t>();
+        if (unsignedValue > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        return static_cast<int64_t>(unsignedValue);
+    }
+    if (value->is_number_float()) {
+        double number = value->get<double>();
+        // A whole number written with a fraction (12.0) converts; 12.5 and out-of-range values do not.
+        if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+        if (number < -9223372036854775808.0 || number >= 9223372036854775808.0) return std::nullopt;
+        return static_cast<int64_t>(number);
+    }
+    if (value->is_string()) return parseDecimalInteger(value->get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+std::optional<int64_t> OllamaManifestSizer::sizeOfManifest(std::string_view text) {
+    nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object()) return std::nullopt;
+    auto config = manifest.find("config");
+    if (config == manifest.end() || !config->is_object()) return std::nullopt;
+    auto configSize = config->find("size");
+    auto total = integer(configSize == config->end() ? nullptr : &*configSize);
+    if (!total || *total < 0) return std::nullopt;
+    auto layers = manifest.find("layers");
+    if (layers == manifest.end() || !layers->is_array()) return std::nullopt;
+    for (const auto& layer : *layers) {
+        if (!layer.is_object()) return std::nullopt;
+        auto layerSize = layer.find("size");
+        auto size = integer(layerSize == layer.end() ? nullptr : &*layerSize);
+        if (!size || *size < 0) return std::nullopt;
+        if (*total > std::numeric_limits<int64_t>::max() - *size) return std::nullopt;
+        *total += *size;
+    }
+    return total;
+}
+
+std::optional<int64_t> OllamaManifestSizer::size(const std::string& path) {
+    auto text = readSmallRegularFile(path, kMaximumManifestBytes);
+    if (!text) return std::nullopt;
+    return sizeOfManifest(*text);
+}
+
+}  // namespace tarnwick

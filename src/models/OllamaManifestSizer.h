@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace tarnwick {
+
+/// The size of an Ollama model from its manifest: the config's size plus every layer's size.
+class OllamaManifestSizer {
+public:
+    OllamaManifestSizer() = delete;
+
+    /// Manifests larger than this are not read; a real one is a few kilobytes.
+    static constexpr size_t kMaximumManifestBytes = 1 << 20;
+
+    /// Absent when the file is not a readable regular file of at most the maximum size, is not
+    /// the expected JSON shape, holds a negative or non-integral size, or the sum overflows.
+    [[nodiscard]] static std::optional<int64_t> size(const std::string& path);
+    /// The same decision for manifest text already read.
+    [[nodiscard]] static std::optional<int64_t> sizeOfManifest(std::string_view text);
+    /// The 64-bit integer a JSON value holds: a whole number or a string of decimal digits.
+    [[nodiscard]] static std::optional<int64_t> integer(const nlohmann::json* value);
+};
+
+/// Parses an optional sign then decimal digits only, into a 64-bit signed integer.
+[[nodiscard]] std::optional<int64_t> parseDecimalInteger(std::string_view text);
+
+}  // namespace tarnwick
