@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "docker/DockerExecutableLocating.h"
 #include "docker/DockerRecords.h"
@@ -10,20 +12,28 @@
 
 namespace tarnwick {
 
-/// Reads the Docker inventory through the docker client. For now it reports the client as missing.
+/// Reads the Docker inventory through the docker client: connection, containers, images and which
+/// images a container uses. Every line the client prints is checked before any of it is used.
 class DockerScanner {
 public:
     using Environment = std::map<std::string, std::string>;
 
     DockerScanner(std::shared_ptr<const CommandExecuting> commands,
-                  std::shared_ptr<const DockerExecutableLocating> locator)
-        : commands_(std::move(commands)), locator_(std::move(locator)) {}
+                  std::shared_ptr<const DockerExecutableLocating> locator,
+                  Environment environment = processEnvironment());
 
-    [[nodiscard]] DockerAvailability scan() const { return DockerAvailability::missingCLI(); }
+    /// Runs up to five commands one after another; never fails, the outcome says why.
+    [[nodiscard]] DockerAvailability scan() const;
+
+    /// The current process's environment.
+    [[nodiscard]] static Environment processEnvironment();
+    /// Lines of `text`, each trimmed, empty ones dropped.
+    [[nodiscard]] static std::vector<std::string> nonemptyLines(const std::string& text);
 
 private:
     std::shared_ptr<const CommandExecuting> commands_;
     std::shared_ptr<const DockerExecutableLocating> locator_;
+    Environment environment_;
 };
 
 }  // namespace tarnwick

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/EventLoopMainQueue.h"
+#include "docker/DockerExecutableLocator.h"
 #include "platform/HomeDirectory.h"
 #include "support/ScratchHome.h"
 #include "support/TestCatalogue.h"
@@ -27,6 +28,8 @@ class UninstallerViewModelTest : public ::testing::Test {
     std::shared_ptr<UninstallerViewModel> makeController(bool autoScan = false) {
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root.path());
+        // No docker client, whatever this machine has installed.
+        configuration.dockerLocator = std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({}));
         configuration.autoScan = autoScan;
         return UninstallerViewModel::create(queue, std::move(configuration));
     }

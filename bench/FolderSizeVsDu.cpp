@@ -1,0 +1,85 @@
+// Builds a synthetic HuggingFace cache of 300,000+ entries (blobs, snapshots of links, refs) and
+// times getFolderSize over it beside `du -sb` and `gdu --non-interactive`, warm cache, in one run.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "models/FolderSize.h"
+#include "platform/UniqueFd.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tarnwick::UniqueFd;
+
+UniqueFd makeFolder(int parent, const std::string& name) {
+    mkdirat(parent, name.c_str(), 0755);
+    return UniqueFd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// 30 models; each: blobs/ with 5,000 small files, snapshots/<rev>/ with 5,000 links, refs/main.
+void makeCache(const std::string& root) {
+    mkdir(root.c_str(), 0755);
+    UniqueFd hub(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int m = 0; m < 30; ++m) {
+        UniqueFd model = makeFolder(hub.get(), "models--org--model" + std::to_string(m));
+        UniqueFd blobs = makeFolder(model.get(), "blobs");
+        UniqueFd refs = makeFolder(model.get(), "refs");
+        UniqueFd(openat(refs.get(), "main", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        UniqueFd snapshots = makeFolder(model.get(), "snapshots");
+        UniqueFd revision = makeFolder(snapshots.get(), "0123456789abcdef");
+        for (int b = 0; b < 5000; ++b) {
+            std::string blob = "blob" + std::to_string(b);
+            UniqueFd fd(openat(blobs.get(), blob.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            if (ftruncate(fd.get(), (b % 7) * 4096 + b) != 0) std::abort();  // sparse: size without data
+            symlinkat(("../../blobs/" + blob).c_str(), revision.get(), ("file" + std::to_string(b)).c_str());
+        }
+    }
+}
+
+template <typename Work>
+double best(Work work, int rounds) {
+    double fastest = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = Clock::now();
+        work();
+        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return fastest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-hub";
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (access(root.c_str(), F_OK) != 0) makeCache(root);
+    std::string du = "du -sb '" + root + "' > /dev/null";
+    std::string gdu = "gdu --non-interactive --no-progress '" + root + "' > /dev/null 2>&1";
+    bool haveGdu = std::system("command -v gdu > /dev/null") == 0;
+
+    int64_t total = 0;
+    best([&] { total = tarnwick::getFolderSize(root); }, 1);  // warm the cache
+    double sequential = best([&] { total = tarnwick::getFolderSizeSequentially(root); }, rounds);
+    double pooled = best([&] { total = tarnwick::getFolderSize(root); }, rounds);
+    double duTime = best([&] { (void)std::system(du.c_str()); }, rounds);
+    double gduTime = haveGdu ? best([&] { (void)std::system(gdu.c_str()); }, rounds) : 0;
+
+    std::printf("cores: %u, tree: %s (300,000+ entries), total %lld bytes, best of %d\n",
+                std::thread::hardware_concurrency(), root.c_str(), static_cast<long long>(total), rounds);
+    std::printf("du -sb:                  %.3f s\n", duTime);
+    std::printf("getFolderSize, 1 thread: %.3f s, ratio to du -sb %.2f\n", sequential, sequential / duTime);
+    if (haveGdu) {
+        std::printf("gdu --non-interactive:   %.3f s\n", gduTime);
+        std::printf("getFolderSize, pool:     %.3f s, ratio to gdu %.2f\n", pooled, pooled / gduTime);
+    } else {
+        std::printf("getFolderSize, pool:     %.3f s (gdu not installed)\n", pooled);
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#include "docker/DockerImageRemovalService.h"
+
+#include "docker/DockerIdentifiers.h"
+
+namespace tarnwick {
+
+DockerImageRemovalResult DockerImageRemovalService::remove(const DockerImageRecord& image,
+                                                           const std::string& executablePath) const {
+    const std::string& id = image.imageID;
+    if (!isFullImageID(id)) return {false, "The selected Docker image ID is invalid; it was not removed."};
+    if (image.usage == DockerImageUsage::inUse) {
+        return {false, "Image " + id + " is used by a container; it was not removed."};
+    }
+    if (image.usage == DockerImageUsage::unknown) {
+        return {false, "Image " + id + " has unknown container usage; it was not removed."};
+    }
+    std::vector<std::string> arguments = image.connection.arguments;
+    arguments.insert(arguments.end(), {"image", "rm", "--", id});
+    auto run = commands_->run(executablePath, arguments, kRemovalTimeout);
+    if (run.succeeded()) return {true, "Removed Docker image " + id + "."};
+    return {false, "Docker refused to remove " + id + ": " + run.diagnostic()};
+}
+
+}  // namespace tarnwick
