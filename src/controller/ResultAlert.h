@@ -1,10 +1,23 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tarnwick {
 
 enum class ResultOutcome { complete, dataRemaining, errors, unknown };
+
+/// "COMPLETE", "DATA REMAINS", "ERRORS" or "RESULT — REVIEW DETAILS".
+[[nodiscard]] std::string statusLabel(ResultOutcome outcome);
+
+/// "N retained path(s) — review before removing manually" for data remaining or errors, when N ≥ 1.
+[[nodiscard]] std::optional<std::string> remainingSummary(ResultOutcome outcome, int count);
+
+/// The outcome of an application uninstall run: errors, else data remaining, else complete.
+[[nodiscard]] ResultOutcome applicationOutcome(const std::vector<std::string>& failures,
+                                               const std::map<std::string, std::vector<std::string>>& remainingData);
 
 /// The one result a destructive operation shows the user.
 struct ResultAlert {

@@ -1,11 +1,15 @@
 #include "controller/UninstallerViewModel.h"
 
+#include <unistd.h>
+
 #include <map>
 
 #include "catalogue/InstallationDetector.h"
 #include "docker/DockerExecutableLocator.h"
 #include "docker/DockerScanner.h"
 #include "platform/HomeDirectory.h"
+#include "platform/MainBundle.h"
+#include "uninstall/ApplicationUninstallService.h"
 #include "platform/TimeOfDay.h"
 #include "process/ShellCommandRunner.h"
 
@@ -37,10 +41,20 @@ UninstallerViewModel::UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue,
       catalogue_(std::move(configuration.catalogue)),
       commandRunner_(std::move(configuration.commandRunner)),
       deletionEngine_(std::move(configuration.deletionEngine)),
-      dockerLocator_(std::move(configuration.dockerLocator)) {
+      dockerLocator_(std::move(configuration.dockerLocator)),
+      processAliveChecker_(std::move(configuration.processAliveChecker)),
+      bundleLocation_(std::move(configuration.bundleLocation)),
+      forgetWindowFrames_(std::move(configuration.forgetWindowFrames)),
+      exitProcess_(std::move(configuration.exitProcess)) {
     if (!commandRunner_) commandRunner_ = std::make_shared<ShellCommandRunner>();
     if (!deletionEngine_) deletionEngine_ = std::make_shared<SafeDeletionEngine>();
     if (!dockerLocator_) dockerLocator_ = std::make_shared<DockerExecutableLocator>();
+    if (!processAliveChecker_) {
+        processAliveChecker_ = ApplicationUninstallService::liveProcessAliveChecker(commandRunner_);
+    }
+    if (!bundleLocation_) bundleLocation_ = mainBundlePath;
+    if (!forgetWindowFrames_) forgetWindowFrames_ = [] {};
+    if (!exitProcess_) exitProcess_ = [](int status) { _exit(status); };
     setupAppsList();
 }
 

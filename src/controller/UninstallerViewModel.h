@@ -64,6 +64,14 @@ public:
         std::shared_ptr<const SafeDeletionEngine> deletionEngine;
         std::shared_ptr<const DockerExecutableLocating> dockerLocator;
         bool autoScan = true;
+        /// Whether a tool runs; default: `ps` through the command runner.
+        std::function<bool(const std::vector<std::string>&)> processAliveChecker;
+        /// Where the running application's bundle is; default: the main bundle.
+        std::function<std::string()> bundleLocation;
+        /// Stops every window from recording its frame (the window's own business; none here).
+        std::function<void()> forgetWindowFrames;
+        /// Ends the process at once after a successful self-uninstall; default: _exit.
+        std::function<void(int)> exitProcess;
     };
     using Observer = std::function<void(Published)>;
 
@@ -82,6 +90,17 @@ public:
     void cancelOperation();
     /// Appends "[HH:mm:ss] message" to the console on the main queue. Any thread.
     void log(const std::string& message);
+
+    // Destructive operations (main thread); each ends with a rescan and a result.
+    /// Uninstalls `apps` as given, with the Safety Shield setting captured at confirmation.
+    void uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps, bool preserveCredentials);
+    /// Uninstalls the detected and selected entries with the current Safety Shield setting.
+    void uninstallSelectedApps();
+    void deleteModel(const LocalModel& model);
+    void stopContainer(const DockerContainer& container);
+    void removeContainer(const DockerContainer& container);
+    void removeDockerImage(const DockerImage& image);
+    void performSelfUninstall();
 
     // Writes front ends may make (main thread).
     void setAppSelected(const std::string& name, bool selected);
@@ -125,6 +144,13 @@ private:
     [[nodiscard]] ScanSnapshot collectScan(const std::vector<AppInfo>& apps);
     void publishScan(const ScanSnapshot& snapshot, const std::optional<ResultAlert>& alert);
     void publishAlert(const ResultAlert& alert);
+    /// Worker queue: removes `apps` one after another, then rescans `appSnapshot` and publishes.
+    void uninstallApps(const std::vector<AppInfo>& apps, bool preserveCredentials,
+                       const std::vector<AppInfo>& appSnapshot);
+    /// Runs one single-item operation: start line, `work` on the worker, its message, rescan, result.
+    void runSingleItemOperation(const std::string& description, const std::string& startLine,
+                                std::function<ResultAlert(UninstallerViewModel&)> work);
+    [[nodiscard]] bool isCancelled() const;
     void setupAppsList();
 
     [[nodiscard]] ModelDiscovery modelDiscovery();
@@ -163,6 +189,10 @@ private:
     std::shared_ptr<const SafeDeletionEngine> deletionEngine_;
     std::shared_ptr<const DockerExecutableLocating> dockerLocator_;
     std::shared_ptr<CancellableOperation> cancellationToken_;
+    std::function<bool(const std::vector<std::string>&)> processAliveChecker_;
+    std::function<std::string()> bundleLocation_;
+    std::function<void()> forgetWindowFrames_;
+    std::function<void(int)> exitProcess_;
     std::vector<Observer> observers_;
     // Last, so it is destroyed first: no work item outlives the state it reads.
     SerialQueue operationQueue_{"com.tarnwick.operations"};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "docker/DockerRecords.h"
+#include "platform/Text.h"
 
 namespace tarnwick {
 
@@ -38,10 +39,7 @@ struct DockerImage {
     }
     /// The tags joined with ", ", or "Untagged image".
     [[nodiscard]] std::string displayName() const {
-        if (tags.empty()) return "Untagged image";
-        std::string joined;
-        for (const auto& tag : tags) joined += (joined.empty() ? "" : ", ") + tag;
-        return joined;
+        return tags.empty() ? "Untagged image" : joinStrings(tags, ", ");
     }
 
     bool operator==(const DockerImage&) const = default;

@@ -219,7 +219,7 @@ DockerAvailability DockerScanner::scan() const {
     for (size_t i = 0; i < records.size(); ++i) records[i].tags.assign(names[i].begin(), names[i].end());
 
     std::optional<std::string> warning;
-    for (const auto& text : warnings) warning = warning ? *warning + " " + text : text;
+    if (!warnings.empty()) warning = joinStrings(warnings, " ");
     return DockerAvailability::available(connection, containers, records, warning);
 }
 

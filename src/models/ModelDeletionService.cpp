@@ -1,15 +1,11 @@
 #include "models/ModelDeletionService.h"
 
+#include "platform/Text.h"
+
 namespace tarnwick {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) text += (text.empty() ? "" : "; ") + part;
-    return text;
-}
-
+std::string joined(const std::vector<std::string>& parts) { return joinStrings(parts, "; "); }
 }  // namespace
 
 ModelDeletionResult ModelDeletionService::deleteModel(const std::string& name, const std::string& source,

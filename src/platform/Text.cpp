@@ -46,3 +46,16 @@ std::string_view trimWhitespace(std::string_view text) {
 }
 
 }  // namespace tarnwick
+
+namespace tarnwick {
+
+std::string joinStrings(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) joined += separator;
+        joined += parts[i];
+    }
+    return joined;
+}
+
+}  // namespace tarnwick

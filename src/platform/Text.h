@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -10,6 +11,9 @@ namespace tarnwick {
 
 /// The text without leading and trailing spaces, tabs, newlines, carriage returns, form and line feeds.
 [[nodiscard]] std::string_view trimWhitespace(std::string_view text);
+
+/// The parts with `separator` between neighbours.
+[[nodiscard]] std::string joinStrings(const std::vector<std::string>& parts, std::string_view separator);
 
 /// Whether `text` starts with `prefix`.
 [[nodiscard]] inline bool startsWith(std::string_view text, std::string_view prefix) {

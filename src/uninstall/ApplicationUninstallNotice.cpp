@@ -1,0 +1,33 @@
+#include "uninstall/ApplicationUninstallNotice.h"
+
+#include <algorithm>
+
+namespace tarnwick {
+
+ApplicationUninstallNotice::ApplicationUninstallNotice(
+    int removedCount, int appCount, const std::map<std::string, std::vector<std::string>>& remainingData,
+    const std::vector<std::string>& failures) {
+    if (!failures.empty()) {
+        title = "Uninstallation Completed with Errors";
+    } else if (!remainingData.empty()) {
+        title = "Uninstallation Completed with Data Remaining";
+    } else {
+        title = "Uninstallation Completed";
+    }
+    message = "Removed " + std::to_string(removedCount) + " filesystem items for " + std::to_string(appCount) +
+              " application(s).";
+    if (!remainingData.empty()) {
+        message += "\nRemaining selected-app data (not deleted; review before removing manually):";
+        for (const auto& [label, paths] : remainingData) {  // std::map: keys ascending
+            std::vector<std::string> sorted = paths;
+            std::sort(sorted.begin(), sorted.end());
+            for (const auto& path : sorted) message += "\n" + label + ": " + path;
+        }
+    }
+    if (!failures.empty()) {
+        message += "\nErrors:";
+        for (const auto& failure : failures) message += "\n" + failure;
+    }
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,165 @@
+#include "uninstall/SelfUninstallService.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "deletion/PathForms.h"
+#include "platform/HomeDirectory.h"
+#include "platform/PropertyList.h"
+#include "platform/Text.h"
+#include "platform/UniqueFd.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr size_t kMaximumInfoPlistBytes = 4 << 20;
+
+bool itemExistsWithoutFollowingSymlink(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+bool isWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+std::string parentOf(const std::string& standardized) {
+    auto slash = standardized.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : standardized.substr(0, slash);
+}
+
+std::optional<std::string> nearestExistingParent(const std::string& path) {
+    std::string current = parentOf(standardizedPath(path));
+    while (current != "/" && !itemExistsWithoutFollowingSymlink(current)) current = parentOf(current);
+    if (!itemExistsWithoutFollowingSymlink(current)) return std::nullopt;
+    return current;
+}
+
+std::vector<std::string> existingPaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> result;
+    for (const auto& path : paths) {
+        std::string standardized = standardizedPath(path);
+        if (itemExistsWithoutFollowingSymlink(standardized)) result.push_back(standardized);
+    }
+    return result;
+}
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (static_cast<uint64_t>(info.st_size) > kMaximumInfoPlistBytes) return std::nullopt;
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t count = read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (count <= 0) return std::nullopt;
+        filled += static_cast<size_t>(count);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+SelfUninstallService::SelfUninstallService(std::string expectedBundleIdentifier,
+                                           std::vector<std::string> allowedApplicationDirectories,
+                                           std::shared_ptr<const SafeDeletionEngine> deletion)
+    : expectedBundleIdentifier_(std::move(expectedBundleIdentifier)),
+      allowedApplicationDirectories_(std::move(allowedApplicationDirectories)),
+      deletion_(std::move(deletion)) {
+    if (allowedApplicationDirectories_.empty()) {
+        allowedApplicationDirectories_ = {"/Applications", homeDirectory() + "/Applications"};
+    }
+}
+
+std::vector<std::string> SelfUninstallService::ownedDataPaths(const std::string& home) const {
+    const std::string& id = expectedBundleIdentifier_;
+    std::vector<std::string> paths;
+    for (const std::string& relative :
+         {"Library/Preferences/" + id + ".plist", "Library/Caches/" + id, "Library/Application Support/" + id,
+          "Library/Logs/" + id, "Library/Saved Application State/" + id + ".savedState"}) {
+        paths.push_back(standardizedPath(home + "/" + relative));
+    }
+    return paths;
+}
+
+std::optional<std::string> SelfUninstallService::bundleIdentifier(const std::string& bundle) const {
+    auto bytes = readSmallFile(bundle + "/Contents/Info.plist");
+    if (!bytes) return std::nullopt;
+    return propertyListString(*bytes, "CFBundleIdentifier");
+}
+
+std::vector<std::string> SelfUninstallService::validate(const std::string& bundle,
+                                                        const std::vector<std::string>& data) const {
+    if (bundle.size() < 5 || bundle.compare(bundle.size() - 4, 4, ".app") != 0 || bundle[bundle.size() - 5] == '/') {
+        return {"Self-uninstall requires an installed .app bundle."};
+    }
+    std::string parent = parentOf(bundle);
+    bool approved = false;
+    for (const auto& directory : allowedApplicationDirectories_) approved |= standardizedPath(directory) == parent;
+    if (!approved) return {"Self-uninstall is limited to a direct child of an approved Applications directory."};
+    if (!itemExistsWithoutFollowingSymlink(bundle)) return {"The app bundle no longer exists."};
+
+    std::vector<std::string> messages;
+    struct stat info;
+    struct statvfs volume;
+    if (lstat(bundle.c_str(), &info) != 0 || statvfs(parent.c_str(), &volume) != 0) {
+        messages.push_back("The app bundle metadata could not be read.");
+    } else {
+        if (!S_ISDIR(info.st_mode)) messages.push_back("The self-uninstall target is not an app directory.");
+        if (S_ISLNK(info.st_mode)) messages.push_back("The self-uninstall target cannot be a symbolic link.");
+        if (volume.f_flag & ST_RDONLY) {
+            messages.push_back("The app is on a read-only volume. Install it in Applications first.");
+        }
+    }
+    if (bundleIdentifier(bundle) != expectedBundleIdentifier_) {
+        messages.push_back("The app bundle identifier does not match " + expectedBundleIdentifier_ + ".");
+    }
+    if (!isWritable(parent)) messages.push_back("The Applications directory is not writable.");
+    std::vector<std::string> targets{bundle};
+    targets.insert(targets.end(), data.begin(), data.end());
+    for (const auto& target : targets) {
+        if (auto refusal = deletion_->deletionRefusal(target)) messages.push_back(*refusal);
+        if (auto holder = nearestExistingParent(target); holder && !isWritable(*holder)) {
+            messages.push_back("Cleanup parent is not writable: " + *holder);
+        }
+    }
+    return messages;
+}
+
+SelfUninstallResult SelfUninstallService::uninstall(const std::string& bundlePath,
+                                                    const std::string& homeDirectory) const {
+    std::string bundle = standardizedPath(bundlePath);
+    auto data = ownedDataPaths(homeDirectory);
+    std::vector<std::string> everything{bundle};
+    everything.insert(everything.end(), data.begin(), data.end());
+
+    SelfUninstallResult result;
+    result.failures = validate(bundle, data);
+    if (!result.failures.empty()) {
+        result.remainingPaths = existingPaths(everything);
+        return result;
+    }
+    auto remove = [&](const std::string& path) {
+        auto report = deletion_->deleteItem(path, false, {}, false);
+        result.removedPaths.insert(result.removedPaths.end(), report.removed.begin(), report.removed.end());
+        result.failures.insert(result.failures.end(), report.failures.begin(), report.failures.end());
+        return report.failures.empty();
+    };
+    for (const auto& path : data) {
+        if (!itemExistsWithoutFollowingSymlink(path)) continue;
+        if (!remove(path)) {
+            result.remainingPaths = existingPaths(everything);
+            return result;
+        }
+    }
+    remove(bundle);
+    result.remainingPaths = existingPaths(everything);
+    if (result.failures.empty() && !result.remainingPaths.empty()) {
+        result.failures.push_back("Cleanup left these paths behind: " + joinStrings(result.remainingPaths, ", "));
+    }
+    return result;
+}
+
+}  // namespace tarnwick
