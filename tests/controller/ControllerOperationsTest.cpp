@@ -1,0 +1,375 @@
+// Whole operations through the controller, on a catalogue whose paths lie in a scratch root, with
+// a runner double answering npm, ps and docker.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "controller/EventLoopMainQueue.h"
+#include "controller/UninstallerViewModel.h"
+#include "docker/DockerExecutableLocator.h"
+#include "support/ScratchHome.h"
+#include "support/ScriptedRunner.h"
+#include "support/TestCatalogue.h"
+#include "support/TreeSnapshot.h"
+
+namespace tarnwick {
+namespace {
+
+using testing::exists;
+using testing::ScriptedRunner;
+using testing::writeFile;
+
+// Holds runs whose arguments contain `gate` until released, so a test can act while one runs.
+class GatedRunner : public CommandExecuting {
+public:
+    GatedRunner(std::shared_ptr<ScriptedRunner> inner, std::string gate) : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
+                      double timeout) const override {
+        if (std::find(arguments.begin(), arguments.end(), gate_) != arguments.end()) {
+            std::unique_lock lock(mutex_);
+            reached_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+        }
+        return inner_->run(executable, arguments, timeout);
+    }
+    void waitUntilReached() const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return reached_; });
+    }
+    void release() const {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::shared_ptr<ScriptedRunner> inner_;
+    std::string gate_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable bool reached_ = false, released_ = false;
+};
+
+struct FixedLocator : DockerExecutableLocating {
+    std::optional<std::string> path;
+    explicit FixedLocator(std::optional<std::string> p) : path(std::move(p)) {}
+    std::optional<std::string> locate() const override { return path; }
+};
+
+class ControllerOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runner->answer("uninstall", ScriptedRunner::ok("removed 1 package\n"));
+        runner->answer("-axo", ScriptedRunner::ok("    1     0 init /sbin/init\n"));
+    }
+    std::shared_ptr<UninstallerViewModel> controller(std::shared_ptr<const CommandExecuting> commands = nullptr,
+                                                     std::optional<std::string> docker = std::nullopt) {
+        UninstallerViewModel::Configuration configuration;
+        configuration.catalogue = testing::catalogueRootedAt(root.path());
+        configuration.autoScan = false;
+        configuration.commandRunner = commands ? commands : runner;
+        configuration.dockerLocator = std::make_shared<FixedLocator>(docker);
+        configuration.bundleLocation = [this] { return bundle; };
+        configuration.exitProcess = [this](int status) { exitStatus = status; };
+        return UninstallerViewModel::create(queue, std::move(configuration));
+    }
+    void finish(const UninstallerViewModel& c) {
+        queue->runUntil([&] { return !c.isBusy(); });
+        queue->drainPending();
+    }
+    void scan(UninstallerViewModel& c) {
+        c.scanSystem();
+        finish(c);
+    }
+    std::vector<AppInfo> detected(const UninstallerViewModel& c, std::vector<std::string> names) {
+        std::vector<AppInfo> picked;
+        for (const auto& app : c.apps()) {
+            if (app.isDetected && std::find(names.begin(), names.end(), app.name) != names.end()) picked.push_back(app);
+        }
+        return picked;
+    }
+    static std::vector<std::string> messages(const UninstallerViewModel& c) {
+        std::vector<std::string> result;
+        for (const auto& line : c.logs()) result.push_back(line.substr(11));
+        return result;
+    }
+    static bool logged(const UninstallerViewModel& c, const std::string& message) {
+        auto lines = messages(c);
+        return std::find(lines.begin(), lines.end(), message) != lines.end();
+    }
+    std::string at(const std::string& path) const { return testing::rootedPath(root.path(), path); }
+
+    void plantClaudeCodeAndHermes() {
+        writeFile(at("~/.local/bin/claude"), "#!/bin/sh\n", 0755);
+        writeFile(at("~/.claude/.credentials.json"), "{\"token\":\"secret\"}");
+        writeFile(at("~/.claude/settings.json"), "{}");
+        writeFile(at("~/.hermes/.env"), "KEY=secret");
+        writeFile(at("~/.hermes/vault/master.key"), "secret");
+        writeFile(at("~/.hermes/config.yaml"), "a: 1");
+        writeFile(at("~/.local/bin/hermes"), "#!/bin/sh\n", 0755);
+    }
+
+    testing::ScratchDirectory root{"operations"};
+    std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+    std::shared_ptr<EventLoopMainQueue> queue = std::make_shared<EventLoopMainQueue>();
+    std::string bundle;
+    std::optional<int> exitStatus;
+};
+
+TEST_F(ControllerOperationsTest, ShieldOnKeepsEveryCredentialAndEndsWithDataRemaining) {
+    plantClaudeCodeAndHermes();
+    auto c = controller();
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), true);
+    EXPECT_EQ(c->operationDescription(), "Uninstalling 2 application(s)");
+    EXPECT_TRUE(c->canCancelOperation());
+    finish(*c);
+
+    for (const char* kept : {"~/.claude/.credentials.json", "~/.hermes/.env", "~/.hermes/vault/master.key"}) {
+        EXPECT_TRUE(exists(at(kept))) << kept;
+    }
+    EXPECT_FALSE(exists(at("~/.local/bin/claude")));
+    EXPECT_FALSE(exists(at("~/.local/bin/hermes")));
+    EXPECT_TRUE(c->showResultAlert());
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::dataRemaining);
+    EXPECT_EQ(c->resultAlertTitle(), "Uninstallation Completed with Data Remaining");
+    // ~/.claude with its two files, ~/.hermes with .env, vault and config.yaml.
+    EXPECT_EQ(c->resultAlertRetainedPathCount(), 7);
+    EXPECT_NE(c->resultAlertMessage().find("Hermes: " + at("~/.hermes/vault")), std::string::npos);
+    EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.claude/.credentials.json")));
+    EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.hermes/vault")));
+    EXPECT_TRUE(logged(*c, "Running 'npm uninstall -g @anthropic-ai/claude-code'..."));
+    auto lines = messages(*c);
+    EXPECT_EQ(lines[lines.size() - 1].rfind("Scan completed: ", 0), 0u);
+    auto runs = runner->runs();
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                            [](auto& r) {
+                                return r.executable == "/usr/bin/env" &&
+                                       r.arguments == std::vector<std::string>{"npm", "uninstall", "-g",
+                                                                               "@anthropic-ai/claude-code"};
+                            }),
+              1);
+    EXPECT_FALSE(c->isBusy());
+}
+
+TEST_F(ControllerOperationsTest, ShieldOffRemovesEverything) {
+    plantClaudeCodeAndHermes();
+    auto c = controller();
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), false);
+    finish(*c);
+    EXPECT_FALSE(exists(at("~/.claude")));
+    EXPECT_FALSE(exists(at("~/.hermes")));
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete);
+    EXPECT_EQ(c->resultAlertTitle(), "Uninstallation Completed");
+    EXPECT_EQ(c->resultAlertRetainedPathCount(), 0);
+    EXPECT_FALSE(std::any_of(c->apps().begin(), c->apps().end(), [](auto& a) { return a.isDetected; }));
+}
+
+TEST_F(ControllerOperationsTest, NpmFailureStillRemovesTheFiles) {
+    writeFile(at("~/.local/bin/claude"), "", 0755);
+    auto failing = std::make_shared<ScriptedRunner>();
+    failing->answer("uninstall", ScriptedRunner::failed("env: 'npm': No such file or directory\n", 127));
+    failing->answer("-axo", ScriptedRunner::ok(""));
+    auto c = controller(failing);
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    finish(*c);
+    EXPECT_FALSE(exists(at("~/.local/bin/claude")));
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
+    EXPECT_NE(c->resultAlertMessage().find(
+                  "Errors:\nClaude Code (CLI) package cleanup: env: 'npm': No such file or directory"),
+              std::string::npos)
+        << c->resultAlertMessage();
+}
+
+TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
+    writeFile(at("~/.local/bin/claude"), "", 0755);
+    auto busy = std::make_shared<ScriptedRunner>();
+    busy->answer("uninstall", ScriptedRunner::ok(""));
+    busy->answer("-axo", ScriptedRunner::ok("  500     1 node /usr/bin/node /usr/local/bin/claude --resume\n"));
+    auto c = controller(busy);
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    finish(*c);
+    EXPECT_TRUE(exists(at("~/.local/bin/claude")));
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
+    EXPECT_NE(c->resultAlertMessage().find(
+                  "Claude Code (CLI): Claude Code is currently running. Quit Claude Code before removing it."),
+              std::string::npos);
+}
+
+TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBusy) {
+    plantClaudeCodeAndHermes();
+    auto gated = std::make_shared<GatedRunner>(runner, "uninstall");
+    auto c = controller(gated);
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), false);
+    gated->waitUntilReached();  // the npm step of the first entry is running
+    c->deleteModel(LocalModel{"m", "Ollama", 1, at("~/m"), false});
+    c->cancelOperation();
+    gated->release();
+    finish(*c);
+    EXPECT_TRUE(logged(*c, "Ignored request while another operation is running: Uninstalling 2 application(s)"));
+    EXPECT_TRUE(logged(*c, "Cancellation requested by user."));
+    EXPECT_TRUE(exists(at("~/.local/bin/claude"))) << "cancelled before the first path";
+    EXPECT_TRUE(exists(at("~/.hermes")));
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
+    EXPECT_NE(c->resultAlertMessage().find("Errors:\nClaude Code (CLI): Operation cancelled.\n"
+                                           "Claude Code (CLI): Claude Code still has installed runtime evidence after "
+                                           "cleanup.\nOperation cancelled."),
+              std::string::npos)
+        << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlertMessage().rfind("Removed 0 filesystem items for 2 application(s).", 0), 0u);
+}
+
+TEST_F(ControllerOperationsTest, ProgressTextAndEmptySelection) {
+    writeFile(at("~/.local/bin/vllm"), "", 0755);
+    auto c = controller();
+    scan(*c);
+    std::vector<std::string> descriptions;
+    c->addObserver([&](Published which) {
+        if (which == Published::operationDescription) descriptions.push_back(c->operationDescription());
+    });
+    c->uninstallAppsFromConfirmation(detected(*c, {"vLLM"}), false);
+    finish(*c);
+    EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), "Removing\u2026 1 item so far"), descriptions.end());
+
+    c->uninstallSelectedApps();
+    EXPECT_EQ(c->operationDescription(), "Preparing uninstallation\u2026");
+    finish(*c);
+    auto lines = messages(*c);
+    EXPECT_EQ(lines[lines.size() - 2], "=== Starting Application Uninstallation ===");
+    EXPECT_EQ(lines.back(), "No applications selected for uninstallation.");
+    EXPECT_FALSE(c->isBusy());
+}
+
+TEST_F(ControllerOperationsTest, ModelDeletionSuccessAndFailure) {
+    std::string folder = at("~/.cache/huggingface/hub/models--org--model");
+    writeFile(folder + "/blobs/a", "x");
+    auto c = controller();
+    scan(*c);
+    ASSERT_EQ(c->localModels().size(), 0u) << "the rooted catalogue does not move model stores";
+    c->deleteModel(LocalModel{"org/model", "HuggingFace / vLLM", 1, folder, false});
+    EXPECT_EQ(c->operationDescription(), "Deleting org/model");
+    finish(*c);
+    EXPECT_TRUE(logged(*c, "Deleting local model: org/model (HuggingFace / vLLM)"));
+    EXPECT_EQ(c->resultAlertTitle(), "Model Deleted");
+    EXPECT_EQ(c->resultAlertMessage(), "Removed model org/model.");
+    EXPECT_FALSE(exists(folder));
+
+    writeFile(at("/real/q.gguf"));
+    symlink(at("/real").c_str(), at("/linked").c_str());
+    c->deleteModel(LocalModel{"q.gguf", "LM Studio (GGUF)", 1, at("/linked/q.gguf"), false});
+    finish(*c);
+    EXPECT_EQ(c->resultAlertTitle(), "Model Deletion Failed");
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
+    EXPECT_EQ(c->resultAlertRetainedPathCount(), 0);
+}
+
+TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
+    DockerConnection connection{{"--context", "desktop"}, "desktop"};
+    std::string id(64, '1');
+    DockerContainer running{id, "web", "app", "Up 2 hours", connection};
+    DockerContainer exited{id, "job", "app", "Exited (0) 1 hour ago", connection};
+    runner->answer("stop", ScriptedRunner::ok(id + "\n"));
+    runner->answer("rm", ScriptedRunner::ok(id + "\n"));
+    auto c = controller(nullptr, "/fake/docker");
+
+    c->stopContainer(running);
+    finish(*c);
+    EXPECT_TRUE(logged(*c, "Stopping Docker container: web (" + id + ")..."));
+    EXPECT_EQ(c->resultAlertTitle(), "Container Stopped");
+    EXPECT_EQ(c->resultAlertMessage(), "Stopped web.");
+
+    // The container commands, leaving out the rescan's own docker runs.
+    auto containerRuns = [&] {
+        std::vector<std::vector<std::string>> found;
+        for (const auto& run : runner->runs()) {
+            if (run.arguments.size() == 5 && run.arguments[2] == "container") found.push_back(run.arguments);
+        }
+        return found;
+    };
+    c->removeContainer(exited);
+    finish(*c);
+    auto runs = containerRuns();
+    ASSERT_EQ(runs.size(), 2u) << "an exited container is only removed";
+    EXPECT_EQ(runs.back(), (std::vector<std::string>{"--context", "desktop", "container", "rm", id}));
+    EXPECT_EQ(c->resultAlertTitle(), "Container Removed");
+
+    c->removeContainer(running);
+    finish(*c);
+    runs = containerRuns();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[2][3], "stop");
+    EXPECT_EQ(runs[3][3], "rm");
+
+    auto refusing = std::make_shared<ScriptedRunner>();
+    refusing->answer("stop", ScriptedRunner::failed("Error response from daemon: cannot stop\n"));
+    auto d = controller(refusing, "/fake/docker");
+    d->removeContainer(running);
+    finish(*d);
+    EXPECT_EQ(d->resultAlertTitle(), "Removal Failed");
+    EXPECT_EQ(d->resultAlertMessage(), "Could not stop web: Error response from daemon: cannot stop");
+}
+
+TEST_F(ControllerOperationsTest, DockerGoneBetweenScanAndAction) {
+    DockerContainer web{std::string(64, '1'), "web", "app", "Up", {{"--context", "x"}, "x"}};
+    auto c = controller(nullptr, std::nullopt);
+    c->stopContainer(web);
+    finish(*c);
+    EXPECT_EQ(c->resultAlertTitle(), "Stop Failed");
+    EXPECT_TRUE(logged(*c, "Could not stop web: Docker CLI is no longer available."));
+    c->removeContainer(web);
+    finish(*c);
+    EXPECT_EQ(c->resultAlertMessage(), "Docker CLI is no longer available.");
+    auto lines = messages(*c);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Docker CLI is no longer available."), 0) << "not logged";
+    DockerImage image{"sha256:" + std::string(64, 'a'), {}, "1MB", DockerImageUsage::unused, {{"--context", "x"}, "x"}};
+    c->removeDockerImage(image);
+    finish(*c);
+    EXPECT_EQ(c->resultAlertTitle(), "Image Removal Failed");
+    EXPECT_TRUE(logged(*c, "Docker CLI is no longer available."));
+}
+
+TEST_F(ControllerOperationsTest, ImageRemoval) {
+    std::string id = "sha256:" + std::string(64, 'a');
+    runner->answer("rm", ScriptedRunner::ok("Deleted: " + id + "\n"));
+    auto c = controller(nullptr, "/fake/docker");
+    DockerImage image{id, {"app:1"}, "1MB", DockerImageUsage::unused, {{"--context", "colima"}, "colima"}};
+    c->removeDockerImage(image);
+    EXPECT_EQ(c->operationDescription(), "Removing Docker image aaaaaaaaaaaa");
+    finish(*c);
+    EXPECT_TRUE(logged(*c, "Removing Docker image: " + id + " from colima..."));
+    EXPECT_EQ(c->resultAlertTitle(), "Docker Image Removed");
+    auto runs = runner->runs();
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](auto& run) {
+        return run.executable == "/fake/docker" &&
+               run.arguments == std::vector<std::string>{"--context", "colima", "image", "rm", "--", id};
+    }));
+}
+
+TEST_F(ControllerOperationsTest, SelfUninstallFailureAndSuccess) {
+    bundle = root / "build/src/cli";
+    auto c = controller();
+    c->performSelfUninstall();
+    finish(*c);
+    EXPECT_EQ(c->resultAlertTitle(), "Self-Uninstall Failed");
+    EXPECT_EQ(c->resultAlertMessage(), "Self-uninstall requires an installed .app bundle.");
+    EXPECT_TRUE(logged(*c, "Self-uninstall failed: Self-uninstall requires an installed .app bundle."));
+    EXPECT_FALSE(exitStatus.has_value());
+
+    bundle = testing::scratchHome() + "/Applications/Tarnwick.app";
+    writeFile(bundle + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.user.Tarnwick</string></dict></plist>\n");
+    c->performSelfUninstall();
+    queue->runUntil([&] { return exitStatus.has_value(); });
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_FALSE(exists(bundle));
+}
+
+}  // namespace
+}  // namespace tarnwick
