@@ -1,6 +1,8 @@
 #include "uninstall/ApplicationUninstallService.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "catalogue/ApplicationDetectionRegistry.h"
@@ -132,13 +134,25 @@ TEST(ProcessCheck, LeavesOutOurOwnLineageAndMatchesTheRest) {
     EXPECT_EQ(runner->runs().front().timeout, 5.0);
 }
 
-TEST(ProcessCheck, RealPsDoesNotSeeThisTestsOwnCommandLine) {
+TEST(ProcessCheck, RealPsFindsARunningProcessByItsArguments) {
     if (access("/bin/ps", X_OK) != 0) GTEST_SKIP() << "no /bin/ps";
+    std::string marker = "tarnwick-marker-" + std::to_string(getpid());
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", "sleep 30", marker.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
     auto alive = ApplicationUninstallService::liveProcessAliveChecker();
-    // This test binary's own command line holds its path; our lineage is left out of the search.
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    EXPECT_FALSE(alive({std::string(self)}));
+    bool found = false;
+    for (int i = 0; i < 100 && !found; ++i) {
+        found = alive({marker});
+        if (!found) usleep(20000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(alive({marker + "-absent"}));
 }
 
 }  // namespace
