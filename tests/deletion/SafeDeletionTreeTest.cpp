@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "platform/UniqueFd.h"
 #include "support/ScratchHome.h"
 #include "support/TreeSnapshot.h"
+#include "support/UnremovableFolder.h"
 
 namespace tarnwick {
 namespace {
@@ -169,43 +169,11 @@ TEST(SafeDeletionTree, RandomTreesKeepEverythingTheRulesProtect) {
     }
 }
 
-// Stages an item that cannot be removed: a read-only mount (as root) or a read-only folder.
-class UnremovableFolder {
-public:
-    explicit UnremovableFolder(const std::string& path) : path_(path) {
-        makeDirectories(path);
-        if (geteuid() == 0) {
-            if (mount("tarnwick-test", path.c_str(), "tmpfs", 0, "size=1m") != 0) return;
-            mounted_ = true;
-            populate();
-            staged_ = mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-        } else {
-            populate();
-            staged_ = chmod(path.c_str(), 0555) == 0;
-        }
-    }
-    ~UnremovableFolder() {
-        if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-        chmod(path_.c_str(), 0755);
-    }
-    [[nodiscard]] bool staged() const { return staged_; }
-
-private:
-    void populate() {
-        writeFile(path_ + "/one");
-        writeFile(path_ + "/two");
-        writeFile(path_ + "/sub/three");
-    }
-    std::string path_;
-    bool mounted_ = false;
-    bool staged_ = false;
-};
-
 TEST(SafeDeletionTree, UnremovableItemsAreFailuresAndTheWalkGoesOn) {
     ScratchDirectory dir("fault");
     std::string target = dir / "target";
     writeFile(target + "/before");
-    UnremovableFolder locked(target + "/locked");
+    testing::UnremovableFolder locked(target + "/locked");
     writeFile(target + "/z-after");
     if (!locked.staged()) GTEST_SKIP() << "cannot stage a read-only folder here";
     auto report = SafeDeletionEngine().deleteItem(target, true);

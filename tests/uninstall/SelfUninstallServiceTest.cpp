@@ -10,6 +10,7 @@
 #include "platform/MainBundle.h"
 #include "support/ScratchHome.h"
 #include "support/TreeSnapshot.h"
+#include "support/UnremovableFolder.h"
 
 namespace tarnwick {
 namespace {
@@ -100,18 +101,19 @@ TEST_F(SelfUninstallServiceTest, ValidationMessages) {
 }
 
 TEST_F(SelfUninstallServiceTest, StopsAtTheFirstDataLocationThatCannotGo) {
-    if (geteuid() == 0) GTEST_SKIP() << "root removes read-only folders' entries anyway";
     std::string bundle = makeBundle(applications + "/Tarnwick.app");
-    writeFile(home + "/Library/Caches/com.user.Tarnwick/locked/file");
+    writeFile(home + "/Library/Preferences/com.user.Tarnwick.plist");
+    testing::UnremovableFolder locked(home + "/Library/Caches/com.user.Tarnwick/locked");
+    if (!locked.staged()) GTEST_SKIP() << "cannot stage a folder that cannot be removed here";
     writeFile(home + "/Library/Logs/com.user.Tarnwick/log.txt");
-    chmod((home + "/Library/Caches/com.user.Tarnwick/locked").c_str(), 0555);
     auto result = service().uninstall(bundle, home);
-    chmod((home + "/Library/Caches/com.user.Tarnwick/locked").c_str(), 0755);
     EXPECT_FALSE(result.succeeded());
+    EXPECT_FALSE(result.failures.empty());
+    EXPECT_EQ(result.removedPaths, std::vector<std::string>{home + "/Library/Preferences/com.user.Tarnwick.plist"});
     EXPECT_TRUE(exists(bundle));
     EXPECT_TRUE(exists(home + "/Library/Logs/com.user.Tarnwick/log.txt"));
-    ASSERT_FALSE(result.remainingPaths.empty());
-    EXPECT_EQ(result.remainingPaths[0], bundle);
+    EXPECT_EQ(result.remainingPaths, (std::vector<std::string>{bundle, home + "/Library/Caches/com.user.Tarnwick",
+                                                               home + "/Library/Logs/com.user.Tarnwick"}));
 }
 
 TEST(MainBundle, EnclosingAppOrTheExecutablesFolder) {

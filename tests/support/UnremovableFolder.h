@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace tarnwick::testing {
+
+/// Stages a folder holding one, two and sub/three whose entries cannot be removed: a read-only
+/// tmpfs mount as root, a read-only folder otherwise. `staged()` says whether that worked here.
+class UnremovableFolder {
+public:
+    explicit UnremovableFolder(const std::string& path);
+    ~UnremovableFolder();
+    UnremovableFolder(const UnremovableFolder&) = delete;
+    UnremovableFolder& operator=(const UnremovableFolder&) = delete;
+
+    [[nodiscard]] bool staged() const { return staged_; }
+
+private:
+    void populate();
+    std::string path_;
+    bool mounted_ = false;
+    bool staged_ = false;
+};
+
+}  // namespace tarnwick::testing
