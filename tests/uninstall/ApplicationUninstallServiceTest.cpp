@@ -139,7 +139,7 @@ TEST(ProcessCheck, RealPsFindsARunningProcessByItsArguments) {
     std::string marker = "tarnwick-marker-" + std::to_string(getpid());
     pid_t child = fork();
     if (child == 0) {
-        execl("/bin/sh", "sh", "-c", "sleep 30", marker.c_str(), static_cast<char*>(nullptr));
+        execl("/bin/sleep", marker.c_str(), "30", static_cast<char*>(nullptr));  // the marker as argv[0]
         _exit(127);
     }
     ASSERT_GT(child, 0);
