@@ -2,17 +2,14 @@
 
 #include <ostream>
 
-#include "controller/EventLoopMainQueue.h"
+#include "cli/InventoryJson.h"
 #include "controller/UninstallerViewModel.h"
 
 namespace tarnwick {
 
 namespace {
 
-std::string statusText(const AppInfo& app) {
-    if (!app.isDetected) return "Not found";
-    return app.hasResidualData ? "Data remains" : "Installed";
-}
+std::string statusText(const AppInfo& app) { return applicationStatusText(app.isDetected, app.hasResidualData); }
 
 }  // namespace
 
@@ -48,30 +45,6 @@ void printInventory(const UninstallerViewModel& controller, std::ostream& out) {
         if (controller.dockerImages().empty()) out << "  (none)\n";
         if (const auto& warning = controller.dockerImageWarning()) out << "Warning: " << *warning << "\n";
     }
-}
-
-int runScanCommand(std::ostream& out, std::ostream& console) {
-    auto mainQueue = std::make_shared<EventLoopMainQueue>();
-    UninstallerViewModel::Configuration configuration;
-    configuration.autoScan = false;
-    auto controller = UninstallerViewModel::create(mainQueue, std::move(configuration));
-
-    size_t printed = 0;
-    bool scanEnded = false;
-    controller->addObserver([&](Published which) {
-        if (which == Published::logs) {
-            const auto& lines = controller->logs();
-            for (; printed < lines.size(); ++printed) console << lines[printed] << std::endl;
-        } else if (which == Published::isBusy && !controller->isBusy()) {
-            scanEnded = true;
-        }
-    });
-    controller->scanSystem();
-    // The closing line is posted by the step that ends the scan, so drain once more after it.
-    mainQueue->runUntil([&] { return scanEnded; });
-    mainQueue->drainPending();
-    printInventory(*controller, out);
-    return 0;
 }
 
 }  // namespace tarnwick

@@ -1,0 +1,56 @@
+#include "cli/InventoryJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/InstallationDetector.h"
+#include "controller/UninstallerViewModel.h"
+
+namespace tarnwick {
+
+std::string applicationStatusText(bool isDetected, bool hasResidualData) {
+    if (!isDetected) return "Not found";
+    return hasResidualData ? "Data remains" : "Installed";
+}
+
+std::string inventoryJson(const UninstallerViewModel& controller) {
+    nlohmann::json document;
+    nlohmann::json apps = nlohmann::json::array();
+    for (const auto& app : controller.apps()) {
+        ApplicationDetectionRule rule{app.name, app.detectPaths, app.residualDataPaths, app.uninstallPaths,
+                                      app.credentialPaths, {}, app.installedVia};
+        std::vector<std::string> candidates;
+        for (const auto& path : app.detectPaths) candidates.push_back(UninstallerViewModel::expandPath(path));
+        for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(UninstallerViewModel::expandPath(path));
+        apps.push_back({{"name", app.name},
+                        {"displayName", app.displayName},
+                        {"category", rawValue(app.category)},
+                        {"status", applicationStatusText(app.isDetected, app.hasResidualData)},
+                        {"paths", InstallationDetector().existingPaths(candidates)}});
+    }
+    document["applications"] = apps;
+    nlohmann::json models = nlohmann::json::array();
+    for (const auto& model : controller.localModels()) {
+        models.push_back(
+            {{"name", model.name}, {"source", model.source}, {"sizeBytes", model.sizeBytes}, {"path", model.path}});
+    }
+    document["models"] = models;
+    document["docker"] = {{"installed", controller.isDockerInstalled()},
+                          {"daemonRunning", controller.dockerDaemonRunning()},
+                          {"statusMessage", controller.dockerStatusMessage()}};
+    nlohmann::json containers = nlohmann::json::array();
+    for (const auto& c : controller.containers()) {
+        containers.push_back({{"id", c.id}, {"name", c.name}, {"image", c.image}, {"status", c.status}});
+    }
+    document["containers"] = containers;
+    nlohmann::json images = nlohmann::json::array();
+    for (const auto& i : controller.dockerImages()) {
+        images.push_back({{"imageID", i.imageID}, {"tags", i.tags}, {"size", i.size}, {"usage", rawValue(i.usage)}});
+    }
+    document["images"] = images;
+    document["imageWarning"] = controller.dockerImageWarning() ? nlohmann::json(*controller.dockerImageWarning())
+                                                               : nlohmann::json(nullptr);
+    // Paths are bytes and JSON is UTF-8: a byte that is not UTF-8 is written as U+FFFD.
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "catalogue/AppInfo.h"
+#include "docker/DockerListItems.h"
+#include "models/LocalModel.h"
+
+namespace tarnwick {
+
+/// A destructive action waiting for its typed code, with everything it acts on captured.
+struct PendingConfirmation {
+    struct Apps {
+        std::vector<AppInfo> apps;
+        bool preserveCredentials = true;
+    };
+    struct Model {
+        LocalModel model;
+    };
+    struct Container {
+        DockerContainer container;
+    };
+    struct Image {
+        DockerImage image;
+    };
+    struct SelfUninstall {};
+
+    std::variant<Apps, Model, Container, Image, SelfUninstall> action;
+};
+
+/// "Uninstall 2 Applications?", "Delete NAME?", "Delete Container?", "Remove Docker Image?" or
+/// "Self-Uninstall Tarnwick?".
+[[nodiscard]] std::string modalTitle(const PendingConfirmation& pending);
+/// What the action will do, in the words the confirmation shows.
+[[nodiscard]] std::string modalMessage(const PendingConfirmation& pending);
+/// The label of the button that carries the action out.
+[[nodiscard]] std::string actionTitle(const PendingConfirmation& pending);
+
+/// The code's characters separated by single spaces, after "Confirmation code ", so that a screen
+/// reader reads the digits one by one.
+[[nodiscard]] std::string confirmationCodeAccessibilityLabel(const std::string& code);
+
+}  // namespace tarnwick
