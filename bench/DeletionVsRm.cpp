@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "deletion/SafeDeletionEngine.h"
+#include "platform/CoreCount.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         off += timed(root, [&] { (void)engine.deleteItem(root, false); });
         on += timed(root, [&] { (void)engine.deleteItem(root, true); });
     }
-    std::printf("cores: %u, rounds: %d, 100,000 files\n", std::thread::hardware_concurrency(), rounds);
+    std::printf("cores: %u, rounds: %d, 100,000 files\n", tarnwick::usableCoreCount(), rounds);
     std::printf("rm -rf:            %.3f s per round\n", rm / rounds);
     std::printf("engine, Shield off: %.3f s per round, ratio to rm -rf %.2f\n", off / rounds, off / rm);
     std::printf("engine, Shield on:  %.3f s per round, ratio to rm -rf %.2f\n", on / rounds, on / rm);

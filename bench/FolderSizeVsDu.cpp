@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "models/FolderSize.h"
+#include "platform/CoreCount.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     double gduTime = haveGdu ? best([&] { (void)std::system(gdu.c_str()); }, rounds) : 0;
 
     std::printf("cores: %u, tree: %s (300,000+ entries), total %lld bytes, best of %d\n",
-                std::thread::hardware_concurrency(), root.c_str(), static_cast<long long>(total), rounds);
+                tarnwick::usableCoreCount(), root.c_str(), static_cast<long long>(total), rounds);
     std::printf("du -sb:                  %.3f s\n", duTime);
     std::printf("getFolderSize, 1 thread: %.3f s, ratio to du -sb %.2f\n", sequential, sequential / duTime);
     if (haveGdu) {

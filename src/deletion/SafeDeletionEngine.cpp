@@ -7,6 +7,7 @@
 #include <set>
 
 #include "deletion/AncestorGuard.h"
+#include "deletion/ParallelTreeRemoval.h"
 #include "deletion/PathForms.h"
 #include "deletion/TreeWalk.h"
 #include "platform/SystemError.h"
@@ -78,6 +79,12 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
         if (preserveCredentials && preserveUnrecognized) return {{}, {path}, {}};
         if (unlinkat(holder, name.c_str(), 0) == 0) return {{path}, {}, {}};
         return errno == ENOENT ? DeletionReport{} : failure(pathFailure(path, errno));
+    }
+
+    if (!preserveCredentials) {
+        int error = removeTreeInParallel(holder, name, path, hooks_.afterOpeningDirectory);
+        if (error == 0) return {{path}, {}, {}};
+        return error == kTreeVanished ? DeletionReport{} : failure(pathFailure(path, error));
     }
 
     std::set<std::string> explicitSet(explicitCredentials.begin(), explicitCredentials.end());

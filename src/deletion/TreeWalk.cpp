@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -14,8 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-// Deeper directories than this give their descriptors back and are re-opened through "..".
-constexpr size_t kMaxOpenDirectories = 64;
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Entry {
@@ -95,6 +94,7 @@ public:
             }
         }
         if (!policy_.preserveCredentials) {
+            if (policy_.firstError != nullptr) *policy_.firstError = firstError_;
             return firstError_ == 0 ? DeletionReport{{caller_}, {}, {}} : failureReport(firstError_);
         }
         return std::move(final_);
@@ -142,7 +142,8 @@ private:
     void push(Frame frame) {
         stack_.push_back(std::move(frame));
         size_t depth = stack_.size() - 1;
-        if (depth >= kMaxOpenDirectories) stack_[depth - kMaxOpenDirectories].fd.reset();
+        size_t limit = std::max<size_t>(policy_.maxOpenDirectories, 2);
+        if (depth >= limit) stack_[depth - limit].fd.reset();
     }
 
     void fail(size_t index, int error) {

@@ -20,6 +20,10 @@ struct WalkPolicy {
     const std::set<std::string>* explicitCredentials = nullptr;
     /// Called with a directory's caller-form path right after the walk opened and listed it (tests only).
     std::function<void(const std::string&)> afterOpeningDirectory;
+    /// Directories held open at once; deeper ones give theirs back and are re-opened through "..".
+    size_t maxOpenDirectories = 64;
+    /// With the Safety Shield off: receives the first error met (0 when none).
+    int* firstError = nullptr;
 };
 
 /// Walks and deletes the directory `name` inside the open directory `parent` through descriptors

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "deletion/PathForms.h"
+#include "platform/CoreCount.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
@@ -142,7 +143,7 @@ private:
 
     void maybeStartHelpers() {
         if (!parallel_ || !threads_.empty() || seen_ < kParallelThreshold || tasks_.size() < 2) return;
-        unsigned helpers = std::min(std::max(std::thread::hardware_concurrency(), 1u), 16u) - 1;
+        unsigned helpers = walkPoolSize() - 1;
         for (unsigned i = 0; i < helpers; ++i) {
             threads_.emplace_back([this] {
                 int64_t mine = work();

@@ -49,11 +49,13 @@ void swapBack(const std::string& directory) {
 }
 
 TEST(SafeDeletionRace, SubdirectorySwappedAfterListingIsNotFollowed) {
-    for (bool shield : {false, true}) {
+    // Small and large targets, the large one removed on the pool of threads when the Shield is off.
+    for (auto [shield, bulk] : {std::pair{false, 0}, {true, 0}, {false, 6000}}) {
         ScratchDirectory dir("race");
         std::string victim = dir / "victim", target = dir / "target";
         makeVictim(victim);
         makeTarget(target);
+        for (int i = 0; i < bulk; ++i) writeFile(target + "/bulk/f" + std::to_string(i));
         auto victimBefore = treeSnapshot(victim);
         SafeDeletionEngine::Hooks hooks;
         hooks.afterOpeningDirectory = [&](const std::string& path) {
