@@ -15,6 +15,7 @@
 
 #include "deletion/TreeWalk.h"
 #include "platform/CoreCount.h"
+#include "platform/DirectoryEntries.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
@@ -27,11 +28,6 @@ constexpr size_t kChunkSize = 1024;
 constexpr size_t kParallelThreshold = 4096;
 // Directories held open at once by the pool; past this a subdirectory is removed inline.
 constexpr size_t kMaxOpenDirectories = 128;
-
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
 
 // One directory being emptied. It keeps its descriptor until its last task is done, then it is
 // removed from its parent's descriptor, and the parent is told.
@@ -48,34 +44,9 @@ struct Node {
 
 struct Task {
     std::shared_ptr<Node> node;
-    std::shared_ptr<const std::vector<Entry>> entries;  // absent: list the directory first
+    std::shared_ptr<const std::vector<DirectoryEntry>> entries;  // absent: list the directory first
     size_t begin = 0, end = 0;
 };
-
-int readEntries(int fd, std::vector<Entry>& entries) {
-    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return errno;
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        int error = errno;
-        close(copy);
-        return error;
-    }
-    int error = 0;
-    while (true) {
-        errno = 0;
-        dirent* entry = readdir(dir);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
-        const char* n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-        entries.push_back({n, entry->d_type});
-    }
-    closedir(dir);
-    return error;
-}
 
 class Removal {
 public:
@@ -171,8 +142,8 @@ private:
     void run(const Task& task) {
         Node& node = *task.node;
         if (!task.entries) {
-            auto entries = std::make_shared<std::vector<Entry>>();
-            if (int error = readEntries(node.fd.get(), *entries)) return fail(task.node, error);
+            auto entries = std::make_shared<std::vector<DirectoryEntry>>();
+            if (int error = readDirectoryEntries(node.fd.get(), *entries)) return fail(task.node, error);
             if (hook_) hook_(node.path);
             seen_ += entries->size();
             // The first chunk runs here; the others become tasks of their own.
@@ -185,11 +156,11 @@ private:
         removeEntries(task.node, *task.entries, task.begin, task.end);
     }
 
-    void removeEntries(const std::shared_ptr<Node>& node, const std::vector<Entry>& entries, size_t begin,
+    void removeEntries(const std::shared_ptr<Node>& node, const std::vector<DirectoryEntry>& entries, size_t begin,
                        size_t end) {
         int fd = node->fd.get();
         for (size_t i = begin; i < end; ++i) {
-            const Entry& entry = entries[i];
+            const DirectoryEntry& entry = entries[i];
             if (entry.type != DT_DIR) {
                 if (unlinkat(fd, entry.name.c_str(), 0) == 0 || errno == ENOENT) continue;
                 if (entry.type != DT_UNKNOWN || (errno != EISDIR && errno != EPERM)) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/DirectoryEntries.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 
@@ -17,17 +18,12 @@ namespace {
 
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
 struct Frame {
     UniqueFd fd;
     dev_t device = 0;
     ino_t inode = 0;
     std::string name;
-    std::vector<Entry> entries;
+    std::vector<DirectoryEntry> entries;
     size_t next = 0;
     size_t pathLength = 0;
     bool mayHoldExplicit = false;
@@ -35,32 +31,6 @@ struct Frame {
     bool preservedProtected = false;
     bool failed = false;
 };
-
-// Reads every entry but "." and ".." through a duplicate, so `fd` stays open for the *at calls.
-int readEntries(int fd, std::vector<Entry>& entries) {
-    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return errno;
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        int error = errno;
-        close(copy);
-        return error;
-    }
-    int error = 0;
-    while (true) {
-        errno = 0;
-        dirent* entry = readdir(dir);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        entries.push_back({name, entry->d_type});
-    }
-    closedir(dir);
-    return error;
-}
 
 class Walker {
 public:
@@ -84,7 +54,7 @@ public:
             size_t index = stack_.size() - 1;
             Frame& frame = stack_[index];
             if (frame.next < frame.entries.size()) {
-                Entry entry = std::move(frame.entries[frame.next++]);
+                DirectoryEntry entry = std::move(frame.entries[frame.next++]);
                 path_.resize(frame.pathLength);
                 path_ += '/';
                 path_ += entry.name;
@@ -132,7 +102,7 @@ private:
         }
         frame.device = info.st_dev;
         frame.inode = info.st_ino;
-        error = readEntries(fd.get(), frame.entries);
+        error = readDirectoryEntries(fd.get(), frame.entries);
         if (error != 0) return false;
         if (policy_.afterOpeningDirectory) policy_.afterOpeningDirectory(callerForm());
         frame.fd = std::move(fd);
@@ -169,7 +139,7 @@ private:
         }
     }
 
-    void visit(size_t index, const Entry& entry) {
+    void visit(size_t index, const DirectoryEntry& entry) {
         int directory = stack_[index].fd.get();
         if (shield()) {
             bool isProtected =

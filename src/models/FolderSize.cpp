@@ -16,6 +16,7 @@
 
 #include "deletion/PathForms.h"
 #include "platform/CoreCount.h"
+#include "platform/DirectoryEntries.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
@@ -28,35 +29,12 @@ constexpr size_t kChunkSize = 1000;
 // Below this many entries seen, the walk stays on the calling thread.
 constexpr size_t kParallelThreshold = 4000;
 
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
 // A folder below the root: its path relative to the root ("" for the root itself).
 struct Task {
     std::string relative;
-    std::shared_ptr<const std::vector<Entry>> entries;  // set for a chunk of an already listed folder
+    std::shared_ptr<const std::vector<DirectoryEntry>> entries;  // set for a chunk of an already listed folder
     size_t begin = 0, end = 0;
 };
-
-std::vector<Entry> listFolder(int fd) {
-    std::vector<Entry> entries;
-    int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return entries;
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        close(copy);
-        return entries;
-    }
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        entries.push_back({name, entry->d_type});
-    }
-    closedir(dir);
-    return entries;
-}
 
 class SizeWalk {
 public:
@@ -84,12 +62,12 @@ private:
         return current;
     }
 
-    int64_t sizeEntries(int fd, const std::string& relative, const std::vector<Entry>& entries, size_t begin,
+    int64_t sizeEntries(int fd, const std::string& relative, const std::vector<DirectoryEntry>& entries, size_t begin,
                         size_t end, std::vector<Task>& found) {
         int64_t total = 0;
         struct stat info;
         for (size_t i = begin; i < end; ++i) {
-            const Entry& entry = entries[i];
+            const DirectoryEntry& entry = entries[i];
             if (entry.type == DT_LNK) continue;
             if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISLNK(info.st_mode)) continue;
@@ -103,7 +81,9 @@ private:
         UniqueFd fd = openFolder(task.relative);
         if (!fd.valid()) return 0;
         if (task.entries) return sizeEntries(fd.get(), task.relative, *task.entries, task.begin, task.end, found);
-        auto entries = std::make_shared<const std::vector<Entry>>(listFolder(fd.get()));
+        auto listing = std::make_shared<std::vector<DirectoryEntry>>();
+        (void)readDirectoryEntries(fd.get(), *listing);  // what could be read still counts
+        std::shared_ptr<const std::vector<DirectoryEntry>> entries = listing;
         seen_ += entries->size();
         if (!parallel_ || entries->size() <= kChunkSize) {
             return sizeEntries(fd.get(), task.relative, *entries, 0, entries->size(), found);

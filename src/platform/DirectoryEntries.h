@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+/// One name in a directory listing and its type as the listing gives it (a DT_ value).
+struct DirectoryEntry {
+    std::string name;
+    unsigned char type;
+};
+
+/// Every entry of the open directory `fd` but "." and "..", in listing order, read through a
+/// duplicate so that `fd` stays usable for *at calls. Returns 0 or the error that ended the listing.
+[[nodiscard]] int readDirectoryEntries(int fd, std::vector<DirectoryEntry>& entries);
+
+}  // namespace tarnwick
