@@ -2,7 +2,6 @@
 
 #include <plist/plist.h>
 
-#include <cstdlib>
 #include <limits>
 
 namespace tarnwick {
@@ -16,12 +15,11 @@ std::optional<std::string> propertyListString(const std::string& bytes, const st
     if (plist_get_node_type(root) == PLIST_DICT) {
         plist_t item = plist_dict_get_item(root, key.c_str());
         if (item != nullptr && plist_get_node_type(item) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(item, &text);
-            if (text != nullptr) {
-                result = text;
-                std::free(text);
-            }
+            // Read by pointer and length: the copying reader asserts (and so aborts) on a string
+            // holding a NUL character, which a crafted property list can carry.
+            uint64_t length = 0;
+            const char* text = plist_get_string_ptr(item, &length);
+            if (text != nullptr) result = std::string(text, static_cast<size_t>(length));
         }
     }
     plist_free(root);
