@@ -1,0 +1,24 @@
+import QtQuick
+import Tarnwick
+
+Column {
+    id: empty
+    required property var bridge
+    property string symbol
+    property color symbolColor: WarmPalette.tertiary
+    property string title
+    property string detail
+    spacing: 20
+    width: parent ? parent.width : 400
+    Icon { bridge: empty.bridge; symbol: empty.symbol; size: 64; color: empty.symbolColor; anchors.horizontalCenter: parent.horizontalCenter }
+    Text { text: empty.title; color: WarmPalette.paper; font.pixelSize: 18; anchors.horizontalCenter: parent.horizontalCenter }
+    Text {
+        text: empty.detail
+        color: WarmPalette.secondary
+        font.pixelSize: 13
+        width: parent.width - 120
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import Tarnwick
+import QtQuick.Controls.Basic
+
+Rectangle {
+    id: header
+    required property var bridge
+    color: WarmPalette.canvas
+    implicitHeight: titles.implicitHeight + 42
+
+    Column {
+        id: titles
+        anchors.left: parent.left
+        anchors.leftMargin: 26
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+        Text { text: header.bridge.headerTitle; color: WarmPalette.paper; font.pixelSize: 21; font.weight: Font.DemiBold }
+        Text { text: header.bridge.headerSubtitle; color: WarmPalette.secondary; font.pixelSize: 13; font.weight: Font.Medium }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 26
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+        visible: header.bridge.showsCancel
+        BusyIndicator { width: 14; height: 14; running: parent.visible; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: header.bridge.operationDescription
+            color: WarmPalette.secondary
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        ActionButton {
+            objectName: "cancelButton"
+            bridge: header.bridge
+            text: "Cancel"
+            onClicked: header.bridge.cancelOperation()
+        }
+    }
+
+    ActionButton {
+        objectName: "scanButton"
+        bridge: header.bridge
+        visible: !header.bridge.showsCancel
+        anchors.right: parent.right
+        anchors.rightMargin: 26
+        anchors.verticalCenter: parent.verticalCenter
+        enabled: !header.bridge.isBusy
+        text: header.bridge.isScanning ? "Scanning..." : "Scan System"
+        symbol: header.bridge.isScanning ? "" : "arrow.clockwise"
+        onClicked: header.bridge.scan()
+        BusyIndicator {
+            visible: header.bridge.isScanning
+            running: visible
+            width: 14; height: 14
+            anchors.right: parent.left
+            anchors.rightMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

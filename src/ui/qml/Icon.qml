@@ -1,0 +1,15 @@
+import QtQuick
+import Tarnwick
+
+// A system symbol drawn with the Material Icons font.
+Text {
+    required property var bridge
+    property string symbol
+    property int size: 13
+    text: bridge.glyph(symbol)
+    font.family: "Material Icons"
+    font.pixelSize: size
+    verticalAlignment: Text.AlignVCenter
+    horizontalAlignment: Text.AlignHCenter
+    Accessible.ignored: true
+}

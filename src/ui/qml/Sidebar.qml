@@ -1,0 +1,91 @@
+import QtQuick
+import Tarnwick
+import QtQuick.Controls.Basic
+
+Rectangle {
+    id: sidebar
+    required property var bridge
+    width: 198
+    color: WarmPalette.sidebar
+
+    readonly property var tabs: [
+        { id: "apps", title: "Applications", icon: "app.badge.fill" },
+        { id: "models", title: "Local Models", icon: "cube.box.fill" },
+        { id: "containers", title: "Docker", icon: "shippingbox.fill" },
+        { id: "console", title: "Activity Console", icon: "terminal.fill" }
+    ]
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 16
+        anchors.topMargin: 30
+        spacing: 22
+
+        Column {
+            spacing: 2
+            Text { text: "Tarnwick"; color: WarmPalette.paper; font.pixelSize: 19; font.weight: Font.DemiBold }
+            Text { text: "SYSTEM UTILITY"; color: WarmPalette.tertiary; font.pixelSize: 10; font.weight: Font.Medium; font.letterSpacing: 1.2 }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 4
+            Repeater {
+                model: sidebar.tabs
+                delegate: Rectangle {
+                    id: item
+                    required property var modelData
+                    readonly property bool isSelected: sidebar.bridge.selectedTab === modelData.id
+                    width: parent.width
+                    height: 32
+                    radius: 7
+                    color: isSelected ? WarmPalette.selected : (hover.hovered ? WarmPalette.row : "transparent")
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.title
+                    HoverHandler { id: hover }
+                    TapHandler { onTapped: sidebar.bridge.selectTab(item.modelData.id) }
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 8
+                        spacing: 8
+                        Icon {
+                            bridge: sidebar.bridge
+                            symbol: item.modelData.icon
+                            width: 20; height: 20
+                            color: item.isSelected ? WarmPalette.copper : WarmPalette.tertiary
+                        }
+                        Text {
+                            text: item.modelData.title
+                            anchors.verticalCenter: parent.verticalCenter
+                            font.pixelSize: 13
+                            font.weight: item.isSelected ? Font.DemiBold : Font.Normal
+                            color: item.isSelected ? WarmPalette.paper : WarmPalette.secondary
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Column {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        spacing: 8
+        Text { text: "ABOUT THIS APP"; color: WarmPalette.tertiary; font.pixelSize: 10; font.weight: Font.DemiBold; font.letterSpacing: 1.0 }
+        ActionButton {
+            objectName: "uninstallTarnwickButton"
+            bridge: sidebar.bridge
+            width: parent.width
+            text: "Uninstall Tarnwick"
+            symbol: "trash.slash.fill"
+            foreground: WarmPalette.danger
+            fill: WarmPalette.alpha(WarmPalette.danger, 0.07)
+            border: WarmPalette.alpha(WarmPalette.danger, 0.4)
+            bold: false
+            enabled: !sidebar.bridge.isBusy
+            onClicked: sidebar.bridge.requestSelfUninstall()
+        }
+    }
+}
