@@ -222,6 +222,7 @@ private slots:
         waitIdle();
         QCOMPARE(bridge_->containers()->count(), 1);
         QCOMPARE(bridge_->images()->count(), 2);
+        bridge_->selectTab("containers");
         render("docker");
         stop();
 

@@ -12,6 +12,7 @@ Button {
     property color border: WarmPalette.alpha(WarmPalette.tertiary, 0.25)
     property int textSize: 12
     property bool bold: true
+    property bool busy: false
     hoverEnabled: true
     padding: 8
     leftPadding: 12
@@ -19,6 +20,12 @@ Button {
     opacity: enabled ? 1 : 0.45
     contentItem: Row {
         spacing: 6
+        Spinner {
+            bridge: control.bridge
+            visible: control.busy
+            size: control.textSize + 1
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Icon {
             bridge: control.bridge
             visible: control.symbol !== ""

@@ -24,7 +24,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
         visible: header.bridge.showsCancel
-        BusyIndicator { width: 14; height: 14; running: parent.visible; anchors.verticalCenter: parent.verticalCenter }
+        Spinner { bridge: header.bridge; size: 14; anchors.verticalCenter: parent.verticalCenter }
         Text {
             text: header.bridge.operationDescription
             color: WarmPalette.secondary
@@ -50,14 +50,7 @@ Rectangle {
         enabled: !header.bridge.isBusy
         text: header.bridge.isScanning ? "Scanning..." : "Scan System"
         symbol: header.bridge.isScanning ? "" : "arrow.clockwise"
+        busy: header.bridge.isScanning
         onClicked: header.bridge.scan()
-        BusyIndicator {
-            visible: header.bridge.isScanning
-            running: visible
-            width: 14; height: 14
-            anchors.right: parent.left
-            anchors.rightMargin: 6
-            anchors.verticalCenter: parent.verticalCenter
-        }
     }
 }

@@ -54,7 +54,7 @@ ApplicationWindow {
             id: busyRow
             anchors.centerIn: parent
             spacing: 10
-            BusyIndicator { width: 18; height: 18; running: parent.visible }
+            Spinner { bridge: window.bridge; size: 16; anchors.verticalCenter: parent.verticalCenter }
             Text { text: window.bridge.operationDescription; color: WarmPalette.paper; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
         }
     }

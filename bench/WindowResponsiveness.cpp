@@ -1,0 +1,70 @@
+// Starts the real window on the offscreen platform with HOME in a scratch folder whose HuggingFace
+// cache is a 300,000-entry synthetic one, and reports: time from start to the first frame, peak
+// memory, and the longest stall of the GUI thread while the scan runs.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "controller/UninstallerViewModel.h"
+#include "ui/QtMainQueue.h"
+#include "ui/TarnwickBridge.h"
+
+Q_IMPORT_QML_PLUGIN(TarnwickPlugin)
+
+using namespace tarnwick;
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SCRATCH_HOME (its .cache/huggingface/hub may hold a synthetic cache)\n", argv[0]);
+        return 2;
+    }
+    setenv("HOME", argv[1], 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication application(argc, argv);
+    QQuickStyle::setStyle("Basic");
+
+    auto controller = UninstallerViewModel::create(std::make_shared<QtMainQueue>(&application));
+    TarnwickBridge bridge(controller);
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{"bridge", QVariant::fromValue(&bridge)}});
+    engine.load(QUrl(QStringLiteral("qrc:/Tarnwick/qml/Main.qml")));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window) return 1;
+
+    qint64 firstFrame = -1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (firstFrame < 0) firstFrame = sinceStart.elapsed();
+    });
+    // The GUI thread's longest gap between two ticks of a 1 ms timer while the scan runs.
+    QElapsedTimer tick;
+    tick.start();
+    qint64 longestStall = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, tick.restart());
+        if (!controller->isBusy() && firstFrame >= 0) application.quit();
+    });
+    probe.start();
+    application.exec();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("first frame after %lld ms\n", static_cast<long long>(firstFrame));
+    std::printf("peak memory %.1f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("longest GUI-thread stall during the scan %lld ms (%zu models found)\n",
+                static_cast<long long>(longestStall), controller->localModels().size());
+    return 0;
+}
