@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     QTimer probe;
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, tick.restart());
+        qint64 gap = tick.restart();
+        if (firstFrame >= 0) longestStall = std::max(longestStall, gap);  // startup is measured above
         if (!controller->isBusy() && firstFrame >= 0) application.quit();
     });
     probe.start();
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("first frame after %lld ms\n", static_cast<long long>(firstFrame));
     std::printf("peak memory %.1f MB\n", usage.ru_maxrss / 1024.0);
-    std::printf("longest GUI-thread stall during the scan %lld ms (%zu models found)\n",
+    std::printf("longest GUI-thread stall after the first frame, during the scan %lld ms (%zu models found)\n",
                 static_cast<long long>(longestStall), controller->localModels().size());
     return 0;
 }

@@ -70,8 +70,8 @@ TarnwickBridge::TarnwickBridge(std::shared_ptr<UninstallerViewModel> controller,
              "hasResidualData", "isSelected", "checkSymbol", "accessibleName", "accessibleValue"}),
       models_({"name", "source", "sizeText", "path"}),
       containers_({"id", "name", "image", "status", "isRunning"}),
-      images_({"title", "shortID", "size", "usage", "usageBadge", "canRemove", "removeTooltip"}),
-      logs_({"line"}) {
+      images_({"name", "title", "shortID", "size", "usage", "usageBadge", "canRemove", "removeTooltip"}),
+      logs_({"name", "line"}) {
     for (auto which : {Published::apps, Published::localModels, Published::containers, Published::dockerImages,
                        Published::logs}) {
         refreshList(which);
@@ -103,7 +103,8 @@ void TarnwickBridge::refreshList(Published which) {
         case Published::dockerImages:
             for (const auto& i : controller_->dockerImages()) {
                 bool unused = i.usage == DockerImageUsage::unused;
-                rows.push_back({{"title", q(i.displayName())},
+                rows.push_back({{"name", q(i.imageID)},
+                                {"title", q(i.displayName())},
                                 {"shortID", q(i.shortID())},
                                 {"size", q(i.size)},
                                 {"usage", q(rawValue(i.usage))},
@@ -113,7 +114,7 @@ void TarnwickBridge::refreshList(Published which) {
             }
             return images_.replace(std::move(rows));
         case Published::logs:
-            for (const auto& line : controller_->logs()) rows.push_back({{"line", q(line)}});
+            for (const auto& line : controller_->logs()) rows.push_back({{"name", q(line)}, {"line", q(line)}});
             return logs_.replace(std::move(rows));
         default: return;
     }

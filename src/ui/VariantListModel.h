@@ -25,7 +25,7 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
     [[nodiscard]] int count() const { return static_cast<int>(rows_.size()); }
 
-    /// Replaces every row.
+    /// Replaces every row. Rows are matched by their "name" value.
     void replace(QList<QVariantMap> rows);
     [[nodiscard]] const QList<QVariantMap>& rows() const { return rows_; }
 
