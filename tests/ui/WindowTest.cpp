@@ -58,19 +58,25 @@ private:
     };
     std::shared_ptr<HeldRunner> held_;
 
-    void start(bool withDocker = false, bool holdFirstScan = false, bool npmFails = false) {
+    void start(bool withDocker = false, bool holdFirstScan = false, bool npmFails = false, bool daemonDown = false) {
         root_ = std::make_unique<testing::ScratchDirectory>("window");
         testing::writeFile(at("~/.local/bin/claude"), "#!/bin/sh\n", 0755);
         testing::writeFile(at("~/.claude/.credentials.json"), "secret");
         testing::writeFile(at("~/.claude/settings.json"), "{}");
         testing::makeDirectories(at("~/.ollama"));
+        // Model stores are found under the real HOME, which is this test's scratch home.
+        testing::writeFile(testing::scratchHome() + "/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
+                           R"({"config":{"size":1000000},"layers":[{"size":4660000000}]})");
+        testing::writeFile(testing::scratchHome() + "/.cache/lm-studio/models/pub/m/q4.gguf", "");
         runner_ = std::make_shared<testing::ScriptedRunner>();
         runner_->answer("uninstall", npmFails ? testing::ScriptedRunner::failed("npm ERR! code EACCES\n")
                                               : testing::ScriptedRunner::ok(""));
         runner_->answer("-axo", testing::ScriptedRunner::ok("    1     0 init /sbin/init\n"));
         std::string id(64, '1'), image = "sha256:" + std::string(64, 'a'), other = "sha256:" + std::string(64, 'b');
         runner_->answer("show", testing::ScriptedRunner::ok("default\n"));
-        runner_->answer("version", testing::ScriptedRunner::ok("28.0.0\n"));
+        runner_->answer("version", daemonDown ? testing::ScriptedRunner::failed("Cannot connect to the Docker daemon at "
+                                                                             "unix:///var/run/docker.sock.\n")
+                                              : testing::ScriptedRunner::ok("28.0.0\n"));
         runner_->answer("inspect", testing::ScriptedRunner::ok(image + "\n"));
         runner_->answer("container", testing::ScriptedRunner::ok(
             R"({"ID":")" + id + R"(","Names":"web","Image":"app:latest","Status":"Up 2 hours"})" "\n"));
@@ -139,7 +145,8 @@ private slots:
 
         bridge_->selectTab("models");
         QCOMPARE(bridge_->headerTitle(), QString("Clean Large Local Models"));
-        render("models-empty");
+        QCOMPARE(bridge_->models()->count(), 2);
+        render("models");
         bridge_->selectTab("containers");
         render("docker-lists");
         bridge_->selectTab("console");
@@ -217,6 +224,12 @@ private slots:
         waitIdle();
         bridge_->selectTab("containers");
         render("docker-not-found");
+        stop();
+        start(true, false, false, true);
+        waitIdle();
+        QVERIFY(bridge_->isDockerInstalled() && !bridge_->dockerDaemonRunning());
+        bridge_->selectTab("containers");
+        render("docker-daemon-unavailable");
         stop();
         start(true);
         waitIdle();
