@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     if (!window) return 1;
 
     qint64 firstFrame = -1;
+    controller->addObserver([&](Published which) {
+        if (which == Published::isBusy && std::getenv("TARNWICK_BENCH_VERBOSE")) {
+            std::printf("  busy=%d at %lld ms\n", controller->isBusy(), static_cast<long long>(sinceStart.elapsed()));
+        }
+    });
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
         if (firstFrame < 0) firstFrame = sinceStart.elapsed();
     });
@@ -53,9 +58,18 @@ int main(int argc, char** argv) {
     qint64 longestStall = 0;
     QTimer probe;
     probe.setInterval(1);
+    bool measuring = false;  // from the first tick after the first frame: startup is measured above
     QObject::connect(&probe, &QTimer::timeout, [&] {
         qint64 gap = tick.restart();
-        if (firstFrame >= 0) longestStall = std::max(longestStall, gap);  // startup is measured above
+        if (!measuring) {
+            measuring = firstFrame >= 0;
+            return;
+        }
+        longestStall = std::max(longestStall, gap);
+        if (gap > 8 && std::getenv("TARNWICK_BENCH_VERBOSE")) {
+            std::printf("  stall of %lld ms at %lld ms\n", static_cast<long long>(gap),
+                        static_cast<long long>(sinceStart.elapsed()));
+        }
         if (!controller->isBusy() && firstFrame >= 0) application.quit();
     });
     probe.start();
