@@ -5,9 +5,9 @@
 #include <set>
 
 #include "docker/DockerIdentifiers.h"
+#include "platform/Environment.h"
 #include "platform/Text.h"
 
-extern char** environ;
 
 namespace tarnwick {
 
@@ -75,17 +75,7 @@ DockerScanner::DockerScanner(std::shared_ptr<const CommandExecuting> commands,
                              std::shared_ptr<const DockerExecutableLocating> locator, Environment environment)
     : commands_(std::move(commands)), locator_(std::move(locator)), environment_(std::move(environment)) {}
 
-DockerScanner::Environment DockerScanner::processEnvironment() {
-    Environment result;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string_view text(*entry);
-        auto equals = text.find('=');
-        if (equals != std::string_view::npos) {
-            result.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-        }
-    }
-    return result;
-}
+DockerScanner::Environment DockerScanner::processEnvironment() { return tarnwick::processEnvironment(); }
 
 std::vector<std::string> DockerScanner::nonemptyLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -14,11 +14,11 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/Environment.h"
 #include "platform/HomeDirectory.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
-extern char** environ;
 
 namespace tarnwick {
 
@@ -218,13 +218,7 @@ std::string ShellCommandRunner::searchPath(const std::string& home) {
 }
 
 ShellCommandRunner::Environment ShellCommandRunner::defaultEnvironment() {
-    Environment result;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string_view text(*entry);
-        auto equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
-        result.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
+    Environment result = processEnvironment();
     result["PATH"] = searchPath(homeDirectory());
     return result;
 }
