@@ -6,6 +6,9 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/WindowFrame.h"
 #include "controller/UninstallerViewModel.h"
 #include "ui/QtMainQueue.h"
@@ -48,5 +51,12 @@ int main(int argc, char** argv) {
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window) frame = new WindowFrame(window);
-    return application.exec();
+    int status = application.exec();
+    // An operation still running on the worker would race the process's static destructors:
+    // the window frame is saved by now, so leave at once instead.
+    if (controller->isBusy()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
