@@ -1,7 +1,5 @@
 #include "ui/TarnwickBridge.h"
 
-#include <QMetaObject>
-
 #include "controller/ResultPresentation.h"
 #include "platform/Text.h"
 #include "ui/SymbolGlyphs.h"
@@ -110,7 +108,8 @@ void TarnwickBridge::refreshList(Published which) {
                                 {"usage", q(rawValue(i.usage))},
                                 {"usageBadge", usageBadge(i.usage)},
                                 {"canRemove", unused},
-                                {"removeTooltip", unused ? "Remove this exact image ID without force." : usageBadge(i.usage) == "In use" ? "In use" : "Usage unknown"}});
+                                {"removeTooltip",
+                                 unused ? QStringLiteral("Remove this exact image ID without force.") : usageBadge(i.usage)}});
             }
             return images_.replace(std::move(rows));
         case Published::logs:

@@ -235,6 +235,16 @@ private slots:
         waitIdle();
         QCOMPARE(bridge_->containers()->count(), 1);
         QCOMPARE(bridge_->images()->count(), 2);
+        const auto& images = bridge_->images()->rows();
+        QCOMPARE(images[0]["title"].toString(), QString("app:latest"));
+        QCOMPARE(images[0]["usageBadge"].toString(), QString("In use"));
+        QCOMPARE(images[0]["removeTooltip"].toString(), QString("In use"));
+        QVERIFY(!images[0]["canRemove"].toBool());
+        QCOMPARE(images[1]["title"].toString(), QString("Untagged image"));
+        QCOMPARE(images[1]["shortID"].toString(), QString("bbbbbbbbbbbb"));
+        QCOMPARE(images[1]["usageBadge"].toString(), QString("Not used by a container"));
+        QCOMPARE(images[1]["removeTooltip"].toString(), QString("Remove this exact image ID without force."));
+        QVERIFY(bridge_->containers()->rows()[0]["isRunning"].toBool());
         bridge_->selectTab("containers");
         render("docker");
         stop();
