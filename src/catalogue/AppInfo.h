@@ -31,6 +31,12 @@ struct AppInfo {
     bool operator==(const AppInfo&) const = default;
 };
 
+/// "Data remains" when only residual data was found, "Installed" when detected, else "Not found".
+[[nodiscard]] inline std::string statusText(const AppInfo& app) {
+    if (app.hasResidualData) return "Data remains";
+    return app.isDetected ? "Installed" : "Not found";
+}
+
 }  // namespace tarnwick
 
 template <>

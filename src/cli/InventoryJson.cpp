@@ -7,11 +7,6 @@
 
 namespace tarnwick {
 
-std::string applicationStatusText(bool isDetected, bool hasResidualData) {
-    if (!isDetected) return "Not found";
-    return hasResidualData ? "Data remains" : "Installed";
-}
-
 std::string inventoryJson(const UninstallerViewModel& controller) {
     nlohmann::json document;
     nlohmann::json apps = nlohmann::json::array();
@@ -24,7 +19,7 @@ std::string inventoryJson(const UninstallerViewModel& controller) {
         apps.push_back({{"name", app.name},
                         {"displayName", app.displayName},
                         {"category", rawValue(app.category)},
-                        {"status", applicationStatusText(app.isDetected, app.hasResidualData)},
+                        {"status", statusText(app)},
                         {"paths", InstallationDetector().existingPaths(candidates)}});
     }
     document["applications"] = apps;

@@ -9,7 +9,4 @@ class UninstallerViewModel;
 /// The published inventory as one JSON document (the layout is documented in the README).
 [[nodiscard]] std::string inventoryJson(const UninstallerViewModel& controller);
 
-/// "Installed", "Data remains" or "Not found".
-[[nodiscard]] std::string applicationStatusText(bool isDetected, bool hasResidualData);
-
 }  // namespace tarnwick

@@ -2,16 +2,9 @@
 
 #include <ostream>
 
-#include "cli/InventoryJson.h"
 #include "controller/UninstallerViewModel.h"
 
 namespace tarnwick {
-
-namespace {
-
-std::string statusText(const AppInfo& app) { return applicationStatusText(app.isDetected, app.hasResidualData); }
-
-}  // namespace
 
 void printInventory(const UninstallerViewModel& controller, std::ostream& out) {
     out << "\nApplications:\n";

@@ -30,7 +30,7 @@ const TabHeader& headerFor(const QString& tab) {
 QString q(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 
 QVariantMap appRow(const AppInfo& app) {
-    QString status = !app.isDetected ? "Not found" : app.hasResidualData ? "Data remains" : "Installed";
+    QString status = q(statusText(app));
     QString category = q(rawValue(app.category));
     return {
         {"name", q(app.name)},
