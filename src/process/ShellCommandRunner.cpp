@@ -16,6 +16,7 @@
 
 #include "platform/Environment.h"
 #include "platform/HomeDirectory.h"
+#include "platform/SystemRoot.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
@@ -213,8 +214,10 @@ CommandResult launchFailure(int error) {
 ShellCommandRunner::ShellCommandRunner(Environment environment) : environment_(std::move(environment)) {}
 
 std::string ShellCommandRunner::searchPath(const std::string& home) {
-    return "/usr/local/bin:/opt/homebrew/bin:" + home + "/.local/bin:" + home +
-           "/.npm-global/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+    auto system = [](const char* folder) { return underSystemRoot(folder); };
+    return system("/usr/local/bin") + ":" + system("/opt/homebrew/bin") + ":" + home + "/.local/bin:" + home +
+           "/.npm-global/bin:" + system("/usr/bin") + ":" + system("/bin") + ":" + system("/usr/sbin") + ":" +
+           system("/sbin");
 }
 
 ShellCommandRunner::Environment ShellCommandRunner::defaultEnvironment() {
