@@ -37,6 +37,16 @@ bool CredentialMatcher::isCredentialFileName(const std::string& lowered) const {
            endsWith(lowered, ".lic");
 }
 
+std::optional<std::string> CredentialMatcher::credentialNameReason(std::string_view name) const {
+    if (!isCredentialName(name)) return std::nullopt;
+    return "credential";
+}
+
+std::optional<std::string> CredentialMatcher::credentialReason(std::string_view path) const {
+    if (!isCredential(path)) return std::nullopt;
+    return "credential";
+}
+
 bool CredentialMatcher::isCredentialName(std::string_view name) const {
     std::string lowered = lowercasedName(name);
     return isCredentialFileName(lowered) || sensitiveDirectoryNames_.count(lowered) > 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ public:
     /// The same decision for one name (no "/"): a credential name or ending, or a sensitive folder.
     /// A walk that has checked every ancestor needs only this for each entry.
     [[nodiscard]] bool isCredentialName(std::string_view name) const;
+
+    /// Why `path` is a credential (its last component, or a sensitive folder among its components),
+    /// e.g. "SSH private key"; none when it is not one.
+    [[nodiscard]] std::optional<std::string> credentialReason(std::string_view path) const;
+
+    /// The same for one name (no "/").
+    [[nodiscard]] std::optional<std::string> credentialNameReason(std::string_view name) const;
 
     bool operator==(const CredentialMatcher&) const = default;
 
