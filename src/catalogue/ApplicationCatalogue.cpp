@@ -13,7 +13,7 @@ ApplicationDetectionRule ApplicationCatalogue::rule(const std::string& name) con
         if (candidate.name == name) return candidate;
     }
     assert(false && "a rule is only asked for by a catalogue name");
-    return ApplicationDetectionRule{name, {}, {}, {}, {}, {}, std::nullopt};
+    return ApplicationDetectionRule{.name = name};
 }
 
 std::vector<AppInfo> ApplicationCatalogue::appsList() const {

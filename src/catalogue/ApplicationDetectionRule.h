@@ -22,6 +22,8 @@ struct ApplicationDetectionRule {
     /// Texts whose appearance in the process list means the tool runs; empty: never running.
     std::vector<std::string> processNames;
     std::optional<std::string> installedVia;
+    /// The npm package a global npm install of the tool leaves, uninstalled before its paths go.
+    std::optional<std::string> npmPackage;
 
     /// The residual data paths, then every uninstall path that is not an installed path.
     /// Duplicates stay.
@@ -43,6 +45,7 @@ struct std::hash<tarnwick::ApplicationDetectionRule> {
         tarnwick::hashCombine(seed, rule.credentialPaths);
         tarnwick::hashCombine(seed, rule.processNames);
         tarnwick::hashCombine(seed, rule.installedVia);
+        tarnwick::hashCombine(seed, rule.npmPackage);
         return seed;
     }
 };

@@ -9,6 +9,7 @@
 #include "docker/DockerScanner.h"
 #include "platform/HomeDirectory.h"
 #include "platform/MainBundle.h"
+#include "platform/SystemRoot.h"
 #include "uninstall/ApplicationUninstallService.h"
 #include "platform/TimeOfDay.h"
 #include "process/ShellCommandRunner.h"
@@ -211,8 +212,9 @@ void UninstallerViewModel::clearLogs() { publish(logs_, std::vector<std::string>
 void UninstallerViewModel::dismissResultAlert() { publish(showResultAlert_, false, Published::showResultAlert); }
 
 std::string UninstallerViewModel::expandPath(const std::string& path) {
-    if (path.empty() || path[0] != '~') return path;
-    return homeDirectory() + path.substr(1);
+    if (path.empty()) return path;
+    if (path[0] == '~') return homeDirectory() + path.substr(1);
+    return underSystemRoot(path);
 }
 
 }  // namespace tarnwick

@@ -19,6 +19,7 @@
 #include "models/LocalModel.h"
 #include "models/ModelDiscovery.h"
 #include "process/CommandExecuting.h"
+#include "uninstall/ApplicationUninstallService.h"
 
 namespace tarnwick {
 
@@ -64,8 +65,8 @@ public:
         std::shared_ptr<const SafeDeletionEngine> deletionEngine;
         std::shared_ptr<const DockerExecutableLocating> dockerLocator;
         bool autoScan = true;
-        /// Whether a tool runs; default: `ps` through the command runner.
-        std::function<bool(const std::vector<std::string>&)> processAliveChecker;
+        /// Which process of a tool runs, if one does; default: `ps` through the command runner.
+        ApplicationUninstallService::ProcessAliveChecker processAliveChecker;
         /// Where the running application's bundle is; default: the main bundle.
         std::function<std::string()> bundleLocation;
         /// Stops every window from recording its frame (the window's own business; none here).
@@ -111,7 +112,8 @@ public:
     /// Called on the main thread after each published change.
     void addObserver(Observer observer);
 
-    /// A leading "~" becomes the home directory; nothing else is expanded.
+    /// A leading "~" becomes the home directory and an absolute path is put under the system root;
+    /// nothing else is expanded.
     [[nodiscard]] static std::string expandPath(const std::string& path);
 
     // Published state (main thread).
@@ -189,7 +191,7 @@ private:
     std::shared_ptr<const SafeDeletionEngine> deletionEngine_;
     std::shared_ptr<const DockerExecutableLocating> dockerLocator_;
     std::shared_ptr<CancellableOperation> cancellationToken_;
-    std::function<bool(const std::vector<std::string>&)> processAliveChecker_;
+    ApplicationUninstallService::ProcessAliveChecker processAliveChecker_;
     std::function<std::string()> bundleLocation_;
     std::function<void()> forgetWindowFrames_;
     std::function<void(int)> exitProcess_;

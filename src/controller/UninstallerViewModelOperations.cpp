@@ -15,7 +15,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr double kNpmTimeout = 45.0;
 constexpr double kContainerTimeout = 30.0;
 const std::string kDockerGone = "Docker CLI is no longer available.";
 
@@ -69,7 +68,10 @@ void UninstallerViewModel::uninstallApps(const std::vector<AppInfo>& apps, bool 
         auto self = weak.lock();
         return self && self->isCancelled();
     };
-    ApplicationUninstallService service(deletionEngine_, InstallationDetector(), processAliveChecker_);
+    ApplicationUninstallService service(deletionEngine_, InstallationDetector(), processAliveChecker_, commandRunner_);
+    auto logLine = [weak](const std::string& line) {
+        if (auto self = weak.lock()) self->log(line);
+    };
 
     for (const auto& app : apps) {
         if (cancelled()) {
@@ -77,13 +79,9 @@ void UninstallerViewModel::uninstallApps(const std::vector<AppInfo>& apps, bool 
             break;
         }
         log("Uninstalling: " + app.displayName);
-        if (app.name == "Claude Code") {
-            log("Running 'npm uninstall -g @anthropic-ai/claude-code'...");
-            auto npm = commandRunner_->run("/usr/bin/env", {"npm", "uninstall", "-g", "@anthropic-ai/claude-code"},
-                                           kNpmTimeout);
-            if (!npm.succeeded()) failures.push_back(app.displayName + " package cleanup: " + npm.diagnostic());
-        }
-        auto result = service.uninstall(catalogue_.rule(app.name), preserveCredentials, expandPath, cancelled);
+        auto result = service.uninstall(catalogue_.rule(app.name), preserveCredentials, expandPath, cancelled, logLine);
+        for (const auto& notice : result.notices) log(notice);
+        if (result.packageFailure) failures.push_back(app.displayName + " package cleanup: " + *result.packageFailure);
         removedTotal += static_cast<int>(result.deletionReport.removed.size());
         mainQueue_->post([weak, removedTotal] {
             if (auto self = weak.lock()) {
@@ -94,7 +92,14 @@ void UninstallerViewModel::uninstallApps(const std::vector<AppInfo>& apps, bool 
             }
         });
         for (const auto& path : result.deletionReport.preserved) log("[Safety Shield] Preserved: " + path);
-        if (!result.remainingDataPaths.empty()) remainingData[app.displayName] = result.remainingDataPaths;
+        for (const auto& path : result.remainingDataPaths) {
+            auto inside = result.keptInside.find(path);
+            remainingData[app.displayName].push_back(
+                inside == result.keptInside.end()
+                    ? path
+                    : path + " (" + std::to_string(inside->second) + " kept item" + (inside->second == 1 ? "" : "s") +
+                          " inside)");
+        }
         for (const auto& failure : result.deletionReport.failures) failures.push_back(app.displayName + ": " + failure);
     }
 

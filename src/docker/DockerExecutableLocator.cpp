@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/HomeDirectory.h"
+#include "platform/SystemRoot.h"
 
 namespace tarnwick {
 
@@ -28,8 +29,9 @@ std::optional<std::string> resolved(const std::string& path) {
 std::string DockerExecutableLocator::defaultHome() { return homeDirectory(); }
 
 DockerExecutableLocator::DockerExecutableLocator(const std::string& home, std::vector<std::string> additional)
-    : candidatePaths_{"/usr/local/bin/docker", "/opt/homebrew/bin/docker", home + "/.local/bin/docker",
-                      home + "/.docker/bin/docker", "/Applications/Docker.app/Contents/Resources/bin/docker"} {
+    : candidatePaths_{underSystemRoot("/usr/local/bin/docker"), underSystemRoot("/opt/homebrew/bin/docker"),
+                      home + "/.local/bin/docker", home + "/.docker/bin/docker",
+                      underSystemRoot("/Applications/Docker.app/Contents/Resources/bin/docker")} {
     candidatePaths_.insert(candidatePaths_.end(), additional.begin(), additional.end());
 }
 

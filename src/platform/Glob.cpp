@@ -11,8 +11,19 @@ std::vector<std::string> expandWildcardPath(const std::string& pattern) {
         for (size_t i = 0; i < matches.gl_pathc; ++i) result.emplace_back(matches.gl_pathv[i]);
     }
     globfree(&matches);
-    if (result.empty()) result.push_back(pattern);
     return result;
 }
+
+std::string globEscaped(std::string_view literal) {
+    std::string escaped;
+    escaped.reserve(literal.size());
+    for (char c : literal) {
+        if (std::string_view("\\*?[]{}~").find(c) != std::string_view::npos) escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool hasWildcard(std::string_view path) { return path.find_first_of("*?[{") != std::string_view::npos; }
 
 }  // namespace tarnwick

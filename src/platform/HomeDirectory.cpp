@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -22,13 +23,24 @@ std::string passwordDatabaseHome() {
     return "/";
 }
 
-}  // namespace
-
-std::string homeDirectory() {
+std::string configuredHome() {
     const char* home = std::getenv("HOME");
     std::string result = (home != nullptr && *home != '\0') ? std::string(home) : passwordDatabaseHome();
     while (result.size() > 1 && result.back() == '/') result.pop_back();
     return result;
+}
+
+}  // namespace
+
+std::string resolvedHomePath(const std::string& configured) {
+    char buffer[PATH_MAX];
+    if (realpath(configured.c_str(), buffer) == nullptr) return configured;
+    return buffer;
+}
+
+std::string homeDirectory() {
+    static const std::string home = resolvedHomePath(configuredHome());
+    return home;
 }
 
 }  // namespace tarnwick

@@ -8,11 +8,12 @@
 #include <sstream>
 
 #include "platform/Glob.h"
+#include "platform/Text.h"
 #include "process/ShellCommandRunner.h"
 
 namespace tarnwick {
 
-std::string processListWithoutLineage(const std::string& psOutput, long self) {
+std::vector<RunningProcess> processListWithoutLineage(const std::string& psOutput, long self) {
     struct Line {
         long pid, parent;
         std::string rest;
@@ -38,44 +39,102 @@ std::string processListWithoutLineage(const std::string& psOutput, long self) {
         if (parent == parents.end()) break;
         pid = parent->second;
     }
-    std::string kept;
+    std::vector<RunningProcess> kept;
     for (const auto& line : lines) {
         if (line.pid > 0 && lineage.count(line.pid)) continue;
-        kept += line.rest + "\n";
+        kept.push_back({line.pid, line.rest});
     }
     return kept;
 }
 
+std::string patternWithLiteralPrefix(const std::string& rulePath, const std::string& expanded) {
+    std::string_view ruleText(rulePath);
+    if (!ruleText.empty() && ruleText[0] == '~') ruleText.remove_prefix(1);
+    bool endsWithRuleText = expanded.size() >= ruleText.size() &&
+                            expanded.compare(expanded.size() - ruleText.size(), ruleText.size(), ruleText) == 0;
+    if (!endsWithRuleText) return globEscaped(expanded);
+    return globEscaped(std::string_view(expanded).substr(0, expanded.size() - ruleText.size())) +
+           std::string(ruleText);
+}
+
+namespace {
+
+// The command line of a `comm args` line: the command name column dropped where the arguments
+// start with that name (it may hold spaces, so every split is tried); the whole line otherwise.
+std::string commandLineOf(const std::string& rest) {
+    std::string_view text = trimWhitespace(rest);
+    for (size_t gap = text.find(' '); gap != std::string_view::npos; gap = text.find(' ', gap + 1)) {
+        std::string_view name = text.substr(0, gap);
+        std::string_view arguments = trimWhitespace(text.substr(gap));
+        std::string_view program = arguments.substr(0, arguments.find(' '));
+        bool named = program == name || (program.size() > name.size() && program.substr(program.size() - name.size()) == name &&
+                                         program[program.size() - name.size() - 1] == '/');
+        if (named) return std::string(arguments);
+    }
+    return std::string(text);
+}
+
+bool isMissingProgram(const CommandResult& result) {
+    return result.exitCode == 127 || (result.launchError && result.exitCode < 0);
+}
+
+}  // namespace
+
 ApplicationUninstallService::ProcessAliveChecker ApplicationUninstallService::liveProcessAliveChecker(
     std::shared_ptr<const CommandExecuting> runner) {
     if (!runner) runner = std::make_shared<ShellCommandRunner>();
-    return [runner](const std::vector<std::string>& names) {
-        if (names.empty()) return false;
+    return [runner](const std::vector<std::string>& names) -> std::optional<RunningProcess> {
+        if (names.empty()) return std::nullopt;
         auto listed = runner->run("/bin/ps", {"-axo", "pid=,ppid=,comm=,args="}, kProcessListTimeout);
-        if (listed.stdoutText.empty()) return false;
-        std::string processes = processListWithoutLineage(listed.stdoutText, static_cast<long>(getpid()));
-        return std::any_of(names.begin(), names.end(),
-                           [&](const std::string& name) { return processes.find(name) != std::string::npos; });
+        if (listed.stdoutText.empty()) return std::nullopt;
+        for (const auto& process : processListWithoutLineage(listed.stdoutText, static_cast<long>(getpid()))) {
+            bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+                return process.commandLine.find(name) != std::string::npos;
+            });
+            if (named) return RunningProcess{process.pid, commandLineOf(process.commandLine)};
+        }
+        return std::nullopt;
     };
 }
 
 ApplicationUninstallService::ApplicationUninstallService(std::shared_ptr<const SafeDeletionEngine> deletion,
                                                          InstallationDetector detector,
-                                                         ProcessAliveChecker processAliveChecker)
+                                                         ProcessAliveChecker processAliveChecker,
+                                                         std::shared_ptr<const CommandExecuting> commandRunner)
     : deletion_(std::move(deletion)),
       detector_(std::move(detector)),
-      processAliveChecker_(std::move(processAliveChecker)) {}
+      processAliveChecker_(std::move(processAliveChecker)),
+      commandRunner_(commandRunner ? std::move(commandRunner) : std::make_shared<ShellCommandRunner>()) {}
+
+void ApplicationUninstallService::uninstallPackage(const std::string& package,
+                                                   ApplicationUninstallResult& result) const {
+    auto npm = commandRunner_->run("/usr/bin/env", {"npm", "uninstall", "-g", package}, kNpmTimeout);
+    if (npm.succeeded()) return;
+    if (isMissingProgram(npm)) {
+        result.notices.push_back("npm is not installed; skipped 'npm uninstall -g " + package + "'.");
+        return;
+    }
+    result.packageFailure = npm.diagnostic();
+}
 
 ApplicationUninstallResult ApplicationUninstallService::uninstall(const ApplicationDetectionRule& rule,
                                                                   bool preserveCredentials,
                                                                   const PathExpander& pathExpander,
-                                                                  const Cancellation& cancellation) const {
+                                                                  const Cancellation& cancellation,
+                                                                  const Logger& log) const {
     ApplicationUninstallResult result;
-    if (processAliveChecker_(rule.processNames)) {
-        result.deletionReport.failures.push_back(rule.name + " is currently running. Quit " + rule.name +
-                                                 " before removing it.");
+    if (auto running = processAliveChecker_(rule.processNames)) {
+        std::string which = running->pid > 0 ? " (pid " + std::to_string(running->pid) + ": " +
+                                                   running->commandLine + ")"
+                                             : "";
+        result.deletionReport.failures.push_back(rule.name + " is currently running" + which + ". Quit " +
+                                                 rule.name + " before removing it.");
         result.presence = InstallationPresence::installed;
         return result;
+    }
+    if (rule.npmPackage) {
+        log("Running 'npm uninstall -g " + *rule.npmPackage + "'...");
+        uninstallPackage(*rule.npmPackage, result);
     }
     std::vector<std::string> credentials;
     for (const auto& path : rule.credentialPaths) credentials.push_back(pathExpander(path));
@@ -87,8 +146,9 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
             break;
         }
         std::string expanded = pathExpander(uninstallPath);
-        bool isPattern = expanded.find_first_of("*?") != std::string::npos;
-        auto targets = isPattern ? expandWildcardPath(expanded) : std::vector<std::string>{expanded};
+        auto targets = hasWildcard(uninstallPath)
+                           ? expandWildcardPath(patternWithLiteralPrefix(uninstallPath, expanded))
+                           : std::vector<std::string>{expanded};
         bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(), uninstallPath) !=
                                rule.installedPaths.end();
         for (const auto& target : targets) {
@@ -99,7 +159,16 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
 
     std::vector<std::string> candidates = report.preserved;
     for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(pathExpander(path));
-    result.remainingDataPaths = detector_.existingPaths(candidates);
+    for (const auto& path : detector_.existingPaths(candidates)) {
+        // Sorted, so an enclosing folder comes before everything inside it.
+        const std::string* outer = result.remainingDataPaths.empty() ? nullptr : &result.remainingDataPaths.back();
+        if (outer && path.size() > outer->size() && path.compare(0, outer->size(), *outer) == 0 &&
+            path[outer->size()] == '/') {
+            ++result.keptInside[*outer];
+            continue;
+        }
+        result.remainingDataPaths.push_back(path);
+    }
 
     if (detector_.presence(rule, pathExpander) == InstallationPresence::installed) {
         report.failures.push_back(rule.name + " still has installed runtime evidence after cleanup.");

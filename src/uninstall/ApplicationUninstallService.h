@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,51 +15,83 @@
 
 namespace tarnwick {
 
+/// One process of the process list: its id and its command line as `ps` shows it.
+struct RunningProcess {
+    long pid = -1;
+    std::string commandLine;
+
+    bool operator==(const RunningProcess&) const = default;
+};
+
 struct ApplicationUninstallResult {
     DeletionReport deletionReport;
+    /// Steps that did not apply and are no failure, e.g. a package manager that is not installed.
+    std::vector<std::string> notices;
+    /// Why the package manager's uninstall failed, when it ran and failed.
+    std::optional<std::string> packageFailure;
     InstallationPresence presence = InstallationPresence::absent;
-    /// Existing data of the tool after the run, without duplicates, sorted.
+    /// Existing data of the tool after the run, sorted, each location once: a path inside another
+    /// listed one is counted under it instead.
     std::vector<std::string> remainingDataPaths;
+    /// For a remaining location that holds other kept paths, how many.
+    std::map<std::string, int> keptInside;
 
     /// No failures and the tool is no longer installed; remaining data does not count against it.
     [[nodiscard]] bool succeeded() const {
-        return deletionReport.failures.empty() && presence != InstallationPresence::installed;
+        return deletionReport.failures.empty() && !packageFailure && presence != InstallationPresence::installed;
     }
 };
 
-/// Uninstalls one catalogued tool: refuses while it runs, deletes each uninstall path (patterns
-/// expanded) through the engine, stops between paths on cancellation, then detects what remains.
+/// Uninstalls one catalogued tool: refuses while it runs (before any step), uninstalls its npm
+/// package when it names one, deletes each uninstall path (patterns expanded) through the engine,
+/// stops between paths on cancellation, then detects what remains.
 class ApplicationUninstallService {
 public:
-    using ProcessAliveChecker = std::function<bool(const std::vector<std::string>&)>;
+    /// The first listed process whose line names one of the tools, if any.
+    using ProcessAliveChecker = std::function<std::optional<RunningProcess>(const std::vector<std::string>&)>;
     using PathExpander = std::function<std::string(const std::string&)>;
     using Cancellation = std::function<bool()>;
 
     static constexpr double kProcessListTimeout = 5.0;
+    static constexpr double kNpmTimeout = 45.0;
 
     explicit ApplicationUninstallService(std::shared_ptr<const SafeDeletionEngine> deletion =
                                              std::make_shared<SafeDeletionEngine>(),
                                          InstallationDetector detector = InstallationDetector(),
-                                         ProcessAliveChecker processAliveChecker = liveProcessAliveChecker(nullptr));
+                                         ProcessAliveChecker processAliveChecker = liveProcessAliveChecker(nullptr),
+                                         std::shared_ptr<const CommandExecuting> commandRunner = nullptr);
 
-    /// Whether any name appears in the process list (plain, case-sensitive substring search over
-    /// `ps` output), leaving out this process and its ancestors, whose command lines may name the
-    /// tool being removed. An empty list answers false without running anything.
+    /// The first process whose line holds one of the names (plain, case-sensitive substring search
+    /// over `ps` output), leaving out this process and its ancestors, whose command lines may name
+    /// the tool being removed. An empty list answers none without running anything.
     [[nodiscard]] static ProcessAliveChecker liveProcessAliveChecker(
         std::shared_ptr<const CommandExecuting> runner = nullptr);
 
+    using Logger = std::function<void(const std::string&)>;
+
+    /// `log` hears each outside program before it runs.
     [[nodiscard]] ApplicationUninstallResult uninstall(const ApplicationDetectionRule& rule, bool preserveCredentials,
                                                        const PathExpander& pathExpander,
-                                                       const Cancellation& cancellation = [] { return false; }) const;
+                                                       const Cancellation& cancellation = [] { return false; },
+                                                       const Logger& log = [](const std::string&) {}) const;
 
 private:
+    void uninstallPackage(const std::string& package, ApplicationUninstallResult& result) const;
+
     std::shared_ptr<const SafeDeletionEngine> deletion_;
     InstallationDetector detector_;
     ProcessAliveChecker processAliveChecker_;
+    std::shared_ptr<const CommandExecuting> commandRunner_;
 };
 
-/// The process list text with this process and its ancestors left out: from `ps -axo
-/// pid=,ppid=,comm=,args=` output, each kept line without its two number columns.
-[[nodiscard]] std::string processListWithoutLineage(const std::string& psOutput, long self);
+/// The process list with this process and its ancestors left out: from `ps -axo
+/// pid=,ppid=,comm=,args=` output, each kept line as its pid (-1 for a line of another shape) and
+/// the rest of the line without the two number columns.
+[[nodiscard]] std::vector<RunningProcess> processListWithoutLineage(const std::string& psOutput, long self);
+
+/// The pattern that expands `rulePath` the way `expanded` (its expansion) does, with what the
+/// expander put in front of the rule's text matched literally: a glob character in the home folder
+/// must not match a sibling.
+[[nodiscard]] std::string patternWithLiteralPrefix(const std::string& rulePath, const std::string& expanded);
 
 }  // namespace tarnwick

@@ -7,6 +7,7 @@
 
 #include "deletion/PathForms.h"
 #include "platform/HomeDirectory.h"
+#include "platform/SystemRoot.h"
 #include "platform/PropertyList.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
@@ -60,6 +61,10 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     return bytes;
 }
 
+bool isAppBundlePath(const std::string& path) {
+    return path.size() >= 5 && path.compare(path.size() - 4, 4, ".app") == 0 && path[path.size() - 5] != '/';
+}
+
 }  // namespace
 
 SelfUninstallService::SelfUninstallService(std::string expectedBundleIdentifier,
@@ -69,7 +74,7 @@ SelfUninstallService::SelfUninstallService(std::string expectedBundleIdentifier,
       allowedApplicationDirectories_(std::move(allowedApplicationDirectories)),
       deletion_(std::move(deletion)) {
     if (allowedApplicationDirectories_.empty()) {
-        allowedApplicationDirectories_ = {"/Applications", homeDirectory() + "/Applications"};
+        allowedApplicationDirectories_ = {underSystemRoot("/Applications"), homeDirectory() + "/Applications"};
     }
 }
 
@@ -92,9 +97,7 @@ std::optional<std::string> SelfUninstallService::bundleIdentifier(const std::str
 
 std::vector<std::string> SelfUninstallService::validate(const std::string& bundle,
                                                         const std::vector<std::string>& data) const {
-    if (bundle.size() < 5 || bundle.compare(bundle.size() - 4, 4, ".app") != 0 || bundle[bundle.size() - 5] == '/') {
-        return {"Self-uninstall requires an installed .app bundle."};
-    }
+    if (!isAppBundlePath(bundle)) return {"Self-uninstall requires an installed .app bundle."};
     std::string parent = parentOf(bundle);
     bool approved = false;
     for (const auto& directory : allowedApplicationDirectories_) approved |= standardizedPath(directory) == parent;
@@ -138,7 +141,8 @@ SelfUninstallResult SelfUninstallService::uninstall(const std::string& bundlePat
     SelfUninstallResult result;
     result.failures = validate(bundle, data);
     if (!result.failures.empty()) {
-        result.remainingPaths = existingPaths(everything);
+        // Outside a bundle the "bundle" is the folder the command runs from: not ours to list.
+        result.remainingPaths = existingPaths(isAppBundlePath(bundle) ? everything : data);
         return result;
     }
     auto remove = [&](const std::string& path) {

@@ -135,9 +135,10 @@ TEST_F(ControllerOperationsTest, ShieldOnKeepsEveryCredentialAndEndsWithDataRema
     EXPECT_TRUE(c->showResultAlert());
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::dataRemaining);
     EXPECT_EQ(c->resultAlertTitle(), "Uninstallation Completed with Data Remaining");
-    // ~/.claude with its two files, ~/.hermes with .env, vault and config.yaml.
-    EXPECT_EQ(c->resultAlertRetainedPathCount(), 7);
-    EXPECT_NE(c->resultAlertMessage().find("Hermes: " + at("~/.hermes/vault")), std::string::npos);
+    // ~/.claude and ~/.hermes, each once, with what is kept inside them counted under them.
+    EXPECT_EQ(c->resultAlertRetainedPathCount(), 2);
+    EXPECT_NE(c->resultAlertMessage().find("Hermes: " + at("~/.hermes") + " (3 kept items inside)"), std::string::npos)
+        << c->resultAlertMessage();
     EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.claude/.credentials.json")));
     EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.hermes/vault")));
     EXPECT_TRUE(logged(*c, "Running 'npm uninstall -g @anthropic-ai/claude-code'..."));
@@ -171,7 +172,7 @@ TEST_F(ControllerOperationsTest, ShieldOffRemovesEverything) {
 TEST_F(ControllerOperationsTest, NpmFailureStillRemovesTheFiles) {
     writeFile(at("~/.local/bin/claude"), "", 0755);
     auto failing = std::make_shared<ScriptedRunner>();
-    failing->answer("uninstall", ScriptedRunner::failed("env: 'npm': No such file or directory\n", 127));
+    failing->answer("uninstall", ScriptedRunner::failed("npm ERR! code EACCES\n", 1));
     failing->answer("-axo", ScriptedRunner::ok(""));
     auto c = controller(failing);
     scan(*c);
@@ -179,10 +180,23 @@ TEST_F(ControllerOperationsTest, NpmFailureStillRemovesTheFiles) {
     finish(*c);
     EXPECT_FALSE(exists(at("~/.local/bin/claude")));
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(c->resultAlertMessage().find(
-                  "Errors:\nClaude Code (CLI) package cleanup: env: 'npm': No such file or directory"),
+    EXPECT_NE(c->resultAlertMessage().find("Errors:\nClaude Code (CLI) package cleanup: npm ERR! code EACCES"),
               std::string::npos)
         << c->resultAlertMessage();
+}
+
+TEST_F(ControllerOperationsTest, MissingNpmIsSkippedWithANoticeAndTheRunIsComplete) {
+    writeFile(at("~/.local/bin/claude"), "", 0755);
+    auto withoutNpm = std::make_shared<ScriptedRunner>();
+    withoutNpm->answer("uninstall", ScriptedRunner::failed("env: 'npm': No such file or directory\n", 127));
+    withoutNpm->answer("-axo", ScriptedRunner::ok(""));
+    auto c = controller(withoutNpm);
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    finish(*c);
+    EXPECT_FALSE(exists(at("~/.local/bin/claude")));
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
+    EXPECT_TRUE(logged(*c, "npm is not installed; skipped 'npm uninstall -g @anthropic-ai/claude-code'."));
 }
 
 TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
@@ -196,9 +210,14 @@ TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
     finish(*c);
     EXPECT_TRUE(exists(at("~/.local/bin/claude")));
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(c->resultAlertMessage().find(
-                  "Claude Code (CLI): Claude Code is currently running. Quit Claude Code before removing it."),
-              std::string::npos);
+    EXPECT_NE(c->resultAlertMessage().find("Claude Code (CLI): Claude Code is currently running (pid 500: "
+                                           "/usr/bin/node /usr/local/bin/claude --resume). Quit Claude Code "
+                                           "before removing it."),
+              std::string::npos)
+        << c->resultAlertMessage();
+    auto runs = busy->runs();
+    EXPECT_FALSE(std::any_of(runs.begin(), runs.end(), [](auto& r) { return r.executable == "/usr/bin/env"; }))
+        << "npm ran while the tool was running";
 }
 
 TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBusy) {

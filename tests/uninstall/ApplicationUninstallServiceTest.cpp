@@ -7,6 +7,7 @@
 
 #include "catalogue/ApplicationDetectionRegistry.h"
 #include "platform/Glob.h"
+#include "platform/Text.h"
 #include "support/ScratchHome.h"
 #include "support/ScriptedRunner.h"
 #include "support/TestCatalogue.h"
@@ -25,23 +26,28 @@ protected:
         return testing::catalogueRootedAt(root.path()).rule(name);
     }
     ApplicationUninstallService service(bool running = false) {
-        return ApplicationUninstallService(std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
-                                           [this, running](const std::vector<std::string>& names) {
-                                               askedFor = names;
-                                               return running;
-                                           });
+        return ApplicationUninstallService(
+            std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
+            [this, running](const std::vector<std::string>& names) -> std::optional<RunningProcess> {
+                askedFor = names;
+                if (!running) return std::nullopt;
+                return RunningProcess{4242, "codex app-server --stdio"};
+            },
+            runner);
     }
     static std::string same(const std::string& path) { return path; }
 
     testing::ScratchDirectory root{"uninstall"};
     std::vector<std::string> askedFor;
+    std::shared_ptr<testing::ScriptedRunner> runner = std::make_shared<testing::ScriptedRunner>();
 };
 
 TEST_F(ApplicationUninstallServiceTest, RunningToolIsRefusedAndNothingDeleted) {
     writeFile(at("~/.codex/auth.json"));
     auto result = service(true).uninstall(rule("Codex Tooling"), false, same);
     EXPECT_EQ(result.deletionReport.failures,
-              std::vector<std::string>{"Codex Tooling is currently running. Quit Codex Tooling before removing it."});
+              std::vector<std::string>{"Codex Tooling is currently running (pid 4242: codex app-server --stdio). "
+                                       "Quit Codex Tooling before removing it."});
     EXPECT_EQ(result.presence, InstallationPresence::installed);
     EXPECT_TRUE(result.remainingDataPaths.empty());
     EXPECT_TRUE(exists(at("~/.codex/auth.json")));
@@ -55,8 +61,8 @@ TEST_F(ApplicationUninstallServiceTest, ShieldOnKeepsDataAndRemovesExecutables) 
     auto result = service().uninstall(rule("OpenAI CLI / Python"), true, same);
     EXPECT_FALSE(exists(at("~/.local/bin/openai")));
     EXPECT_TRUE(exists(at("~/.openai/api_key")) && exists(at("~/.openai/config")));
-    EXPECT_EQ(result.remainingDataPaths,
-              (std::vector<std::string>{at("~/.openai"), at("~/.openai/api_key"), at("~/.openai/config")}));
+    EXPECT_EQ(result.remainingDataPaths, std::vector<std::string>{at("~/.openai")}) << "one kept location";
+    EXPECT_EQ(result.keptInside, (std::map<std::string, int>{{at("~/.openai"), 2}}));
     EXPECT_EQ(result.presence, InstallationPresence::residualData);
     EXPECT_TRUE(result.succeeded());
 }
@@ -108,7 +114,77 @@ TEST_F(ApplicationUninstallServiceTest, ExpandWildcardPath) {
     writeFile(at("/g/.hidden.txt"));
     EXPECT_EQ(expandWildcardPath(at("/g/*.txt")), (std::vector<std::string>{at("/g/a.txt"), at("/g/b.txt")}));
     EXPECT_EQ(expandWildcardPath(at("/g/{b,a}.txt")), (std::vector<std::string>{at("/g/b.txt"), at("/g/a.txt")}));
-    EXPECT_EQ(expandWildcardPath(at("/g/*.none")), std::vector<std::string>{at("/g/*.none")});
+    EXPECT_TRUE(expandWildcardPath(at("/g/*.none")).empty());
+}
+
+TEST_F(ApplicationUninstallServiceTest, RunningToolGetsNoPackageStep) {
+    writeFile(at("~/.local/bin/claude"), "", 0755);
+    auto result = service(true).uninstall(rule("Claude Code"), false, same);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_TRUE(runner->runs().empty()) << "npm ran for a tool that is running";
+    EXPECT_TRUE(exists(at("~/.local/bin/claude")));
+}
+
+TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnlyANotice) {
+    struct Case {
+        const char* name;
+        CommandResult npm;
+        bool succeeds;
+        size_t notices;
+    };
+    const Case cases[] = {
+        {"npm removes the package", testing::ScriptedRunner::ok(""), true, 0},
+        {"npm is not installed", testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true,
+         1},
+        {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner = std::make_shared<testing::ScriptedRunner>();
+        runner->answer("uninstall", c.npm);
+        writeFile(at("~/.local/bin/claude"), "", 0755);
+        std::vector<std::string> lines;
+        auto result = service().uninstall(rule("Claude Code"), false, same, [] { return false; },
+                                          [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_EQ(runner->runs().size(), 1u);
+        EXPECT_EQ(runner->runs()[0].executable, "/usr/bin/env");
+        EXPECT_EQ(runner->runs()[0].arguments,
+                  (std::vector<std::string>{"npm", "uninstall", "-g", "@anthropic-ai/claude-code"}));
+        EXPECT_EQ(lines, std::vector<std::string>{"Running 'npm uninstall -g @anthropic-ai/claude-code'..."});
+        EXPECT_EQ(result.succeeded(), c.succeeds);
+        EXPECT_EQ(result.notices.size(), c.notices);
+        EXPECT_EQ(result.packageFailure.has_value(), !c.succeeds);
+        EXPECT_FALSE(exists(at("~/.local/bin/claude")));
+    }
+}
+
+// Only the rule's own pattern is a pattern: glob characters in the home folder match themselves.
+TEST_F(ApplicationUninstallServiceTest, GlobCharactersInTheHomeNeverReachASibling) {
+    for (std::string home : {"me?", "me*", "me[A]", "me{A,B}", "me\\A", "m[e]?"}) {
+        SCOPED_TRACE(home);
+        std::string base = root.path() + "/" + std::to_string(askedFor.size()) + "-" + std::to_string(home.size());
+        std::string ours = base + "/" + home, sibling = base + "/meA";
+        for (const auto& folder : {ours, sibling}) {
+            writeFile(folder + "/.local/bin/ollama", "", 0755);
+            writeFile(folder + "/.ollama/id_ed25519", "key");
+            writeFile(folder + "/Library/Caches/com.anthropic.claude/cache");
+        }
+        auto expand = [&](const std::string& path) {
+            return path[0] == '~' ? ours + path.substr(1) : base + "/root" + path;
+        };
+        for (const char* name : {"Ollama", "Claude"}) {
+            for (bool shield : {true, false}) {
+                auto result = service().uninstall(ApplicationDetectionRegistry::rule(name), shield, expand);
+                EXPECT_TRUE(result.deletionReport.failures.empty()) << joinStrings(result.deletionReport.failures, "\n");
+            }
+        }
+        EXPECT_FALSE(exists(ours + "/.local/bin/ollama"));
+        EXPECT_FALSE(exists(ours + "/Library/Caches/com.anthropic.claude"));
+        EXPECT_TRUE(exists(sibling + "/.local/bin/ollama"));
+        EXPECT_TRUE(exists(sibling + "/.ollama/id_ed25519"));
+        EXPECT_TRUE(exists(sibling + "/Library/Caches/com.anthropic.claude/cache"));
+        askedFor.push_back(home);
+    }
 }
 
 TEST(ProcessCheck, LeavesOutOurOwnLineageAndMatchesTheRest) {
@@ -118,7 +194,8 @@ TEST(ProcessCheck, LeavesOutOurOwnLineageAndMatchesTheRest) {
         "  200   100 sudo            sudo tarnwick uninstall ChatGPT\n"
         "  300   200 tarnwick        tarnwick uninstall ChatGPT\n"
         "  400     1 Codex (Service) /Applications/Codex.app/codex app-server --stdio\n";
-    std::string searched = processListWithoutLineage(listing, 300);
+    std::string searched;
+    for (const auto& process : processListWithoutLineage(listing, 300)) searched += process.commandLine + "\n";
     EXPECT_EQ(searched.find("ChatGPT"), std::string::npos) << searched;
     EXPECT_NE(searched.find("codex app-server"), std::string::npos);
     EXPECT_EQ(searched.find("/sbin/init"), std::string::npos) << "init is an ancestor too";
@@ -128,8 +205,12 @@ TEST(ProcessCheck, LeavesOutOurOwnLineageAndMatchesTheRest) {
     auto alive = ApplicationUninstallService::liveProcessAliveChecker(runner);
     EXPECT_FALSE(alive({}));
     EXPECT_TRUE(runner->runs().empty()) << "an empty list runs nothing";
-    EXPECT_TRUE(alive({"nothing", "codex app-server"}));
+    auto codex = alive({"nothing", "codex app-server"});
+    ASSERT_TRUE(codex);
+    EXPECT_EQ(codex->pid, 400);
+    EXPECT_EQ(codex->commandLine, "Codex (Service) /Applications/Codex.app/codex app-server --stdio");
     EXPECT_FALSE(alive({"Codex app-server"})) << "case-sensitive";
+    EXPECT_EQ(alive({"bash"})->pid, 100) << "the command name column matches too";
     EXPECT_EQ(runner->runs().front().executable, "/bin/ps");
     EXPECT_EQ(runner->runs().front().timeout, 5.0);
 }
@@ -146,7 +227,7 @@ TEST(ProcessCheck, RealPsFindsARunningProcessByItsArguments) {
     auto alive = ApplicationUninstallService::liveProcessAliveChecker();
     bool found = false;
     for (int i = 0; i < 100 && !found; ++i) {
-        found = alive({marker});
+        found = alive({marker}).has_value();
         if (!found) usleep(20000);
     }
     kill(child, SIGKILL);

@@ -71,8 +71,10 @@ TEST_F(SelfUninstallServiceTest, ValidationMessages) {
     EXPECT_EQ(wrongIdentifier.remainingPaths, std::vector<std::string>{other});
     EXPECT_TRUE(exists(other));
 
-    EXPECT_EQ(service().uninstall(dir / "build", home).failures,
-              std::vector<std::string>{"Self-uninstall requires an installed .app bundle."});
+    testing::makeDirectories(dir / "build");
+    auto outsideABundle = service().uninstall(dir / "build", home);
+    EXPECT_EQ(outsideABundle.failures, std::vector<std::string>{"Self-uninstall requires an installed .app bundle."});
+    EXPECT_TRUE(outsideABundle.remainingPaths.empty()) << "the command's own folder is not listed as still present";
     EXPECT_EQ(service().uninstall(applications + "/Utilities/Tarnwick.app", home).failures,
               std::vector<std::string>{"Self-uninstall is limited to a direct child of an approved Applications directory."});
     EXPECT_EQ(service().uninstall(applications + "/Gone.app", home).failures,
