@@ -1,14 +1,159 @@
 #include "deletion/CredentialMatcher.h"
 
+#include <cassert>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "deletion/CredentialClasses.h"
+
 namespace tarnwick {
 
 namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// One component of a pattern: a literal, or a prefix and a suffix around one "*".
+struct Part {
+    std::string_view prefix;
+    std::string_view suffix;
+    bool wildcard = false;
+
+    static Part parse(std::string_view text) {
+        size_t star = text.find('*');
+        if (star == std::string_view::npos) return {text, {}, false};
+        assert(text.find('*', star + 1) == std::string_view::npos);
+        return {text.substr(0, star), text.substr(star + 1), true};
+    }
+
+    [[nodiscard]] bool matches(std::string_view name) const {
+        if (!wildcard) return name == prefix;
+        return name.size() >= prefix.size() + suffix.size() && startsWith(name, prefix) && endsWith(name, suffix);
+    }
+
+    // "*.ext" with a dot-free ext: found by the name's extension instead of a scan.
+    [[nodiscard]] bool isExtension() const {
+        return wildcard && prefix.empty() && startsWith(suffix, ".") && suffix.find('.', 1) == std::string_view::npos;
+    }
+};
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+template <typename Value>
+using NameMap = std::unordered_map<std::string_view, Value, NameHash, std::equal_to<>>;
+
+struct InFolder {
+    Part folder;
+    const CredentialClass* row;
+};
+
+struct GlobInFolder {
+    Part folder;
+    Part name;
+    const CredentialClass* row;
+};
+
+struct Glob {
+    Part name;
+    const CredentialClass* row;
+};
+
+// Rows sorted by how they are found; the first kind that answers wins, most specific first.
+struct Rows {
+    NameMap<std::vector<InFolder>> inFolderByName;
+    std::vector<GlobInFolder> globsInFolder;
+    NameMap<const CredentialClass*> names;
+    std::vector<Glob> globs;
+    NameMap<const CredentialClass*> extensions;
+
+    void add(const CredentialClass& row) {
+        std::string_view pattern = row.pattern;
+        size_t slash = pattern.find('/');
+        if (slash != std::string_view::npos) {
+            Part folder = Part::parse(pattern.substr(0, slash));
+            Part name = Part::parse(pattern.substr(slash + 1));
+            if (name.wildcard) {
+                globsInFolder.push_back({folder, name, &row});
+            } else {
+                inFolderByName[name.prefix].push_back({folder, &row});
+            }
+            return;
+        }
+        Part name = Part::parse(pattern);
+        if (!name.wildcard) {
+            names.emplace(name.prefix, &row);
+        } else if (name.isExtension()) {
+            extensions.emplace(name.suffix, &row);
+        } else {
+            globs.push_back({name, &row});
+        }
+    }
+
+    // `folder` is the raw holding folder's name, lower-cased only when a row needs it.
+    [[nodiscard]] const CredentialClass* find(std::string_view folder, std::string_view name) const {
+        std::optional<std::string> loweredFolder;
+        auto folderMatches = [&](const Part& part) {
+            if (!loweredFolder) loweredFolder = lowercasedName(folder);
+            return part.matches(*loweredFolder);
+        };
+        if (!folder.empty()) {
+            if (auto it = inFolderByName.find(name); it != inFolderByName.end()) {
+                for (const auto& candidate : it->second) {
+                    if (folderMatches(candidate.folder)) return candidate.row;
+                }
+            }
+            for (const auto& glob : globsInFolder) {
+                if (glob.name.matches(name) && folderMatches(glob.folder)) return glob.row;
+            }
+        }
+        if (auto it = names.find(name); it != names.end()) return it->second;
+        for (const auto& glob : globs) {
+            if (glob.name.matches(name)) return glob.row;
+        }
+        if (size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+            if (auto it = extensions.find(name.substr(dot)); it != extensions.end()) return it->second;
+        }
+        return nullptr;
+    }
+};
+
 }  // namespace
+
+struct CredentialMatcher::Index {
+    Rows all;
+    Rows folders;
+    std::unordered_set<std::string_view, NameHash, std::equal_to<>> lookalikes;
+
+    Index() {
+        for (const auto& row : credentialClasses()) {
+            all.add(row);
+            if (row.scope == CredentialScope::Folder) folders.add(row);
+        }
+        for (auto name : publicLookalikeNames()) lookalikes.insert(name);
+    }
+
+    // `name` lower-cased, `folder` as it is (empty: none).
+    [[nodiscard]] const CredentialClass* find(const Rows& rows, std::string_view folder, std::string_view name) const {
+        if (lookalikes.count(name) > 0) return nullptr;
+        return rows.find(folder, name);
+    }
+
+    static const Index& shared() {
+        static const Index index;
+        return index;
+    }
+};
 
 std::string lowercasedName(std::string_view name) {
     std::string result;
@@ -27,48 +172,56 @@ std::string lowercasedName(std::string_view name) {
     return result;
 }
 
-CredentialMatcher::CredentialMatcher()
-    : exactNames_{".env",    "auth.json", "oauth_creds.json", "credentials.json", "credentials",  "keys.txt",
-                  "api_key", "api-key",   "token",            "access_token",     "refresh_token"},
-      sensitiveDirectoryNames_{".ssh", ".gnupg"} {}
+namespace {
 
-bool CredentialMatcher::isCredentialFileName(const std::string& lowered) const {
-    return exactNames_.count(lowered) > 0 || endsWith(lowered, ".key") || endsWith(lowered, ".token") ||
-           endsWith(lowered, ".lic");
+std::optional<std::string> reasonOf(const CredentialClass* row) {
+    if (row == nullptr) return std::nullopt;
+    return std::string(row->reason);
+}
+
+}  // namespace
+
+CredentialMatcher::CredentialMatcher() : index_(&Index::shared()) {}
+
+std::optional<std::string> CredentialMatcher::credentialEntryReason(std::string_view folderName,
+                                                                    std::string_view name) const {
+    return reasonOf(index_->find(index_->all, folderName, lowercasedName(name)));
 }
 
 std::optional<std::string> CredentialMatcher::credentialNameReason(std::string_view name) const {
-    if (!isCredentialName(name)) return std::nullopt;
-    return "credential";
+    return credentialEntryReason({}, name);
 }
 
 std::optional<std::string> CredentialMatcher::credentialReason(std::string_view path) const {
-    if (!isCredential(path)) return std::nullopt;
-    return "credential";
-}
-
-bool CredentialMatcher::isCredentialName(std::string_view name) const {
-    std::string lowered = lowercasedName(name);
-    return isCredentialFileName(lowered) || sensitiveDirectoryNames_.count(lowered) > 0;
-}
-
-bool CredentialMatcher::isCredential(std::string_view path) const {
     // Components as a path splits them: repeated and trailing separators give no empty component.
-    std::string_view last;
-    bool sensitive = false;
+    std::vector<std::string_view> components;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
-        std::string_view component = path.substr(start, end - start);
-        if (!component.empty()) {
-            last = component;
-            if (!sensitive && sensitiveDirectoryNames_.count(lowercasedName(component)) > 0) sensitive = true;
-        }
+        if (end > start) components.push_back(path.substr(start, end - start));
         start = end + 1;
     }
-    if (last.empty()) return false;
-    return isCredentialFileName(lowercasedName(last)) || sensitive;
+    if (components.empty()) return std::nullopt;
+    auto folderOf = [&](size_t i) { return i == 0 ? std::string_view() : components[i - 1]; };
+    size_t last = components.size() - 1;
+    if (auto reason = credentialEntryReason(folderOf(last), components[last])) return reason;
+    for (size_t i = 0; i < last; ++i) {
+        if (const auto* row = index_->find(index_->folders, folderOf(i), lowercasedName(components[i]))) {
+            return reasonOf(row);
+        }
+    }
+    return std::nullopt;
+}
+
+bool CredentialMatcher::isCredential(std::string_view path) const { return credentialReason(path).has_value(); }
+
+bool CredentialMatcher::isCredentialName(std::string_view name) const {
+    return credentialNameReason(name).has_value();
+}
+
+bool CredentialMatcher::isCredentialEntry(std::string_view folderName, std::string_view name) const {
+    return credentialEntryReason(folderName, name).has_value();
 }
 
 }  // namespace tarnwick

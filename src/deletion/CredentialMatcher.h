@@ -1,24 +1,28 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
 namespace tarnwick {
 
-/// Recognises credential files and sensitive folders by name alone; never opens anything.
+/// Recognises credential files and sensitive folders by name alone, from the classes in
+/// CredentialClasses.h; never opens anything. Names are compared after `lowercasedName`.
 class CredentialMatcher {
 public:
     CredentialMatcher();
 
-    /// The last component is a credential name or ending, or any component is ".ssh" or ".gnupg"
-    /// (compared after lower-casing).
+    /// The last component (with the one before it, for names that are secret only in a given
+    /// folder) is a credential, or any component is a sensitive folder such as ".ssh".
     [[nodiscard]] bool isCredential(std::string_view path) const;
 
-    /// The same decision for one name (no "/"): a credential name or ending, or a sensitive folder.
-    /// A walk that has checked every ancestor needs only this for each entry.
+    /// The same decision for one name (no "/"), without its folder: names that are secret only in a
+    /// given folder (".aws/credentials") need `isCredentialEntry`.
     [[nodiscard]] bool isCredentialName(std::string_view name) const;
+
+    /// The same decision for `name` inside the folder named `folderName` (both single components).
+    /// A walk that has checked every ancestor needs only this for each entry.
+    [[nodiscard]] bool isCredentialEntry(std::string_view folderName, std::string_view name) const;
 
     /// Why `path` is a credential (its last component, or a sensitive folder among its components),
     /// e.g. "SSH private key"; none when it is not one.
@@ -27,13 +31,16 @@ public:
     /// The same for one name (no "/").
     [[nodiscard]] std::optional<std::string> credentialNameReason(std::string_view name) const;
 
+    /// The same for `name` inside the folder named `folderName`.
+    [[nodiscard]] std::optional<std::string> credentialEntryReason(std::string_view folderName,
+                                                                   std::string_view name) const;
+
     bool operator==(const CredentialMatcher&) const = default;
 
 private:
-    [[nodiscard]] bool isCredentialFileName(const std::string& lowered) const;
-
-    std::set<std::string, std::less<>> exactNames_;
-    std::set<std::string, std::less<>> sensitiveDirectoryNames_;
+    struct Index;
+    // Built once from the table and shared by every matcher, so copies stay cheap.
+    const Index* index_;
 };
 
 /// Lower-cases a name the way a full Unicode lower-casing would for every result that can match
