@@ -2,15 +2,11 @@
 
 #include <unistd.h>
 
+#include <cassert>
 #include <map>
 
-#include "catalogue/InstallationDetector.h"
 #include "docker/DockerExecutableLocator.h"
-#include "docker/DockerScanner.h"
-#include "platform/HomeDirectory.h"
 #include "platform/MainBundle.h"
-#include "platform/SystemRoot.h"
-#include "uninstall/ApplicationUninstallService.h"
 #include "platform/TimeOfDay.h"
 #include "process/ShellCommandRunner.h"
 
@@ -26,6 +22,22 @@ DockerImage listItem(const DockerImageRecord& record) {
     return {record.imageID, record.tags, record.size, record.usage, record.connection};
 }
 
+std::shared_ptr<const OperationServices> servicesFrom(UninstallerViewModel::Configuration& configuration) {
+    auto services = std::make_shared<OperationServices>();
+    services->catalogue = std::move(configuration.catalogue);
+    services->commandRunner = configuration.commandRunner ? std::move(configuration.commandRunner)
+                                                          : std::make_shared<ShellCommandRunner>();
+    services->deletionEngine = configuration.deletionEngine ? std::move(configuration.deletionEngine)
+                                                            : std::make_shared<SafeDeletionEngine>();
+    services->dockerLocator = configuration.dockerLocator ? std::move(configuration.dockerLocator)
+                                                          : std::make_shared<DockerExecutableLocator>();
+    services->processAliveChecker =
+        configuration.processAliveChecker
+            ? std::move(configuration.processAliveChecker)
+            : ApplicationUninstallService::liveProcessAliveChecker(services->commandRunner);
+    return services;
+}
+
 }  // namespace
 
 std::shared_ptr<UninstallerViewModel> UninstallerViewModel::create(std::shared_ptr<MainQueue> mainQueue,
@@ -39,27 +51,51 @@ std::shared_ptr<UninstallerViewModel> UninstallerViewModel::create(std::shared_p
 
 UninstallerViewModel::UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue, Configuration configuration)
     : mainQueue_(std::move(mainQueue)),
-      catalogue_(std::move(configuration.catalogue)),
-      commandRunner_(std::move(configuration.commandRunner)),
-      deletionEngine_(std::move(configuration.deletionEngine)),
-      dockerLocator_(std::move(configuration.dockerLocator)),
-      processAliveChecker_(std::move(configuration.processAliveChecker)),
+      services_(servicesFrom(configuration)),
       bundleLocation_(std::move(configuration.bundleLocation)),
       forgetWindowFrames_(std::move(configuration.forgetWindowFrames)),
       exitProcess_(std::move(configuration.exitProcess)) {
-    if (!commandRunner_) commandRunner_ = std::make_shared<ShellCommandRunner>();
-    if (!deletionEngine_) deletionEngine_ = std::make_shared<SafeDeletionEngine>();
-    if (!dockerLocator_) dockerLocator_ = std::make_shared<DockerExecutableLocator>();
-    if (!processAliveChecker_) {
-        processAliveChecker_ = ApplicationUninstallService::liveProcessAliveChecker(commandRunner_);
-    }
     if (!bundleLocation_) bundleLocation_ = mainBundlePath;
     if (!forgetWindowFrames_) forgetWindowFrames_ = [] {};
     if (!exitProcess_) exitProcess_ = [](int status) { _exit(status); };
     setupAppsList();
 }
 
-void UninstallerViewModel::setupAppsList() { publish(apps_, catalogue_.appsList(), Published::apps); }
+UninstallerViewModel::~UninstallerViewModel() {
+    closing_->store(true);
+    if (cancellationToken_) cancellationToken_->cancel();
+    // The operation queue, destroyed next, waits for the running step to reach that point.
+}
+
+void UninstallerViewModel::assertOnMainThread() const {
+    assert(std::this_thread::get_id() == mainThread_ && "published state is written on the main thread only");
+}
+
+WorkerContext UninstallerViewModel::workerContext() {
+    WorkerContext context;
+    context.services = services_;
+    context.cancellation = cancellationToken_;
+    context.closing = closing_;
+    context.log = [mainQueue = mainQueue_, weak = weak_from_this()](
+                      const std::string& message) {
+        mainQueue->post([weak, line = "[" + currentTimeOfDay() + "] " + message] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->logs_.push_back(line);
+            self->notify(Published::logs);
+        });
+    };
+    context.progress = [mainQueue = mainQueue_, weak = weak_from_this()](
+                           const std::string& description) {
+        mainQueue->post([weak, description] {
+            auto self = weak.lock();
+            if (self && self->isBusy_) self->publish(self->operationDescription_, description, Published::operationDescription);
+        });
+    };
+    return context;
+}
+
+void UninstallerViewModel::setupAppsList() { publish(apps_, services_->catalogue.appsList(), Published::apps); }
 
 void UninstallerViewModel::addObserver(Observer observer) { observers_.push_back(std::move(observer)); }
 
@@ -67,14 +103,7 @@ void UninstallerViewModel::notify(Published which) {
     for (const auto& observer : observers_) observer(which);
 }
 
-void UninstallerViewModel::log(const std::string& message) {
-    mainQueue_->post([weak = weak_from_this(), message] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->logs_.push_back("[" + currentTimeOfDay() + "] " + message);
-        self->notify(Published::logs);
-    });
-}
+void UninstallerViewModel::log(const std::string& message) { workerContext().log(message); }
 
 bool UninstallerViewModel::beginOperation(const std::string& description, bool scanning, bool cancellable) {
     if (isBusy_) {
@@ -105,40 +134,24 @@ void UninstallerViewModel::cancelOperation() {
 void UninstallerViewModel::scanSystem() {
     if (!beginOperation("Scanning system", true, false)) return;
     log("Starting system scan for applications, models, and containers...");
-    operationQueue_.async([weak = weak_from_this(), apps = apps_] {
-        auto self = weak.lock();
-        if (!self) return;
-        ScanSnapshot snapshot = self->collectScan(apps);
-        self->mainQueue_->post([self, snapshot = std::move(snapshot)] { self->publishScan(snapshot, std::nullopt); });
-    });
+    run([apps = apps_](const WorkerContext& context) { return collectScan(context, apps); },
+        [](UninstallerViewModel& self, ScanSnapshot snapshot) { self.publishScan(snapshot, std::nullopt); });
 }
 
-ScanSnapshot UninstallerViewModel::collectScan(const std::vector<AppInfo>& apps) {
-    ScanSnapshot snapshot;
-    for (AppInfo entry : apps) {
-        ApplicationDetectionRule rule = catalogue_.rule(entry.name);
-        InstallationPresence presence = InstallationDetector().presence(rule, expandPath);
-        entry.isDetected = presence != InstallationPresence::absent;
-        entry.hasResidualData = presence == InstallationPresence::residualData;
-        if (presence == InstallationPresence::installed) {
-            log("Found software: " + entry.displayName + " (" + rawValue(entry.category) + ")");
-        } else if (presence == InstallationPresence::residualData) {
-            log("Found remaining configuration/data for " + entry.displayName +
-                "; no installation executable was detected.");
-        }
-        snapshot.apps.push_back(std::move(entry));
-    }
-    ModelDiscovery discovery = modelDiscovery();
-    for (auto found : {discovery.scanOllamaModels(), discovery.scanHuggingFaceModels(),
-                       discovery.scanLMStudioModels()}) {
-        snapshot.models.insert(snapshot.models.end(), found.begin(), found.end());
-    }
-    snapshot.docker = DockerScanner(commandRunner_, dockerLocator_).scan();
-    return snapshot;
-}
-
-ModelDiscovery UninstallerViewModel::modelDiscovery() {
-    return ModelDiscovery(expandPath, [this](const std::string& line) { log(line); });
+void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerContext&)> work) {
+    struct Outcome {
+        ResultAlert alert;
+        std::optional<ScanSnapshot> scan;
+    };
+    run(
+        [work = std::move(work), apps = apps_](const WorkerContext& context) {
+            Outcome outcome{work(context), std::nullopt};
+            if (!context.isClosing()) outcome.scan = collectScan(context, apps);
+            return outcome;
+        },
+        [](UninstallerViewModel& self, Outcome outcome) {
+            if (outcome.scan) self.publishScan(*outcome.scan, outcome.alert);
+        });
 }
 
 void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot, const std::optional<ResultAlert>& alert) {
@@ -210,11 +223,5 @@ void UninstallerViewModel::setPreserveCredentials(bool preserve) {
 void UninstallerViewModel::clearLogs() { publish(logs_, std::vector<std::string>(), Published::logs); }
 
 void UninstallerViewModel::dismissResultAlert() { publish(showResultAlert_, false, Published::showResultAlert); }
-
-std::string UninstallerViewModel::expandPath(const std::string& path) {
-    if (path.empty()) return path;
-    if (path[0] == '~') return homeDirectory() + path.substr(1);
-    return underSystemRoot(path);
-}
 
 }  // namespace tarnwick

@@ -1,34 +1,24 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/AppInfo.h"
 #include "catalogue/ApplicationCatalogue.h"
-#include "controller/CancellableOperation.h"
 #include "controller/MainQueue.h"
 #include "controller/ResultAlert.h"
+#include "controller/ScanCollection.h"
 #include "controller/SerialQueue.h"
-#include "deletion/SafeDeletionEngine.h"
-#include "docker/DockerExecutableLocating.h"
+#include "controller/WorkerContext.h"
 #include "docker/DockerListItems.h"
-#include "docker/DockerRecords.h"
 #include "models/LocalModel.h"
-#include "models/ModelDiscovery.h"
-#include "process/CommandExecuting.h"
-#include "uninstall/ApplicationUninstallService.h"
 
 namespace tarnwick {
-
-/// What one scan found, before it is published.
-struct ScanSnapshot {
-    std::vector<AppInfo> apps;
-    std::vector<LocalModel> models;
-    DockerAvailability docker;
-};
 
 /// The published properties, named for observers.
 enum class Published {
@@ -54,8 +44,9 @@ enum class Published {
 };
 
 /// The state behind every front end and every user operation. One operation runs at a time, on one
-/// serial worker queue; published state is written on the main queue only, and observers are told
-/// there, right after each change.
+/// serial worker queue, as work that gets the services and a cancellation token by value and never
+/// touches the controller; published state is written on the main queue only, and observers are
+/// told there, right after each change.
 class UninstallerViewModel : public std::enable_shared_from_this<UninstallerViewModel> {
 public:
     /// Collaborators; an empty one is replaced by its default.
@@ -83,6 +74,8 @@ public:
         return create(std::move(mainQueue), Configuration{});
     }
 
+    /// Asks a running operation to stop at its next cancellation point and waits for that.
+    ~UninstallerViewModel();
     UninstallerViewModel(const UninstallerViewModel&) = delete;
     UninstallerViewModel& operator=(const UninstallerViewModel&) = delete;
 
@@ -114,7 +107,7 @@ public:
 
     /// A leading "~" becomes the home directory and an absolute path is put under the system root;
     /// nothing else is expanded.
-    [[nodiscard]] static std::string expandPath(const std::string& path);
+    [[nodiscard]] static std::string expandPath(const std::string& path) { return tarnwick::expandPath(path); }
 
     // Published state (main thread).
     [[nodiscard]] const std::vector<AppInfo>& apps() const { return apps_; }
@@ -142,30 +135,43 @@ private:
 
     bool beginOperation(const std::string& description, bool scanning, bool cancellable);
     void endOperation();
-    /// Worker queue only: reads the filesystem and runs the Docker client. Reads no published state.
-    [[nodiscard]] ScanSnapshot collectScan(const std::vector<AppInfo>& apps);
     void publishScan(const ScanSnapshot& snapshot, const std::optional<ResultAlert>& alert);
     void publishAlert(const ResultAlert& alert);
-    /// Worker queue: removes `apps` one after another, then rescans `appSnapshot` and publishes.
-    void uninstallApps(const std::vector<AppInfo>& apps, bool preserveCredentials,
-                       const std::vector<AppInfo>& appSnapshot);
-    /// Runs one single-item operation: start line, `work` on the worker, its message, rescan, result.
+    /// Starts `apps`' uninstall on the worker, then its rescan, then publishes both.
+    void startUninstall(const std::vector<AppInfo>& apps, bool preserveCredentials);
+    /// Runs one single-item operation: start line, `work` on the worker, rescan, result.
     void runSingleItemOperation(const std::string& description, const std::string& startLine,
-                                std::function<ResultAlert(UninstallerViewModel&)> work);
-    [[nodiscard]] bool isCancelled() const;
+                                std::function<ResultAlert(const WorkerContext&)> work);
+    /// Runs an operation's work and then its rescan on the worker, and publishes both.
+    void runWithRescan(std::function<ResultAlert(const WorkerContext&)> work);
     void setupAppsList();
+    [[nodiscard]] WorkerContext workerContext();
 
-    [[nodiscard]] ModelDiscovery modelDiscovery();
+    /// Runs `work` on the worker and hands its result to `reply` on the main queue, if the
+    /// controller is still there; the work holds no reference to the controller.
+    template <typename Work, typename Reply>
+    void run(Work work, Reply reply) {
+        operationQueue_.async([context = workerContext(), mainQueue = mainQueue_, weak = weak_from_this(),
+                               work = std::move(work), reply = std::move(reply)]() mutable {
+            auto result = work(context);
+            mainQueue->post([weak, reply = std::move(reply), result = std::move(result)]() mutable {
+                if (auto self = weak.lock()) reply(*self, std::move(result));
+            });
+        });
+    }
 
     template <typename T>
     void publish(T& field, T value, Published which) {
+        assertOnMainThread();
         field = std::move(value);
         notify(which);
     }
     void notify(Published which);
+    void assertOnMainThread() const;
 
     std::shared_ptr<MainQueue> mainQueue_;
-    ApplicationCatalogue catalogue_;
+    std::shared_ptr<const OperationServices> services_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
 
     std::vector<AppInfo> apps_;
     std::vector<LocalModel> localModels_;
@@ -187,16 +193,13 @@ private:
     std::optional<std::string> dockerImageWarning_;
     bool canCancelOperation_ = false;
 
-    std::shared_ptr<const CommandExecuting> commandRunner_;
-    std::shared_ptr<const SafeDeletionEngine> deletionEngine_;
-    std::shared_ptr<const DockerExecutableLocating> dockerLocator_;
     std::shared_ptr<CancellableOperation> cancellationToken_;
-    ApplicationUninstallService::ProcessAliveChecker processAliveChecker_;
+    std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     std::function<std::string()> bundleLocation_;
     std::function<void()> forgetWindowFrames_;
     std::function<void(int)> exitProcess_;
     std::vector<Observer> observers_;
-    // Last, so it is destroyed first: no work item outlives the state it reads.
+    // Last, so it is destroyed first: its worker is joined before anything else goes.
     SerialQueue operationQueue_{"com.tarnwick.operations"};
 };
 

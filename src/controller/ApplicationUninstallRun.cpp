@@ -1,0 +1,66 @@
+#include "controller/ApplicationUninstallRun.h"
+
+#include <map>
+
+#include "controller/ScanCollection.h"
+#include "uninstall/ApplicationUninstallNotice.h"
+
+namespace tarnwick {
+
+namespace {
+
+std::string withKeptCount(const std::string& path, const ApplicationUninstallResult& result) {
+    auto inside = result.keptInside.find(path);
+    if (inside == result.keptInside.end()) return path;
+    int count = inside->second;
+    return path + " (" + std::to_string(count) + " kept item" + (count == 1 ? "" : "s") + " inside)";
+}
+
+}  // namespace
+
+std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps) {
+    std::vector<AppInfo> selection;
+    for (const auto& app : apps) {
+        if (app.isDetected && app.isSelected) selection.push_back(app);
+    }
+    return selection;
+}
+
+ResultAlert uninstallApplications(const WorkerContext& context, const std::vector<AppInfo>& apps,
+                                  bool preserveCredentials) {
+    const OperationServices& services = *context.services;
+    std::vector<std::string> failures;
+    std::map<std::string, std::vector<std::string>> remainingData;
+    int removedTotal = 0;
+    auto cancelled = [&context] { return context.isCancelled(); };
+    ApplicationUninstallService service(services.deletionEngine, InstallationDetector(), services.processAliveChecker,
+                                        services.commandRunner);
+
+    for (const auto& app : apps) {
+        if (cancelled()) {
+            failures.push_back("Operation cancelled.");
+            break;
+        }
+        context.log("Uninstalling: " + app.displayName);
+        auto result =
+            service.uninstall(services.catalogue.rule(app.name), preserveCredentials, expandPath, cancelled, context.log);
+        for (const auto& notice : result.notices) context.log(notice);
+        if (result.packageFailure) failures.push_back(app.displayName + " package cleanup: " + *result.packageFailure);
+        removedTotal += static_cast<int>(result.deletionReport.removed.size());
+        context.progress("Removing\u2026 " + std::to_string(removedTotal) + " item" + (removedTotal == 1 ? "" : "s") +
+                         " so far");
+        for (const auto& path : result.deletionReport.preserved) context.log("[Safety Shield] Preserved: " + path);
+        for (const auto& path : result.remainingDataPaths) {
+            remainingData[app.displayName].push_back(withKeptCount(path, result));
+        }
+        for (const auto& failure : result.deletionReport.failures) failures.push_back(app.displayName + ": " + failure);
+    }
+
+    ApplicationUninstallNotice notice(removedTotal, static_cast<int>(apps.size()), remainingData, failures);
+    context.log(notice.message);
+    int retained = 0;
+    for (const auto& [label, paths] : remainingData) retained += static_cast<int>(paths.size());
+    return ResultAlert{notice.title, notice.message, applicationOutcome(failures, remainingData), retained};
+}
+
+}  // namespace tarnwick

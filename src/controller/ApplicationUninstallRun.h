@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "catalogue/AppInfo.h"
+#include "controller/ResultAlert.h"
+#include "controller/WorkerContext.h"
+
+namespace tarnwick {
+
+/// Worker: uninstalls `apps` one after another with the Safety Shield setting given, stopping
+/// between applications on cancellation, and sums the run up as its result.
+[[nodiscard]] ResultAlert uninstallApplications(const WorkerContext& context, const std::vector<AppInfo>& apps,
+                                                bool preserveCredentials);
+
+/// The entries an uninstall of the selection acts on: detected and selected.
+[[nodiscard]] std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps);
+
+}  // namespace tarnwick

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+#include "catalogue/AppInfo.h"
+#include "controller/WorkerContext.h"
+#include "docker/DockerRecords.h"
+#include "models/LocalModel.h"
+
+namespace tarnwick {
+
+/// What one scan found, before it is published.
+struct ScanSnapshot {
+    std::vector<AppInfo> apps;
+    std::vector<LocalModel> models;
+    DockerAvailability docker;
+};
+
+/// Worker: detects every entry of `apps`, discovers the local models and reads the Docker
+/// inventory, logging what it finds.
+[[nodiscard]] ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps);
+
+/// A leading "~" becomes the home directory and an absolute path is put under the system root;
+/// nothing else is expanded.
+[[nodiscard]] std::string expandPath(const std::string& path);
+
+}  // namespace tarnwick

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "catalogue/ApplicationCatalogue.h"
+#include "controller/CancellableOperation.h"
+#include "deletion/SafeDeletionEngine.h"
+#include "docker/DockerExecutableLocating.h"
+#include "process/CommandExecuting.h"
+#include "uninstall/ApplicationUninstallService.h"
+
+namespace tarnwick {
+
+/// The long-lived collaborators every operation shares; built once, never changed.
+struct OperationServices {
+    ApplicationCatalogue catalogue;
+    std::shared_ptr<const CommandExecuting> commandRunner;
+    std::shared_ptr<const SafeDeletionEngine> deletionEngine;
+    std::shared_ptr<const DockerExecutableLocating> dockerLocator;
+    ApplicationUninstallService::ProcessAliveChecker processAliveChecker;
+};
+
+/// What work on the worker gets, by value: the services, the operation's cancellation token and
+/// ways to talk to the main thread that never touch the controller itself.
+struct WorkerContext {
+    std::shared_ptr<const OperationServices> services;
+    std::shared_ptr<CancellableOperation> cancellation;
+    /// Set when the controller goes away: the work ends at its next cancellation point and skips
+    /// its rescan.
+    std::shared_ptr<const std::atomic<bool>> closing;
+    /// Appends a console line; any thread.
+    std::function<void(const std::string&)> log;
+    /// Replaces the running operation's description; any thread.
+    std::function<void(const std::string&)> progress;
+
+    [[nodiscard]] bool isCancelled() const {
+        return (cancellation && cancellation->isCancelled()) || (closing && closing->load());
+    }
+    [[nodiscard]] bool isClosing() const { return closing && closing->load(); }
+};
+
+}  // namespace tarnwick
