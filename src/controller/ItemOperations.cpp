@@ -47,8 +47,7 @@ ResultAlert removeImageOperation(const WorkerContext& context, const DockerImage
     auto docker = services.dockerLocator->locate();
     DockerImageRemovalResult result{false, kDockerGone};
     if (docker) {
-        DockerImageRecord record{image.imageID, image.tags, image.size, image.usage, image.connection};
-        result = DockerImageRemovalService(services.commandRunner).remove(record, *docker);
+        result = DockerImageRemovalService(services.commandRunner).remove(image, *docker);
     }
     return alert(context, result.succeeded, result.message, "Docker Image Removed", "Image Removal Failed");
 }

@@ -2,7 +2,7 @@
 
 #include "controller/ResultAlert.h"
 #include "controller/WorkerContext.h"
-#include "docker/DockerListItems.h"
+#include "docker/DockerRecords.h"
 #include "models/LocalModel.h"
 
 namespace tarnwick {

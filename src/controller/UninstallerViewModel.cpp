@@ -14,14 +14,6 @@ namespace tarnwick {
 
 namespace {
 
-DockerContainer listItem(const DockerRecord& record) {
-    return {record.id, record.name, record.image, record.status, record.connection};
-}
-
-DockerImage listItem(const DockerImageRecord& record) {
-    return {record.imageID, record.tags, record.size, record.usage, record.connection};
-}
-
 std::shared_ptr<const OperationServices> servicesFrom(UninstallerViewModel::Configuration& configuration) {
     auto services = std::make_shared<OperationServices>();
     services->catalogue = std::move(configuration.catalogue);
@@ -174,8 +166,8 @@ void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot, const std::
     bool installed = false, running = false;
     std::string status;
     if (const auto* available = std::get_if<DockerAvailability::Available>(&snapshot.docker.value)) {
-        for (const auto& record : available->containers) containers.push_back(listItem(record));
-        for (const auto& record : available->images) images.push_back(listItem(record));
+        containers = available->containers;
+        images = available->images;
         warning = available->imageWarning;
         installed = running = true;
         status = "Docker is available on connection '" + available->connection.displayName + "'.";

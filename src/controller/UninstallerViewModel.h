@@ -15,7 +15,7 @@
 #include "controller/ScanCollection.h"
 #include "controller/SerialQueue.h"
 #include "controller/WorkerContext.h"
-#include "docker/DockerListItems.h"
+#include "docker/DockerRecords.h"
 #include "models/LocalModel.h"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "docker/DockerListItems.h"
+#include "docker/DockerRecords.h"
 #include "process/CommandExecuting.h"
 
 namespace tarnwick {

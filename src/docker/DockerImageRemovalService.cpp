@@ -4,7 +4,7 @@
 
 namespace tarnwick {
 
-DockerImageRemovalResult DockerImageRemovalService::remove(const DockerImageRecord& image,
+DockerImageRemovalResult DockerImageRemovalService::remove(const DockerImage& image,
                                                            const std::string& executablePath) const {
     const std::string& id = image.imageID;
     if (!isFullImageID(id)) return {false, "The selected Docker image ID is invalid; it was not removed."};

@@ -24,7 +24,7 @@ public:
     explicit DockerImageRemovalService(std::shared_ptr<const CommandExecuting> commands)
         : commands_(std::move(commands)) {}
 
-    [[nodiscard]] DockerImageRemovalResult remove(const DockerImageRecord& image,
+    [[nodiscard]] DockerImageRemovalResult remove(const DockerImage& image,
                                                   const std::string& executablePath) const;
 
 private:

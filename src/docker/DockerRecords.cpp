@@ -11,11 +11,4 @@ std::string rawValue(DockerImageUsage usage) {
     return "unknown";
 }
 
-std::optional<DockerImageUsage> dockerImageUsageFromRawValue(const std::string& text) {
-    if (text == "unused") return DockerImageUsage::unused;
-    if (text == "inUse") return DockerImageUsage::inUse;
-    if (text == "unknown") return DockerImageUsage::unknown;
-    return std::nullopt;
-}
-
 }  // namespace tarnwick

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "docker/DockerConnection.h"
+#include "platform/Text.h"
 
 namespace tarnwick {
 
@@ -13,28 +14,42 @@ enum class DockerImageUsage { unused, inUse, unknown };
 
 /// "unused", "inUse" or "unknown".
 [[nodiscard]] std::string rawValue(DockerImageUsage usage);
-[[nodiscard]] std::optional<DockerImageUsage> dockerImageUsageFromRawValue(const std::string& text);
 
-/// One container as read from the inventory.
-struct DockerRecord {
+/// One container as the inventory read it and the lists show it, with the connection it came from.
+struct DockerContainer {
     std::string id;
     std::string name;
     std::string image;
     std::string status;
     DockerConnection connection;
 
-    bool operator==(const DockerRecord&) const = default;
+    /// `status` contains "Up" or "running".
+    [[nodiscard]] bool isRunning() const {
+        return status.find("Up") != std::string::npos || status.find("running") != std::string::npos;
+    }
+
+    bool operator==(const DockerContainer&) const = default;
 };
 
-/// One image as read from the inventory.
-struct DockerImageRecord {
+/// One image as the inventory read it and the lists show it, with the connection it came from.
+struct DockerImage {
     std::string imageID;
     std::vector<std::string> tags;
     std::string size;
     DockerImageUsage usage = DockerImageUsage::unknown;
     DockerConnection connection;
 
-    bool operator==(const DockerImageRecord&) const = default;
+    /// The ID without "sha256:", cut to 12 characters.
+    [[nodiscard]] std::string shortID() const {
+        std::string id = imageID.rfind("sha256:", 0) == 0 ? imageID.substr(7) : imageID;
+        return id.substr(0, 12);
+    }
+    /// The tags joined with ", ", or "Untagged image".
+    [[nodiscard]] std::string displayName() const {
+        return tags.empty() ? "Untagged image" : joinStrings(tags, ", ");
+    }
+
+    bool operator==(const DockerImage&) const = default;
 };
 
 /// The outcome of one Docker scan.
@@ -48,8 +63,8 @@ struct DockerAvailability {
     };
     struct Available {
         DockerConnection connection;
-        std::vector<DockerRecord> containers;
-        std::vector<DockerImageRecord> images;
+        std::vector<DockerContainer> containers;
+        std::vector<DockerImage> images;
         std::optional<std::string> imageWarning;
         bool operator==(const Available&) const = default;
     };
@@ -61,8 +76,8 @@ struct DockerAvailability {
         return {DaemonUnavailable{std::move(message)}};
     }
     [[nodiscard]] static DockerAvailability available(DockerConnection connection,
-                                                      std::vector<DockerRecord> containers,
-                                                      std::vector<DockerImageRecord> images,
+                                                      std::vector<DockerContainer> containers,
+                                                      std::vector<DockerImage> images,
                                                       std::optional<std::string> imageWarning) {
         return {Available{std::move(connection), std::move(containers), std::move(images), std::move(imageWarning)}};
     }

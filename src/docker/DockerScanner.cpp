@@ -33,7 +33,7 @@ std::optional<nlohmann::json> objectLine(const std::string& line) {
     return value;
 }
 
-std::optional<DockerRecord> readContainer(const std::string& line, const DockerConnection& connection) {
+std::optional<DockerContainer> readContainer(const std::string& line, const DockerConnection& connection) {
     auto object = objectLine(line);
     if (!object) return std::nullopt;
     auto id = nonemptyString(*object, "ID");
@@ -41,7 +41,7 @@ std::optional<DockerRecord> readContainer(const std::string& line, const DockerC
     auto image = nonemptyString(*object, "Image");
     auto status = nonemptyString(*object, "Status");
     if (!id || !isFullContainerID(*id) || !names || !image || !status) return std::nullopt;
-    return DockerRecord{*id, *names, *image, *status, connection};
+    return DockerContainer{*id, *names, *image, *status, connection};
 }
 
 std::optional<ImageLine> readImage(const std::string& line) {
@@ -130,7 +130,7 @@ DockerAvailability DockerScanner::scan() const {
                                                      "' responded, but its container inventory failed. " +
                                                      listed.diagnostic());
     }
-    std::vector<DockerRecord> containers;
+    std::vector<DockerContainer> containers;
     size_t unreadableContainers = 0;
     for (const auto& line : nonemptyLines(listed.stdoutText)) {
         if (auto record = readContainer(line, connection)) {
@@ -192,7 +192,7 @@ DockerAvailability DockerScanner::scan() const {
         }
     }
 
-    std::vector<DockerImageRecord> records;
+    std::vector<DockerImage> records;
     std::vector<std::set<std::string>> names;
     for (const auto& line : imageLines) {
         auto existing = std::find_if(records.begin(), records.end(), [&](auto& r) { return r.imageID == line.id; });

@@ -87,7 +87,7 @@ TEST_F(DockerEngineTest, EngineGoneIsDaemonUnavailableWithTheClientsOwnWords) {
 TEST_F(DockerEngineTest, RemovalTheEngineRefusesIsReportedWithItsReason) {
     FakeDockerEngine engine(dir.path(), state(R"("remove")"));
     ASSERT_TRUE(engine.started());
-    DockerImageRecord record{kD, {"tool:2"}, "5MB", DockerImageUsage::unused, {{"--host", engine.host()}, "x"}};
+    DockerImage record{kD, {"tool:2"}, "5MB", DockerImageUsage::unused, {{"--host", engine.host()}, "x"}};
     auto result = DockerImageRemovalService(runner).remove(record, *client);
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.message.rfind("Docker refused to remove " + kD + ": ", 0), 0u) << result.message;

@@ -6,7 +6,7 @@
 
 #include "docker/DockerExecutableLocator.h"
 #include "docker/DockerImageRemovalService.h"
-#include "docker/DockerListItems.h"
+#include "docker/DockerRecords.h"
 #include "support/ScratchHome.h"
 #include "support/ScriptedRunner.h"
 

@@ -259,7 +259,9 @@ private slots:
         QTRY_VERIFY(controller_->showResultAlert());
         QCOMPARE(bridge_->resultOutcome(), QString("errors"));
         QCOMPARE(bridge_->resultErrorText(), QString("Claude Code (CLI) package cleanup: npm ERR! code EACCES"));
-        QVERIFY(bridge_->resultRetainedSummary().startsWith("3 retained paths"));
+        // ~/.claude once, with the two files kept inside it counted under it.
+        QVERIFY(bridge_->resultRetainedSummary().startsWith("1 retained path"));
+        QVERIFY(controller_->resultAlertMessage().find("(2 kept items inside)") != std::string::npos);
         QTRY_VERIFY(item("resultErrors") && item("resultErrors")->isVisible());
         render("result-errors");
         bridge_->dismissModal();
