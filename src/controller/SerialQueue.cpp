@@ -13,7 +13,7 @@ struct SerialQueue::State {
     bool stopping = false;
 };
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {
     // The thread owns a reference to the state, so it may outlive the queue object.
     worker_ = std::thread([state = state_] {
         while (true) {

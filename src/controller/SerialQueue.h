@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <thread>
 
 namespace tarnwick {
@@ -10,7 +9,7 @@ namespace tarnwick {
 /// One worker thread running work items first in first out.
 class SerialQueue {
 public:
-    explicit SerialQueue(std::string label);
+    SerialQueue();
     /// Drops items not yet started. Joins the worker, or lets it finish on its own when the
     /// queue is destroyed from one of its own items.
     ~SerialQueue();
@@ -18,11 +17,9 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void async(std::function<void()> item);
-    [[nodiscard]] const std::string& label() const { return label_; }
 
 private:
     struct State;
-    std::string label_;
     std::shared_ptr<State> state_;
     std::thread worker_;
 };

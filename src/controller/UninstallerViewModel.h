@@ -200,7 +200,7 @@ private:
     std::function<void(int)> exitProcess_;
     std::vector<Observer> observers_;
     // Last, so it is destroyed first: its worker is joined before anything else goes.
-    SerialQueue operationQueue_{"com.tarnwick.operations"};
+    SerialQueue operationQueue_;
 };
 
 }  // namespace tarnwick

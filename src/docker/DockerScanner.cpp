@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <variant>
 
 #include "docker/DockerIdentifiers.h"
 #include "platform/Environment.h"
 #include "platform/Text.h"
-
 
 namespace tarnwick {
 
@@ -69,6 +69,99 @@ std::vector<std::string> withConnection(const DockerConnection& connection, std:
     return full;
 }
 
+
+// The client at one connection: every command starts with the connection's arguments.
+struct ConnectedClient {
+    const CommandExecuting& commands;
+    std::string executable;
+    DockerConnection connection;
+
+    [[nodiscard]] CommandResult run(std::vector<std::string> arguments, double timeout) const {
+        return commands.run(executable, withConnection(connection, std::move(arguments)), timeout);
+    }
+};
+
+// The connection the environment names, else the client's active context; or why there is none.
+std::variant<DockerConnection, std::string> resolveConnection(const DockerScanner::Environment& environment,
+                                                              const CommandExecuting& commands,
+                                                              const std::string& executable) {
+    if (auto context = environmentValue(environment, "DOCKER_CONTEXT")) {
+        return DockerConnection{{"--context", *context}, *context};
+    }
+    if (auto host = environmentValue(environment, "DOCKER_HOST")) {
+        return DockerConnection{{"--host", *host}, "DOCKER_HOST override"};
+    }
+    auto shown = commands.run(executable, {"context", "show"}, kContextTimeout);
+    if (!shown.succeeded()) {
+        return "Docker CLI is installed, but its active context could not be resolved. " + shown.diagnostic();
+    }
+    std::string name(trimWhitespace(shown.stdoutText));
+    if (name.empty()) return std::string("Docker CLI is installed, but it returned an empty active context.");
+    return DockerConnection{{"--context", name}, name};
+}
+
+template <typename Record, typename Reader>
+std::vector<Record> readLines(const std::string& text, Reader read, size_t& unreadable) {
+    std::vector<Record> records;
+    for (const auto& line : DockerScanner::nonemptyLines(text)) {
+        if (auto record = read(line)) {
+            records.push_back(std::move(*record));
+        } else {
+            ++unreadable;
+        }
+    }
+    return records;
+}
+
+// Which images the containers use: none when every container is known and there are none, else
+// what `inspect` says; no answer (and a warning) when that cannot be known completely.
+std::optional<std::set<std::string>> imagesInUse(const ConnectedClient& client,
+                                                 const std::vector<DockerContainer>& containers,
+                                                 size_t unreadableContainers, std::vector<std::string>& warnings) {
+    if (unreadableContainers > 0) return std::nullopt;
+    if (containers.empty()) return std::set<std::string>{};
+    std::vector<std::string> arguments{"inspect", "--type", "container", "--format", "{{.Image}}"};
+    for (const auto& container : containers) arguments.push_back(container.id);
+    auto inspected = client.run(arguments, kListTimeout);
+    if (!inspected.succeeded()) {
+        warnings.push_back(
+            "Could not determine which images are in use; removal is disabled until the next successful scan.");
+        return std::nullopt;
+    }
+    auto lines = DockerScanner::nonemptyLines(inspected.stdoutText);
+    bool complete = lines.size() == containers.size() &&
+                    std::all_of(lines.begin(), lines.end(), [](auto& l) { return isFullImageID(l); });
+    if (!complete) {
+        warnings.push_back(
+            "Docker returned incomplete container image IDs; image removal is disabled until the next "
+            "successful scan.");
+        return std::nullopt;
+    }
+    return std::set<std::string>(lines.begin(), lines.end());
+}
+
+// One image per ID, its tags sorted and without "<none>", its usage from `used`.
+std::vector<DockerImage> groupedImages(const std::vector<ImageLine>& imageLines,
+                                       const std::optional<std::set<std::string>>& used,
+                                       const DockerConnection& connection) {
+    std::vector<DockerImage> images;
+    std::vector<std::set<std::string>> names;
+    for (const auto& line : imageLines) {
+        auto existing = std::find_if(images.begin(), images.end(), [&](auto& r) { return r.imageID == line.id; });
+        size_t index = static_cast<size_t>(existing - images.begin());
+        if (existing == images.end()) {
+            DockerImageUsage usage = !used                   ? DockerImageUsage::unknown
+                                     : used->count(line.id) ? DockerImageUsage::inUse
+                                                            : DockerImageUsage::unused;
+            images.push_back({line.id, {}, line.size, usage, connection});
+            names.emplace_back();
+        }
+        if (line.repository != "<none>" && line.tag != "<none>") names[index].insert(line.repository + ":" + line.tag);
+    }
+    for (size_t i = 0; i < images.size(); ++i) images[i].tags.assign(names[i].begin(), names[i].end());
+    return images;
+}
+
 }  // namespace
 
 DockerScanner::DockerScanner(std::shared_ptr<const CommandExecuting> commands,
@@ -93,28 +186,12 @@ std::vector<std::string> DockerScanner::nonemptyLines(const std::string& text) {
 DockerAvailability DockerScanner::scan() const {
     auto executable = locator_->locate();
     if (!executable) return DockerAvailability::missingCLI();
+    auto resolved = resolveConnection(environment_, *commands_, *executable);
+    if (auto* why = std::get_if<std::string>(&resolved)) return DockerAvailability::daemonUnavailable(*why);
+    ConnectedClient client{*commands_, *executable, std::get<DockerConnection>(resolved)};
+    const DockerConnection& connection = client.connection;
 
-    DockerConnection connection;
-    if (auto context = environmentValue(environment_, "DOCKER_CONTEXT")) {
-        connection = {{"--context", *context}, *context};
-    } else if (auto host = environmentValue(environment_, "DOCKER_HOST")) {
-        connection = {{"--host", *host}, "DOCKER_HOST override"};
-    } else {
-        auto shown = commands_->run(*executable, {"context", "show"}, kContextTimeout);
-        if (!shown.succeeded()) {
-            return DockerAvailability::daemonUnavailable(
-                "Docker CLI is installed, but its active context could not be resolved. " + shown.diagnostic());
-        }
-        std::string name(trimWhitespace(shown.stdoutText));
-        if (name.empty()) {
-            return DockerAvailability::daemonUnavailable(
-                "Docker CLI is installed, but it returned an empty active context.");
-        }
-        connection = {{"--context", name}, name};
-    }
-
-    auto probe = commands_->run(*executable, withConnection(connection, {"version", "--format", "{{.Server.Version}}"}),
-                                kProbeTimeout);
+    auto probe = client.run({"version", "--format", "{{.Server.Version}}"}, kProbeTimeout);
     if (!probe.succeeded()) {
         return DockerAvailability::daemonUnavailable(
             "Docker CLI is installed, but connection '" + connection.displayName +
@@ -122,39 +199,24 @@ DockerAvailability DockerScanner::scan() const {
             probe.diagnostic());
     }
 
-    auto listed = commands_->run(
-        *executable, withConnection(connection, {"container", "ls", "-a", "--no-trunc", "--format", "{{json .}}"}),
-        kListTimeout);
+    auto listed = client.run({"container", "ls", "-a", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
     if (!listed.succeeded()) {
         return DockerAvailability::daemonUnavailable("Docker connection '" + connection.displayName +
                                                      "' responded, but its container inventory failed. " +
                                                      listed.diagnostic());
     }
-    std::vector<DockerContainer> containers;
     size_t unreadableContainers = 0;
-    for (const auto& line : nonemptyLines(listed.stdoutText)) {
-        if (auto record = readContainer(line, connection)) {
-            containers.push_back(std::move(*record));
-        } else {
-            ++unreadableContainers;
-        }
-    }
+    auto containers = readLines<DockerContainer>(
+        listed.stdoutText, [&](const std::string& line) { return readContainer(line, connection); },
+        unreadableContainers);
 
-    auto images = commands_->run(
-        *executable, withConnection(connection, {"image", "ls", "--no-trunc", "--format", "{{json .}}"}), kListTimeout);
+    auto images = client.run({"image", "ls", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
     if (!images.succeeded()) {
         return DockerAvailability::available(connection, containers, {},
                                              "Image inventory failed: " + images.diagnostic());
     }
-    std::vector<ImageLine> imageLines;
     size_t unreadableImages = 0;
-    for (const auto& line : nonemptyLines(images.stdoutText)) {
-        if (auto image = readImage(line)) {
-            imageLines.push_back(std::move(*image));
-        } else {
-            ++unreadableImages;
-        }
-    }
+    auto imageLines = readLines<ImageLine>(images.stdoutText, readImage, unreadableImages);
 
     std::vector<std::string> warnings;
     if (unreadableImages > 0) {
@@ -165,52 +227,11 @@ DockerAvailability DockerScanner::scan() const {
         warnings.push_back("Could not read " + std::to_string(unreadableContainers) + " container record" +
                            plural(unreadableContainers) + "; image removal is disabled until the next successful scan.");
     }
-
-    bool usageKnown = false;
-    std::set<std::string> usedImages;
-    if (unreadableContainers == 0 && containers.empty()) {
-        usageKnown = true;
-    } else if (unreadableContainers == 0) {
-        std::vector<std::string> arguments{"inspect", "--type", "container", "--format", "{{.Image}}"};
-        for (const auto& container : containers) arguments.push_back(container.id);
-        auto inspected = commands_->run(*executable, withConnection(connection, arguments), kListTimeout);
-        if (!inspected.succeeded()) {
-            warnings.push_back(
-                "Could not determine which images are in use; removal is disabled until the next successful scan.");
-        } else {
-            auto lines = nonemptyLines(inspected.stdoutText);
-            bool complete = lines.size() == containers.size() &&
-                            std::all_of(lines.begin(), lines.end(), [](auto& l) { return isFullImageID(l); });
-            if (complete) {
-                usageKnown = true;
-                usedImages.insert(lines.begin(), lines.end());
-            } else {
-                warnings.push_back(
-                    "Docker returned incomplete container image IDs; image removal is disabled until the next "
-                    "successful scan.");
-            }
-        }
-    }
-
-    std::vector<DockerImage> records;
-    std::vector<std::set<std::string>> names;
-    for (const auto& line : imageLines) {
-        auto existing = std::find_if(records.begin(), records.end(), [&](auto& r) { return r.imageID == line.id; });
-        size_t index = static_cast<size_t>(existing - records.begin());
-        if (existing == records.end()) {
-            DockerImageUsage usage = !usageKnown              ? DockerImageUsage::unknown
-                                     : usedImages.count(line.id) ? DockerImageUsage::inUse
-                                                                 : DockerImageUsage::unused;
-            records.push_back({line.id, {}, line.size, usage, connection});
-            names.emplace_back();
-        }
-        if (line.repository != "<none>" && line.tag != "<none>") names[index].insert(line.repository + ":" + line.tag);
-    }
-    for (size_t i = 0; i < records.size(); ++i) records[i].tags.assign(names[i].begin(), names[i].end());
+    auto used = imagesInUse(client, containers, unreadableContainers, warnings);
 
     std::optional<std::string> warning;
     if (!warnings.empty()) warning = joinStrings(warnings, " ");
-    return DockerAvailability::available(connection, containers, records, warning);
+    return DockerAvailability::available(connection, containers, groupedImages(imageLines, used, connection), warning);
 }
 
 }  // namespace tarnwick
