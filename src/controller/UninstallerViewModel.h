@@ -10,6 +10,7 @@
 
 #include "catalogue/AppInfo.h"
 #include "catalogue/ApplicationCatalogue.h"
+#include "confirmation/PendingConfirmation.h"
 #include "controller/MainQueue.h"
 #include "controller/ResultAlert.h"
 #include "controller/ScanCollection.h"
@@ -95,6 +96,8 @@ public:
     void removeContainer(const DockerContainer& container);
     void removeDockerImage(const DockerImage& image);
     void performSelfUninstall();
+    /// Carries out a confirmed action with what it captured; the one entry for every front end.
+    void perform(const PendingConfirmation& confirmed);
 
     // Writes front ends may make (main thread).
     void setAppSelected(const std::string& name, bool selected);

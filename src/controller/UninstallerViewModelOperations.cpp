@@ -93,4 +93,16 @@ void UninstallerViewModel::performSelfUninstall() {
         });
 }
 
+void UninstallerViewModel::perform(const PendingConfirmation& confirmed) {
+    struct Action {
+        UninstallerViewModel& c;
+        void operator()(const PendingConfirmation::Apps& a) { c.uninstallAppsFromConfirmation(a.apps, a.preserveCredentials); }
+        void operator()(const PendingConfirmation::Model& m) { c.deleteModel(m.model); }
+        void operator()(const PendingConfirmation::Container& k) { c.removeContainer(k.container); }
+        void operator()(const PendingConfirmation::Image& i) { c.removeDockerImage(i.image); }
+        void operator()(const PendingConfirmation::SelfUninstall&) { c.performSelfUninstall(); }
+    };
+    std::visit(Action{*this}, confirmed.action);
+}
+
 }  // namespace tarnwick

@@ -288,6 +288,25 @@ TEST_F(ControllerOperationsTest, ModelDeletionSuccessAndFailure) {
     EXPECT_EQ(c->resultAlertRetainedPathCount(), 0);
 }
 
+// Both front ends carry a confirmed action out through this one entry.
+TEST_F(ControllerOperationsTest, PerformCarriesOutWhatTheConfirmationCaptured) {
+    std::string folder = at("~/.cache/huggingface/hub/models--org--model");
+    writeFile(folder + "/blobs/a", "x");
+    plantClaudeCodeAndHermes();
+    auto c = controller();
+    scan(*c);
+    c->perform({PendingConfirmation::Model{LocalModel{"org/model", "HuggingFace / vLLM", 1, folder, false}}});
+    EXPECT_EQ(c->operationDescription(), "Deleting org/model");
+    finish(*c);
+    EXPECT_FALSE(exists(folder));
+
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Hermes"}), false}});
+    EXPECT_EQ(c->operationDescription(), "Uninstalling 1 application(s)");
+    finish(*c);
+    EXPECT_FALSE(exists(at("~/.hermes"))) << "the Shield value captured at confirmation was off";
+    EXPECT_TRUE(exists(at("~/.claude"))) << "only what was confirmed";
+}
+
 TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
     DockerConnection connection{{"--context", "desktop"}, "desktop"};
     std::string id(64, '1');
