@@ -8,9 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/WindowFrame.h"
+#include "cli/RootArgument.h"
 #include "controller/UninstallerViewModel.h"
+#include "platform/DisplayText.h"
+#include "platform/SystemRoot.h"
 #include "ui/QtMainQueue.h"
 #include "ui/TarnwickBridge.h"
 
@@ -28,9 +32,39 @@ void loadSymbolFont() {
     }
 }
 
+bool asksForHelp(int argc, char** argv) {
+    for (int at = 1; at < argc; ++at) {
+        std::string_view argument = argv[at];
+        if (argument == "--") return false;
+        if (argument == "--help" || argument == "-h") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the toolkit starts its threads: every later lookup reads the root without a lock.
+    // What is left of the arguments is the toolkit's.
+    RootArgument root = takeRootArgument(argc, argv);
+    if (root.error) {
+        std::fprintf(stderr, "tarnwick-gui: %s\n", root.error->c_str());
+        return 2;
+    }
+    if (root.folder) {
+        if (auto error = setSystemRoot(*root.folder)) {
+            std::fprintf(stderr, "tarnwick-gui: --root: %s\n", displayEscaped(*error).c_str());
+            return 2;
+        }
+    }
+    if (asksForHelp(argc, argv)) {
+        std::printf("Usage: tarnwick-gui [--root DIR] [Qt options]\n\n"
+                    "The Tarnwick window: finds the AI tooling installed for this user and removes what you pick, "
+                    "safely.\n\n  --root DIR  %s.\n",
+                    kRootOptionHelp);
+        return 0;
+    }
+
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));

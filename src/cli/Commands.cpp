@@ -1,19 +1,30 @@
 #include "cli/Commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 
+#include "cli/Interrupts.h"
 #include "cli/InventoryJson.h"
+#include "cli/QuotedValues.h"
 #include "cli/ScanCommand.h"
 #include "cli/Session.h"
 #include "cli/TargetLookup.h"
 #include "cli/TerminalConfirmation.h"
+#include "platform/DisplayText.h"
+#include "platform/HomeDirectory.h"
+#include "platform/MainBundle.h"
+#include "platform/Text.h"
+#include "uninstall/SelfUninstallService.h"
 
 namespace tarnwick {
 
 namespace {
+
+using Found = std::variant<PendingConfirmation, LookupError>;
 
 bool colourWanted() { return isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr; }
 
@@ -26,7 +37,7 @@ std::string coloured(const std::string& text, ResultOutcome outcome) {
 }
 
 int usageError(const std::string& message) {
-    std::cerr << "tarnwick: " << message << std::endl;
+    std::cerr << "tarnwick: " << displayEscaped(message) << std::endl;
     return kExitUsage;
 }
 
@@ -36,7 +47,7 @@ bool confirmed(const PendingConfirmation& pending, const CommandOptions& options
     switch (confirmAtTerminal(pending, std::cout)) {
         case ConfirmationAnswer::confirmed: return true;
         case ConfirmationAnswer::noTerminal:
-            std::cerr << "tarnwick: " << modalTitle(pending)
+            std::cerr << "tarnwick: " << displayEscaped(modalTitle(pending))
                       << " needs the confirmation code typed at a terminal, and there is none; nothing was changed. "
                          "Run it from a terminal, or pass --yes to confirm without the code."
                       << std::endl;
@@ -46,15 +57,7 @@ bool confirmed(const PendingConfirmation& pending, const CommandOptions& options
     return false;
 }
 
-// Prints the published result and turns its outcome into the exit status.
-int reportResult(UninstallerViewModel& controller) {
-    if (!controller.showResultAlert()) return kExitErrors;
-    ResultOutcome outcome = controller.resultAlertOutcome();
-    std::cout << "\n" << coloured(statusLabel(outcome), outcome) << "\n" << controller.resultAlertTitle() << "\n"
-              << controller.resultAlertMessage() << std::endl;
-    if (auto summary = remainingSummary(outcome, controller.resultAlertRetainedPathCount())) {
-        std::cout << *summary << std::endl;
-    }
+int exitStatus(ResultOutcome outcome) {
     switch (outcome) {
         case ResultOutcome::complete: return kExitComplete;
         case ResultOutcome::dataRemaining: return kExitDataRemains;
@@ -62,25 +65,67 @@ int reportResult(UninstallerViewModel& controller) {
     }
 }
 
-// Scans, finds the target, confirms, runs `start` and reports.
-template <typename Find, typename Start>
-int runOperation(const CommandOptions& options, bool needsConfirmation, Find find, Start start) {
+void printResult(const ResultAlert& result, const std::vector<std::string>& quoted) {
+    std::cout << "\n"
+              << coloured(statusLabel(result.outcome), result.outcome) << "\n"
+              << displayEscaped(result.title) << "\n"
+              << displayEscapedLines(result.message, quoted) << std::endl;
+    if (auto summary = remainingSummary(result.outcome, result.retainedPathCount)) std::cout << *summary << std::endl;
+}
+
+// Prints the published result and turns its outcome into the exit status.
+int reportResult(Session& session) {
+    auto& controller = session.controller();
+    if (!controller.showResultAlert()) return kExitErrors;
+    ResultAlert result{controller.resultAlertTitle(), controller.resultAlertMessage(),
+                       controller.resultAlertOutcome(), controller.resultAlertRetainedPathCount()};
+    printResult(result, session.quotedValues());
+    return exitStatus(result.outcome);
+}
+
+struct Operation {
+    bool needsConfirmation = true;
+    std::function<Found(UninstallerViewModel&)> find;
+    std::function<void(UninstallerViewModel&, const PendingConfirmation&)> start;
+    /// The result of a run that asked the process to end instead of publishing one.
+    std::function<ResultAlert()> endedResult;
+};
+
+// Scans, finds the target, confirms, runs the operation and reports. A SIGINT or SIGTERM during the
+// run cancels it; its result is still printed and the status tells of the signal.
+int runOperation(const CommandOptions& options, const Operation& operation) {
     Session session(std::cout, isatty(STDERR_FILENO));
     session.scan();
     auto& controller = session.controller();
-    auto pending = find(controller);
-    if (auto* error = std::get_if<LookupError>(&pending)) return usageError(error->message);
-    const auto& target = std::get<PendingConfirmation>(pending);
-    if (needsConfirmation && !confirmed(target, options)) return kExitUsage;
-    start(controller, target);
+    auto found = operation.find(controller);
+    if (auto* error = std::get_if<LookupError>(&found)) return usageError(error->message);
+    const auto& target = std::get<PendingConfirmation>(found);
+    session.quote(quotedValues(target));
+    if (operation.needsConfirmation && !confirmed(target, options)) return kExitUsage;
+
+    InterruptibleOperation interruptible([&session] { session.requestCancel(); });
+    operation.start(controller, target);
     session.waitUntilIdle();
-    return reportResult(controller);
+    int status;
+    if (auto ended = session.endRequested(); ended && operation.endedResult) {
+        printResult(operation.endedResult(), session.quotedValues());
+        status = *ended;
+    } else {
+        status = reportResult(session);
+    }
+    if (int signal = interruptible.signal()) return interruptedExitStatus(signal);
+    return status;
 }
 
 template <typename T, typename Wrap>
-std::variant<PendingConfirmation, LookupError> wrap(const Lookup<T>& found, Wrap make) {
+Found wrap(const Lookup<T>& found, Wrap make) {
     if (auto* error = std::get_if<LookupError>(&found)) return *error;
     return make(std::get<T>(found));
+}
+
+bool itemExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -98,64 +143,77 @@ int runScan(const CommandOptions& options) {
 
 int runUninstall(const std::vector<std::string>& names, const CommandOptions& options) {
     return runOperation(
-        options, true,
-        [&](UninstallerViewModel& c) {
-            return wrap(findApps(c.apps(), names), [&](const std::vector<AppInfo>& apps) {
-                return PendingConfirmation{PendingConfirmation::Apps{apps, options.shieldOn}};
-            });
-        },
-        [](UninstallerViewModel& c, const PendingConfirmation& pending) {
-            const auto& apps = std::get<PendingConfirmation::Apps>(pending.action);
-            c.uninstallAppsFromConfirmation(apps.apps, apps.preserveCredentials);
-        });
+        options, {.find = [&](UninstallerViewModel& c) {
+                      return wrap(findApps(c.apps(), names), [&](const std::vector<AppInfo>& apps) {
+                          return PendingConfirmation{PendingConfirmation::Apps{apps, options.shieldOn}};
+                      });
+                  },
+                  .start = [](UninstallerViewModel& c, const PendingConfirmation& pending) {
+                      const auto& apps = std::get<PendingConfirmation::Apps>(pending.action);
+                      c.uninstallAppsFromConfirmation(apps.apps, apps.preserveCredentials);
+                  }});
 }
 
 int runModelDelete(const std::string& wanted, const CommandOptions& options) {
     return runOperation(
-        options, true,
-        [&](UninstallerViewModel& c) {
-            return wrap(findModel(c.localModels(), wanted),
-                        [](const LocalModel& m) { return PendingConfirmation{PendingConfirmation::Model{m}}; });
-        },
-        [](UninstallerViewModel& c, const PendingConfirmation& pending) {
-            c.deleteModel(std::get<PendingConfirmation::Model>(pending.action).model);
-        });
+        options, {.find = [&](UninstallerViewModel& c) {
+                      return wrap(findModel(c.localModels(), wanted), [](const LocalModel& m) {
+                          return PendingConfirmation{PendingConfirmation::Model{m}};
+                      });
+                  },
+                  .start = [](UninstallerViewModel& c, const PendingConfirmation& pending) {
+                      c.deleteModel(std::get<PendingConfirmation::Model>(pending.action).model);
+                  }});
 }
 
 int runContainer(const std::string& verb, const std::string& wanted, const CommandOptions& options) {
     bool remove = verb == "rm";
     return runOperation(
-        options, remove,
-        [&](UninstallerViewModel& c) {
-            return wrap(findContainer(c.containers(), wanted), [](const DockerContainer& container) {
-                return PendingConfirmation{PendingConfirmation::Container{container}};
-            });
-        },
-        [remove](UninstallerViewModel& c, const PendingConfirmation& pending) {
-            const auto& container = std::get<PendingConfirmation::Container>(pending.action).container;
-            remove ? c.removeContainer(container) : c.stopContainer(container);
-        });
+        options, {.needsConfirmation = remove,
+                  .find = [&](UninstallerViewModel& c) {
+                      return wrap(findContainer(c.containers(), wanted), [](const DockerContainer& container) {
+                          return PendingConfirmation{PendingConfirmation::Container{container}};
+                      });
+                  },
+                  .start = [remove](UninstallerViewModel& c, const PendingConfirmation& pending) {
+                      const auto& container = std::get<PendingConfirmation::Container>(pending.action).container;
+                      remove ? c.removeContainer(container) : c.stopContainer(container);
+                  }});
 }
 
 int runImageRemove(const std::string& wanted, const CommandOptions& options) {
     return runOperation(
-        options, true,
-        [&](UninstallerViewModel& c) {
-            return wrap(findImage(c.dockerImages(), wanted),
-                        [](const DockerImage& i) { return PendingConfirmation{PendingConfirmation::Image{i}}; });
-        },
-        [](UninstallerViewModel& c, const PendingConfirmation& pending) {
-            c.removeDockerImage(std::get<PendingConfirmation::Image>(pending.action).image);
-        });
+        options, {.find = [&](UninstallerViewModel& c) {
+                      return wrap(findImage(c.dockerImages(), wanted), [](const DockerImage& i) {
+                          return PendingConfirmation{PendingConfirmation::Image{i}};
+                      });
+                  },
+                  .start = [](UninstallerViewModel& c, const PendingConfirmation& pending) {
+                      c.removeDockerImage(std::get<PendingConfirmation::Image>(pending.action).image);
+                  }});
 }
 
 int runSelfUninstall(const CommandOptions& options) {
+    // A successful self-uninstall ends the process without a result of its own; what existed of
+    // its targets before the run is what it removed.
+    std::vector<std::string> existed;
     return runOperation(
-        options, true,
-        [](UninstallerViewModel&) {
-            return std::variant<PendingConfirmation, LookupError>(PendingConfirmation{PendingConfirmation::SelfUninstall{}});
-        },
-        [](UninstallerViewModel& c, const PendingConfirmation&) { c.performSelfUninstall(); });
+        options,
+        {.find = [](UninstallerViewModel&) { return Found(PendingConfirmation{PendingConfirmation::SelfUninstall{}}); },
+         .start =
+             [&existed](UninstallerViewModel& c, const PendingConfirmation&) {
+                 std::vector<std::string> targets{mainBundlePath()};
+                 for (auto& path : SelfUninstallService().ownedDataPaths(homeDirectory())) targets.push_back(path);
+                 for (const auto& path : targets) {
+                     if (itemExists(path)) existed.push_back(path);
+                 }
+                 c.performSelfUninstall();
+             },
+         .endedResult =
+             [&existed] {
+                 return ResultAlert{"Tarnwick Uninstalled", "Removed: " + joinStrings(existed, ", "),
+                                    ResultOutcome::complete, 0};
+             }});
 }
 
 }  // namespace tarnwick

@@ -2,22 +2,33 @@
 
 #include <iostream>
 
+#include "cli/QuotedValues.h"
+#include "platform/DisplayText.h"
+#include "platform/MainBundle.h"
+
 namespace tarnwick {
 
 Session::Session(std::ostream& console, bool statusLine) : console_(console), statusLine_(statusLine) {
     UninstallerViewModel::Configuration configuration;
     configuration.autoScan = false;
+    // Named here so that the command knows which bundle a self-uninstall acts on.
+    configuration.bundleLocation = mainBundlePath;
+    // The command prints what was removed before it ends; the loop stops on the request.
+    configuration.exitProcess = [this](int status) { endRequested_ = status; };
     controller_ = UninstallerViewModel::create(queue_, std::move(configuration));
     controller_->addObserver([this](Published which) {
         if (which == Published::logs) {
             clearStatus();
             const auto& lines = controller_->logs();
-            for (; printed_ < lines.size(); ++printed_) console_ << lines[printed_] << std::endl;
+            auto quoted = quotedValues();
+            for (; printed_ < lines.size(); ++printed_) {
+                console_ << displayEscapedLines(lines[printed_], quoted) << std::endl;
+            }
         } else if (which == Published::operationDescription && statusLine_) {
             const auto& description = controller_->operationDescription();
             clearStatus();
             if (!description.empty()) {
-                std::cerr << "\u2026 " << description << std::flush;
+                std::cerr << "\u2026 " << displayEscaped(description) << std::flush;
                 statusShown_ = true;
             }
         }
@@ -36,9 +47,25 @@ void Session::scan() {
 }
 
 void Session::waitUntilIdle() {
-    queue_->runUntil([this] { return !controller_->isBusy(); });
+    queue_->runUntil([this] { return !controller_->isBusy() || endRequested_; });
     queue_->drainPending();
     clearStatus();
+}
+
+void Session::requestCancel() {
+    queue_->post([weak = std::weak_ptr<UninstallerViewModel>(controller_)] {
+        if (auto controller = weak.lock()) controller->cancelOperation();
+    });
+}
+
+void Session::quote(const std::vector<std::string>& values) {
+    quoted_.insert(quoted_.end(), values.begin(), values.end());
+}
+
+std::vector<std::string> Session::quotedValues() const {
+    auto values = tarnwick::quotedValues(*controller_);
+    values.insert(values.end(), quoted_.begin(), quoted_.end());
+    return values;
 }
 
 }  // namespace tarnwick

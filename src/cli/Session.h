@@ -2,6 +2,9 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "controller/EventLoopMainQueue.h"
 #include "controller/UninstallerViewModel.h"
@@ -9,8 +12,8 @@
 namespace tarnwick {
 
 /// One command-line run: the controller with every default, its main queue run on this thread,
-/// console lines printed as they are appended and, on a terminal, the running operation's
-/// description kept on a live status line.
+/// console lines printed as they are appended (names in them escaped for the terminal) and, on a
+/// terminal, the running operation's description kept on a live status line.
 class Session {
 public:
     Session(std::ostream& console, bool statusLine);
@@ -18,8 +21,17 @@ public:
     [[nodiscard]] UninstallerViewModel& controller() { return *controller_; }
     /// Scans and waits for the scan to end.
     void scan();
-    /// Runs the main queue until the running operation has ended and its lines are printed.
+    /// Runs the main queue until the running operation has ended (or asked the process to end)
+    /// and its lines are printed.
     void waitUntilIdle();
+    /// Asks the running operation to cancel. Any thread: the request runs on this session's loop.
+    void requestCancel();
+    /// Values that console lines may quote besides those on show, such as the command's target.
+    void quote(const std::vector<std::string>& values);
+    /// Every value with a line feed that a console line or a result may quote.
+    [[nodiscard]] std::vector<std::string> quotedValues() const;
+    /// The status the controller asked the process to end with (a successful self-uninstall).
+    [[nodiscard]] std::optional<int> endRequested() const { return endRequested_; }
 
 private:
     void clearStatus();
@@ -30,6 +42,8 @@ private:
     bool statusLine_;
     bool statusShown_ = false;
     size_t printed_ = 0;
+    std::vector<std::string> quoted_;
+    std::optional<int> endRequested_;
 };
 
 }  // namespace tarnwick

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/QuotedValues.h"
 #include "confirmation/DestructiveConfirmationCode.h"
+#include "platform/DisplayText.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
@@ -43,10 +45,14 @@ ConfirmationAnswer confirmAtTerminal(const PendingConfirmation& pending, std::os
     if (!terminal.valid()) return ConfirmationAnswer::noTerminal;
 
     std::string code = DestructiveConfirmationCode::generate();
-    out << "\n" << modalTitle(pending) << "\n" << modalMessage(pending) << "\n\n"
+    out << "\n"
+        << displayEscaped(modalTitle(pending)) << "\n"
+        << displayEscapedLines(modalMessage(pending), quotedValues(pending)) << "\n\n"
         << "Type this code manually to authorize the action: " << code << std::endl;
+    // A code that could not be shown cannot be typed.
+    if (!out) return ConfirmationAnswer::refused;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        writeAll(terminal.get(), "Code (" + actionTitle(pending) + "): ");
+        writeAll(terminal.get(), "Code (" + displayEscaped(actionTitle(pending)) + "): ");
         std::string line;
         if (!readLine(terminal.get(), line)) break;
         if (DestructiveConfirmationCode::matches(DestructiveConfirmationCode::filteredInput(line), code)) {

@@ -3,6 +3,10 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "cli/Interrupts.h"
+#include "cli/RootArgument.h"
+#include "platform/DisplayText.h"
+#include "platform/SystemRoot.h"
 
 using namespace tarnwick;
 
@@ -11,7 +15,11 @@ int main(int argc, char** argv) {
                  "you pick, safely.\nEvery destructive command shows a code to type before it goes ahead."};
     app.set_version_flag("--version", std::string("tarnwick ") + TARNWICK_VERSION);
     app.require_subcommand(0, 1);
-    app.footer("Exit status: 0 complete, 3 data remains, 1 errors, 2 bad usage or a refused confirmation.");
+    // Lets "model --root DIR delete ..." and the like reach the top-level option.
+    app.fallthrough();
+    app.footer(
+        "Exit status: 0 complete, 3 data remains, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 "
+        "when SIGINT or SIGTERM cancelled the operation (its result is still printed).");
 
     CommandOptions options;
     std::string shield = "on";
@@ -58,6 +66,14 @@ int main(int argc, char** argv) {
     selfUninstall->add_flag("--yes", options.yes, "Confirm without typing the code");
     selfUninstall->footer("Example: tarnwick self-uninstall");
 
+    // On every command, so that each --help shows it; all write the one value.
+    std::string root;
+    std::vector<CLI::Option*> rootOptions;
+    for (auto* command : {&app, scan, uninstall, modelDelete, containerStop, containerRemove, imageRemove,
+                          selfUninstall}) {
+        rootOptions.push_back(command->add_option("--root", root, kRootOptionHelp)->type_name("DIR"));
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -65,6 +81,17 @@ int main(int argc, char** argv) {
         return status == 0 ? 0 : kExitUsage;
     }
     options.shieldOn = shield == "on";
+
+    // Before any thread starts: every later lookup reads the root without a lock.
+    bool rootGiven = false;
+    for (auto* option : rootOptions) rootGiven = rootGiven || option->count() > 0;
+    if (rootGiven) {
+        if (auto error = setSystemRoot(root)) {
+            std::cerr << "tarnwick: --root: " << displayEscaped(*error) << std::endl;
+            return kExitUsage;
+        }
+    }
+    installInterruptHandling();
 
     if (*uninstall) return runUninstall(names, options);
     if (*modelDelete) return runModelDelete(target, options);

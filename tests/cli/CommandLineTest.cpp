@@ -1,75 +1,14 @@
-// The tarnwick executable as a child process, on a scratch HOME with fake npm and ollama programs.
+// The tarnwick executable as a child process, on a scratch HOME with fake npm and ollama programs
+// and a scratch system root.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <nlohmann/json.hpp>
+#include <filesystem>
 
-#include "process/ShellCommandRunner.h"
-#include "support/ScratchHome.h"
-#include "support/TreeSnapshot.h"
-#include "uninstall/ApplicationUninstallService.h"
+#include "cli/CommandLineFixture.h"
 
-namespace tarnwick {
+namespace tarnwick::testing {
 namespace {
-
-using testing::exists;
-using testing::writeFile;
-
-class CommandLineTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A program of the same name earlier on the fixed search path would run instead of the fake.
-        for (const char* name : {"npm", "ollama"}) {
-            for (const char* folder : {"/usr/local/bin/", "/opt/homebrew/bin/"}) {
-                if (access((std::string(folder) + name).c_str(), F_OK) == 0) {
-                    GTEST_SKIP() << "a real " << name << " in " << folder << " would shadow the fake";
-                }
-            }
-        }
-        if (ApplicationUninstallService::liveProcessAliveChecker()({"claude", "hermes_cli.main"})) {
-            GTEST_SKIP() << "a Claude Code or Hermes process runs on this machine";
-        }
-        writeFile(home / ".local/bin/npm", "#!/bin/sh\necho \"$@\" >> \"$HOME/npm-calls\"\nexit 0\n", 0755);
-        writeFile(home / ".local/bin/ollama",
-                  "#!/bin/sh\n[ -f \"$HOME/ollama-fails\" ] && { echo 'Error: ollama is not running' >&2; exit 1; }\n"
-                  "echo \"$@\" >> \"$HOME/ollama-calls\"\nexit 0\n",
-                  0755);
-    }
-    void plant() {
-        writeFile(home / ".local/bin/claude", "#!/bin/sh\n", 0755);
-        writeFile(home / ".claude/.credentials.json", "secret");
-        writeFile(home / ".hermes/.env", "KEY=secret");
-        writeFile(home / ".hermes/vault/master", "secret");
-        writeFile(home / ".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
-                  R"({"config":{"size":1},"layers":[{"size":2}]})");
-    }
-    CommandResult tarnwick(std::vector<std::string> arguments, bool withoutTerminal = false) {
-        auto environment = ShellCommandRunner::defaultEnvironment();
-        environment["HOME"] = home.path();
-        environment.erase("DOCKER_HOST");
-        environment.erase("DOCKER_CONTEXT");
-        if (!withoutTerminal) return ShellCommandRunner(environment).run(TARNWICK_CLI_PATH, arguments, 60);
-        arguments.insert(arguments.begin(), {"--wait", TARNWICK_CLI_PATH});
-        return ShellCommandRunner(environment).run("/usr/bin/setsid", arguments, 60);
-    }
-    nlohmann::json scanJson() {
-        auto result = tarnwick({"scan", "--json"});
-        EXPECT_EQ(result.exitCode, 0);
-        return nlohmann::json::parse(result.stdoutText);
-    }
-    static std::string status(const nlohmann::json& inventory, const std::string& name) {
-        for (const auto& app : inventory["applications"]) {
-            if (app["name"] == name) return app["status"];
-        }
-        return "missing";
-    }
-
-    testing::ScratchDirectory home{"home"};
-};
 
 TEST_F(CommandLineTest, ShieldOnKeepsCredentialsAndExitsDataRemains) {
     plant();
@@ -78,9 +17,9 @@ TEST_F(CommandLineTest, ShieldOnKeepsCredentialsAndExitsDataRemains) {
     for (const char* kept : {".claude/.credentials.json", ".hermes/.env", ".hermes/vault/master"}) {
         EXPECT_TRUE(exists(home / kept)) << kept;
     }
-    EXPECT_NE(result.stdoutText.find("DATA REMAINS\nUninstallation Completed with Data Remaining\n"), std::string::npos);
-    EXPECT_NE(result.stdoutText.find("] [Safety Shield] Preserved: " + home / ".hermes/vault\n"), std::string::npos);
-    EXPECT_NE(result.stdoutText.find("Hermes: " + home / ".hermes/vault"), std::string::npos);
+    EXPECT_TRUE(contains(result.stdoutText, "DATA REMAINS\nUninstallation Completed with Data Remaining\n"));
+    EXPECT_TRUE(contains(result.stdoutText, "] [Safety Shield] Preserved: " + home / ".hermes/vault\n"));
+    EXPECT_TRUE(contains(result.stdoutText, "Hermes: " + home / ".hermes (2 kept items inside)\n")) << result.stdoutText;
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_TRUE(exists(home / "npm-calls"));
 
@@ -101,7 +40,93 @@ TEST_F(CommandLineTest, ShieldOffRemovesEverything) {
     EXPECT_EQ(result.exitCode, 0) << result.stdoutText;
     EXPECT_FALSE(exists(home / ".claude"));
     EXPECT_FALSE(exists(home / ".hermes"));
-    EXPECT_NE(result.stdoutText.find("COMPLETE\nUninstallation Completed\n"), std::string::npos);
+    EXPECT_TRUE(contains(result.stdoutText, "COMPLETE\nUninstallation Completed\n"));
+}
+
+// The catalogue's /usr/local/bin/claude and the children's search path both lie under the root:
+// the npm planted there runs instead of the one in the home.
+TEST_F(CommandLineTest, SystemLocationsAndSearchPathAreUnderTheRoot) {
+    plant();
+    writeFile(root + "/usr/local/bin/claude", "#!/bin/sh\n", 0755);
+    writeFile(root + "/usr/local/bin/npm", "#!/bin/sh\necho \"$@\" >> \"$HOME/rooted-npm-calls\"\nexit 0\n", 0755);
+    EXPECT_EQ(status(scanJson(), "Claude Code"), "Installed");
+
+    auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
+    EXPECT_EQ(result.exitCode, 3) << result.stdoutText << result.stderrText;
+    EXPECT_FALSE(exists(root + "/usr/local/bin/claude"));
+    EXPECT_FALSE(exists(home / ".local/bin/claude"));
+    EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
+    EXPECT_TRUE(exists(root + "/usr/local/bin/npm"));
+    EXPECT_TRUE(exists(home / "rooted-npm-calls"));
+    EXPECT_FALSE(exists(home / "npm-calls")) << "the home's npm comes after the root's on the search path";
+}
+
+TEST_F(CommandLineTest, RootIsTakenBeforeOrAfterTheCommand) {
+    writeFile(root + "/usr/local/bin/claude", "#!/bin/sh\n", 0755);
+    const std::vector<std::vector<std::string>> placements = {
+        {"--root", root, "scan", "--json"},
+        {"scan", "--json", "--root", root},
+        {"scan", "--root=" + root, "--json"},
+    };
+    for (const auto& arguments : placements) {
+        auto result = tarnwickAsGiven(arguments);
+        ASSERT_EQ(result.exitCode, 0) << arguments[0] << result.stderrText;
+        EXPECT_EQ(status(nlohmann::json::parse(result.stdoutText), "Claude Code"), "Installed") << arguments[0];
+    }
+    const std::vector<std::vector<std::string>> nested = {
+        {"model", "--root", root, "delete", "nothing", "--yes"},
+        {"model", "delete", "nothing", "--root", root, "--yes"},
+    };
+    for (const auto& arguments : nested) {
+        auto result = tarnwickAsGiven(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(contains(result.stderrText, "no model named 'nothing'")) << result.stderrText;
+    }
+}
+
+TEST_F(CommandLineTest, UnusableRootIsAUsageError) {
+    writeFile(system / "a-file");
+    const struct {
+        const char* name;
+        std::string root;
+        std::string message;
+    } cases[] = {
+        {"missing folder", system / "missing", "tarnwick: --root: " + system / "missing" + ": No such file"},
+        {"a file", system / "a-file", "tarnwick: --root: " + system / "a-file" + ": Not a directory"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& arguments : std::vector<std::vector<std::string>>{
+                 {"scan", "--root", c.root}, {"uninstall", "Hermes", "--yes", "--root", c.root}}) {
+            auto result = tarnwickAsGiven(arguments);
+            EXPECT_EQ(result.exitCode, 2) << c.name << " " << arguments[0];
+            EXPECT_TRUE(contains(result.stderrText, c.message)) << c.name << ": " << result.stderrText;
+            EXPECT_TRUE(result.stdoutText.empty()) << c.name << ": nothing ran";
+        }
+    }
+}
+
+TEST_F(CommandLineTest, ChildWithoutAScratchRootIsNeverStarted) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"no root", {"scan"}},
+        {"the real root", {"scan", "--root", "/"}},
+        {"the real root, joined", {"scan", "--root=/"}},
+        {"root without a folder", {"scan", "--root"}},
+        {"root outside the scratch home", {"scan", "--root", "/usr"}},
+        {"root climbing out", {"scan", "--root", scratchHome() + "/../.."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandResult result;
+        EXPECT_NONFATAL_FAILURE(result = tarnwickAsGiven(c.arguments), "tarnwick not started");
+        EXPECT_TRUE(result.launchError.has_value()) << c.name;
+        EXPECT_EQ(result.exitCode, -1) << c.name;
+    }
+    CommandResult outside;
+    EXPECT_NONFATAL_FAILURE(outside = runTarnwick(TARNWICK_CLI_PATH, {{"scan", "--root", root}, "/root"}),
+                            "HOME /root is not inside the scratch home");
 }
 
 TEST_F(CommandLineTest, ModelDeleteThroughTheFakeOllama) {
@@ -110,114 +135,111 @@ TEST_F(CommandLineTest, ModelDeleteThroughTheFakeOllama) {
     writeFile(home / "ollama-fails");
     auto failed = tarnwick({"model", "delete", "llama3:latest", "--yes"});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_NE(failed.stdoutText.find("Ollama could not remove llama3:latest: Error: ollama is not running"),
-              std::string::npos);
+    EXPECT_TRUE(contains(failed.stdoutText, "Ollama could not remove llama3:latest: Error: ollama is not running"));
     EXPECT_TRUE(exists(manifest));
 
-    testing::removeTree(home / "ollama-fails");
+    removeTree(home / "ollama-fails");
     auto removed = tarnwick({"model", "delete", manifest, "--yes"});
     EXPECT_EQ(removed.exitCode, 0) << removed.stdoutText;
     EXPECT_FALSE(exists(manifest));
-    EXPECT_NE(removed.stdoutText.find("Removed llama3:latest from Ollama."), std::string::npos);
+    EXPECT_TRUE(contains(removed.stdoutText, "Removed llama3:latest from Ollama."));
 }
 
 TEST_F(CommandLineTest, WithoutATerminalNothingIsDeletedUnlessYes) {
     plant();
-    auto before = testing::treeSnapshot(home.path());
-    auto result = tarnwick({"uninstall", "Hermes", "--shield", "off"}, true);
+    auto before = treeSnapshot(home.path());
+    auto result = tarnwick({"uninstall", "Hermes", "--shield", "off"});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.stderrText.find("needs the confirmation code typed at a terminal"), std::string::npos);
-    auto model = tarnwick({"model", "delete", "llama3:latest"}, true);
+    EXPECT_TRUE(contains(result.stderrText, "needs the confirmation code typed at a terminal"));
+    auto model = tarnwick({"model", "delete", "llama3:latest"});
     EXPECT_EQ(model.exitCode, 2);
-    EXPECT_EQ(testing::treeSnapshot(home.path()), before);
+    EXPECT_EQ(treeSnapshot(home.path()), before);
 }
 
 TEST_F(CommandLineTest, UsageErrorsListWhatCanBeChosen) {
     plant();
     auto unknown = tarnwick({"uninstall", "Nonexistent", "--yes"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_NE(unknown.stderrText.find("'Nonexistent' is not a detected application; detected: Ollama"),
-              std::string::npos)
+    EXPECT_TRUE(contains(unknown.stderrText, "'Nonexistent' is not a detected application; detected: Ollama"))
         << unknown.stderrText;
     EXPECT_EQ(tarnwick({"uninstall", "Gemini", "--yes"}).exitCode, 2) << "known but not detected";
     auto model = tarnwick({"model", "delete", "nothing", "--yes"});
     EXPECT_EQ(model.exitCode, 2);
-    EXPECT_NE(model.stderrText.find("choose one of: llama3:latest"), std::string::npos);
+    EXPECT_TRUE(contains(model.stderrText, "choose one of: llama3:latest"));
     EXPECT_EQ(tarnwick({"uninstall"}).exitCode, 2);
     EXPECT_EQ(tarnwick({"uninstall", "Hermes", "--shield", "maybe"}).exitCode, 2);
     auto help = tarnwick({"model", "delete", "--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.stdoutText.find("Example: tarnwick model delete"), std::string::npos);
+    EXPECT_TRUE(contains(help.stdoutText, "Example: tarnwick model delete"));
+    EXPECT_TRUE(contains(help.stdoutText, "--root")) << help.stdoutText;
     EXPECT_TRUE(exists(home / ".hermes/.env"));
 }
 
-// Runs tarnwick on a pseudo-terminal and answers its code prompt with `answers` in turn, where "!"
-// stands for the code shown and any other text is typed as it is.
-struct TerminalRun {
-    int status = -1;
-    std::string output;
-};
-
-TerminalRun runOnTerminal(const std::string& home, const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& answers) {
-    int master = -1;
-    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("DOCKER_HOST");
-        std::vector<char*> argv{const_cast<char*>(TARNWICK_CLI_PATH)};
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(TARNWICK_CLI_PATH, argv.data());
-        _exit(127);
-    }
-    TerminalRun run;
-    size_t answered = 0, searchFrom = 0;
-    std::string code;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, 200) > 0) {
-            char buffer[4096];
-            ssize_t count = read(master, buffer, sizeof buffer);
-            if (count <= 0) break;
-            run.output.append(buffer, static_cast<size_t>(count));
-        }
+// Answers each code prompt with `answers` in turn, where "!" stands for the code shown and any
+// other text is typed as it is.
+std::function<void(ChildControl&)> answering(std::vector<std::string> answers) {
+    struct State {
+        size_t answered = 0;
+        size_t searchFrom = 0;
+    };
+    return [answers = std::move(answers), state = std::make_shared<State>()](ChildControl& child) {
+        const std::string& output = child.output();
         const std::string marker = "authorize the action: ";
-        if (auto at = run.output.find(marker); code.empty() && at != std::string::npos &&
-                                               run.output.size() >= at + marker.size() + 8) {
-            code = run.output.substr(at + marker.size(), 8);
+        auto prompt = output.find("Code (", state->searchFrom);
+        if (prompt == std::string::npos || state->answered >= answers.size()) return;
+        std::string answer = answers[state->answered++];
+        if (answer == "!") {
+            auto at = output.find(marker);
+            ASSERT_NE(at, std::string::npos) << output;
+            answer = output.substr(at + marker.size(), 8);
         }
-        auto prompt = run.output.find("Code (", searchFrom);
-        if (prompt != std::string::npos && answered < answers.size()) {
-            std::string answer = answers[answered++] == "!" ? code : answers[answered - 1];
-            answer += "\n";
-            (void)write(master, answer.data(), answer.size());
-            searchFrom = prompt + 1;
-        }
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(master);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+        child.type(answer + "\n");
+        state->searchFrom = prompt + 1;
+    };
 }
 
 TEST_F(CommandLineTest, CodeTypedAtTheTerminalWrongThenRight) {
     plant();
-    auto run = runOnTerminal(home.path(), {"uninstall", "Hermes", "--shield", "off"}, {"1234", "abc", "!"});
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("Uninstall 1 Application?"), std::string::npos);
-    EXPECT_NE(run.output.find("That code does not match."), std::string::npos);
+    auto run = tarnwick({"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::pseudoTerminal,
+                        answering({"1234", "abc", "!"}));
+    EXPECT_EQ(run.exitCode, 0) << run.stdoutText;
+    EXPECT_TRUE(contains(run.stdoutText, "Uninstall 1 Application?"));
+    EXPECT_TRUE(contains(run.stdoutText, "That code does not match."));
     EXPECT_FALSE(exists(home / ".hermes"));
 }
 
 TEST_F(CommandLineTest, ThreeWrongCodesCancel) {
     plant();
-    auto run = runOnTerminal(home.path(), {"uninstall", "Hermes", "--shield", "off"}, {"1", "2", "3"});
-    EXPECT_EQ(run.status, 2) << run.output;
+    auto run = tarnwick({"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::pseudoTerminal,
+                        answering({"1", "2", "3"}));
+    EXPECT_EQ(run.exitCode, 2) << run.stdoutText;
     EXPECT_TRUE(exists(home / ".hermes/.env"));
 }
 
+// An installed copy of the app, made of the command itself inside a bundle under the root.
+TEST_F(CommandLineTest, SelfUninstallPrintsWhatItRemoved) {
+    std::string bundle = root + "/Applications/Tarnwick.app";
+    std::string executable = bundle + "/Contents/MacOS/tarnwick";
+    makeDirectories(bundle + "/Contents/MacOS");
+    std::filesystem::copy_file(TARNWICK_CLI_PATH, executable);
+    writeFile(bundle + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.user.Tarnwick</string></dict></plist>\n");
+    writeFile(home / "Library/Caches/com.user.Tarnwick/cache.db");
+
+    auto notInstalled = tarnwick({"self-uninstall", "--yes"});
+    EXPECT_EQ(notInstalled.exitCode, 1) << notInstalled.stdoutText;
+    EXPECT_TRUE(contains(notInstalled.stdoutText, "ERRORS\nSelf-Uninstall Failed\n"));
+    EXPECT_TRUE(exists(home / "Library/Caches/com.user.Tarnwick"));
+
+    auto result = tarnwickAsGiven({"self-uninstall", "--yes", "--root", root}, ChildTerminal::none, {}, executable);
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
+    EXPECT_TRUE(contains(result.stdoutText, "COMPLETE\nTarnwick Uninstalled\nRemoved: " + bundle + ", " +
+                                                home / "Library/Caches/com.user.Tarnwick\n"))
+        << result.stdoutText;
+    EXPECT_FALSE(exists(bundle));
+    EXPECT_FALSE(exists(home / "Library/Caches/com.user.Tarnwick"));
+}
+
 }  // namespace
-}  // namespace tarnwick
+}  // namespace tarnwick::testing

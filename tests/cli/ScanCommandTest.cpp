@@ -1,88 +1,141 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
+#include <nlohmann/json.hpp>
 
-#include "process/ShellCommandRunner.h"
 #include "support/FakeDockerEngine.h"
 #include "support/ScratchHome.h"
+#include "support/TarnwickChild.h"
 
-namespace tarnwick {
+namespace tarnwick::testing {
 namespace {
 
-CommandResult runTarnwick(const std::string& home, std::vector<std::string> arguments) {
-    auto environment = ShellCommandRunner::defaultEnvironment();
-    environment["HOME"] = home;
-    return ShellCommandRunner(environment).run(TARNWICK_CLI_PATH, arguments, 60);
-}
+// A scratch home and a scratch system root for one test.
+struct ScanScratch {
+    ScratchDirectory home{"home"};
+    ScratchDirectory system{"system"};
+    std::string root = system / "root";
+
+    ScanScratch() { makeDirectories(root); }
+
+    CommandResult run(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {}) {
+        arguments.insert(arguments.end(), {"--root", root});
+        return runTarnwick(TARNWICK_CLI_PATH, {std::move(arguments), home.path(), ChildTerminal::none,
+                                               std::move(environment), {}});
+    }
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(ScanCommand, ReportsInstalledToolAndResidualData) {
-    testing::ScratchDirectory home("home");
-    testing::makeDirectories(home / ".claude");
-    testing::writeFile(home / ".local/bin/claude", "#!/bin/sh\n", 0755);
-    testing::makeDirectories(home / ".ollama");
-    auto result = runTarnwick(home.path(), {"scan"});
+    ScanScratch scratch;
+    makeDirectories(scratch.home / ".claude");
+    writeFile(scratch.home / ".local/bin/claude", "#!/bin/sh\n", 0755);
+    makeDirectories(scratch.home / ".ollama");
+    auto result = scratch.run({"scan"});
     ASSERT_EQ(result.exitCode, 0) << result.diagnostic();
     const auto& out = result.stdoutText;
-    EXPECT_NE(out.find("] Found software: Claude Code (CLI) (Terminal / CLI Tool)\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("] Found remaining configuration/data for Ollama; no installation executable was detected.\n"),
-              std::string::npos);
-    EXPECT_NE(out.find("] Scan completed: "), std::string::npos);
-    EXPECT_NE(out.find("Claude Code (CLI) - Installed"), std::string::npos);
-    EXPECT_NE(out.find("Ollama - Data remains"), std::string::npos);
+    EXPECT_TRUE(contains(out, "] Found software: Claude Code (CLI) (Terminal / CLI Tool)\n")) << out;
+    EXPECT_TRUE(
+        contains(out, "] Found remaining configuration/data for Ollama; no installation executable was detected.\n"));
+    EXPECT_TRUE(contains(out, "] Scan completed: "));
+    EXPECT_TRUE(contains(out, "Claude Code (CLI) - Installed"));
+    EXPECT_TRUE(contains(out, "Ollama - Data remains"));
 }
 
 TEST(ScanCommand, ListsModelsWithTheirSizes) {
-    testing::ScratchDirectory home("home");
-    testing::writeFile(home / ".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
-                       R"({"config":{"size":1000000},"layers":[{"size":3450000000}]})");
-    auto result = runTarnwick(home.path(), {"scan"});
-    EXPECT_NE(result.stdoutText.find("] Scanning Ollama models...\n"), std::string::npos);
-    EXPECT_NE(result.stdoutText.find("llama3:latest [Ollama] 3.45 GB"), std::string::npos) << result.stdoutText;
-    EXPECT_NE(result.stdoutText.find("Scan completed: 1 applications, 1 models,"), std::string::npos);
+    ScanScratch scratch;
+    writeFile(scratch.home / ".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
+              R"({"config":{"size":1000000},"layers":[{"size":3450000000}]})");
+    auto result = scratch.run({"scan"});
+    EXPECT_TRUE(contains(result.stdoutText, "] Scanning Ollama models...\n"));
+    EXPECT_TRUE(contains(result.stdoutText, "llama3:latest [Ollama] 3.45 GB")) << result.stdoutText;
+    EXPECT_TRUE(contains(result.stdoutText, "Scan completed: 1 applications, 1 models,"));
 }
 
 TEST(ScanCommand, ListsDockerInventoryThroughTheRealClient) {
-    // The command line finds docker only at the fixed install locations.
-    if (access("/usr/local/bin/docker", X_OK) != 0) GTEST_SKIP() << "no docker client at /usr/local/bin";
-    testing::ScratchDirectory home("home");
-    testing::FakeDockerEngine engine(home.path(), testing::fakeEngineState());
+    auto client = FakeDockerEngine::realClient();
+    if (!client) GTEST_SKIP() << "no docker client on this machine";
+    ScanScratch scratch;
+    // The command line finds docker only at the fixed install locations, which lie under the root.
+    makeDirectories(scratch.root + "/usr/local/bin");
+    std::filesystem::create_symlink(*client, scratch.root + "/usr/local/bin/docker");
+    FakeDockerEngine engine(scratch.home.path(), fakeEngineState());
     ASSERT_TRUE(engine.started());
-    auto environment = ShellCommandRunner::defaultEnvironment();
-    environment["HOME"] = home.path();
-    environment["DOCKER_HOST"] = engine.host();
-    environment.erase("DOCKER_CONTEXT");
-    auto result = ShellCommandRunner(environment).run(TARNWICK_CLI_PATH, {"scan"}, 60);
+    auto result = scratch.run({"scan"}, {{"DOCKER_HOST", engine.host()}});
     const auto& out = result.stdoutText;
-    EXPECT_NE(out.find("Scan completed: 0 applications, 0 models, 3 Docker containers, and 4 Docker images."),
-              std::string::npos)
+    EXPECT_TRUE(contains(out, "Scan completed: 0 applications, 0 models, 3 Docker containers, and 4 Docker images."))
         << out;
-    EXPECT_NE(out.find("Docker: Docker is available on connection 'DOCKER_HOST override'."), std::string::npos);
-    EXPECT_NE(out.find("app:1.0, app:latest (aaaaaaaaaaaa) 72.8MB - inUse"), std::string::npos) << out;
-    EXPECT_NE(out.find("Untagged image (cccccccccccc) 1.2MB - unused"), std::string::npos) << out;
+    EXPECT_TRUE(contains(out, "Docker: Docker is available on connection 'DOCKER_HOST override'."));
+    EXPECT_TRUE(contains(out, "app:1.0, app:latest (aaaaaaaaaaaa) 72.8MB - inUse")) << out;
+    EXPECT_TRUE(contains(out, "Untagged image (cccccccccccc) 1.2MB - unused")) << out;
 }
 
 TEST(ScanCommand, ScanIsTheDefaultCommand) {
-    testing::ScratchDirectory home("home");
-    auto result = runTarnwick(home.path(), {});
+    ScanScratch scratch;
+    auto result = scratch.run({});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.stdoutText.find("] Scan completed: "), std::string::npos);
+    EXPECT_TRUE(contains(result.stdoutText, "] Scan completed: "));
 }
 
 TEST(ScanCommand, HelpAndVersion) {
-    testing::ScratchDirectory home("home");
-    auto help = runTarnwick(home.path(), {"--help"});
+    ScanScratch scratch;
+    auto help = scratch.run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.stdoutText.find("scan"), std::string::npos);
-    auto version = runTarnwick(home.path(), {"--version"});
+    EXPECT_TRUE(contains(help.stdoutText, "scan"));
+    EXPECT_TRUE(contains(help.stdoutText, "--root DIR")) << help.stdoutText;
+    EXPECT_TRUE(contains(help.stdoutText, "mounted system image"));
+    auto version = scratch.run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.stdoutText.rfind("tarnwick ", 0), 0u);
 }
 
 TEST(ScanCommand, UnknownCommandIsAUsageError) {
-    testing::ScratchDirectory home("home");
-    auto result = runTarnwick(home.path(), {"frobnicate"});
+    ScanScratch scratch;
+    auto result = scratch.run({"frobnicate"});
     EXPECT_NE(result.exitCode, 0);
 }
 
+// Names come from the disk: on a terminal they are shown escaped and never reach it raw; the JSON
+// document keeps them exact.
+TEST(ScanCommand, ControlCharactersInNamesAreShownEscaped) {
+    ScanScratch scratch;
+    const std::string ollamaModel = "red\x1b[31mmodel";
+    const std::string ollamaTag = "lat\nest";
+    writeFile(scratch.home / (".ollama/models/manifests/registry.ollama.ai/library/" + ollamaModel + "/" + ollamaTag),
+              R"({"config":{"size":1},"layers":[{"size":2}]})");
+    makeDirectories(scratch.home / ".cache/huggingface/hub/models--evil\x1b]0;title\x07--repo\ttab");
+
+    auto result = scratch.run({"scan"});
+    ASSERT_EQ(result.exitCode, 0) << result.stderrText;
+    const auto& out = result.stdoutText;
+    EXPECT_TRUE(contains(out, "  red\\x1b[31mmodel:lat\\nest [Ollama] ")) << out;
+    EXPECT_TRUE(contains(out, "  evil\\x1b]0;title\\x07/repo\\ttab [HuggingFace / vLLM] ")) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "a raw escape byte reached the output";
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
+
+    auto json = scratch.run({"scan", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.stderrText;
+    auto inventory = nlohmann::json::parse(json.stdoutText);
+    std::vector<std::string> names;
+    for (const auto& model : inventory["models"]) names.push_back(model["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{ollamaModel + ":" + ollamaTag, "evil\x1b]0;title\x07/repo\ttab"}));
+}
+
+TEST(ScanCommand, ControlCharactersInAResultAreShownEscaped) {
+    ScanScratch scratch;
+    std::string manifest = scratch.home / ".ollama/models/manifests/registry.ollama.ai/library/bad\x1b[2Jname/lat\nest";
+    writeFile(manifest, R"({"config":{"size":1},"layers":[{"size":2}]})");
+    writeFile(scratch.home / ".local/bin/ollama", "#!/bin/sh\nexit 0\n", 0755);
+
+    auto result = scratch.run({"model", "delete", manifest, "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText;
+    EXPECT_FALSE(std::filesystem::exists(manifest));
+    const auto& out = result.stdoutText;
+    EXPECT_TRUE(contains(out, "] Deleting local model: bad\\x1b[2Jname:lat\\nest (Ollama)\n")) << out;
+    EXPECT_TRUE(contains(out, "\nModel Deleted\nRemoved bad\\x1b[2Jname:lat\\nest from Ollama.")) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
 }  // namespace
-}  // namespace tarnwick
+}  // namespace tarnwick::testing

@@ -1,0 +1,112 @@
+// Signals and a closed output during a real run: a fake npm holds the Claude Code uninstall at a
+// gate while the test interrupts it, so every step happens in a known order.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "cli/CommandLineFixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+const std::string kCancelLine = "] Cancellation requested by user.\n";
+
+TEST_F(CommandLineTest, SignalDuringAnOperationCancelsItAndPrintsTheResult) {
+    const struct {
+        const char* name;
+        int signal;
+        int status;
+    } cases[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plant();
+        Gate gate(home / "npm-gate");
+        bool signalled = false;
+        auto result = tarnwick({"uninstall", "Claude Code", "--shield", "off", "--yes"}, ChildTerminal::none,
+                               [&](ChildControl& child) {
+                                   if (!signalled && exists(home / "npm-started")) {
+                                       child.signal(c.signal);
+                                       signalled = true;
+                                   }
+                                   // npm may go on only once the request has reached the controller.
+                                   if (contains(child.output(), kCancelLine)) gate.release();
+                               });
+        EXPECT_EQ(result.exitCode, c.status) << result.stdoutText << result.stderrText;
+        EXPECT_TRUE(contains(result.stdoutText, kCancelLine));
+        EXPECT_TRUE(contains(result.stdoutText, "ERRORS\nUninstallation Completed with Errors\n"))
+            << result.stdoutText;
+        EXPECT_TRUE(contains(result.stdoutText, "Operation cancelled."));
+        EXPECT_TRUE(exists(home / ".local/bin/claude")) << "nothing is removed after the cancellation";
+        EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
+        EXPECT_TRUE(result.stderrText.empty()) << result.stderrText;
+        removeTree(home / "npm-started");
+        removeTree(home / "npm-gate");
+    }
+}
+
+TEST_F(CommandLineTest, SecondSignalEndsAtOnce) {
+    plant();
+    Gate gate(home / "npm-gate");
+    int sent = 0;
+    auto result = tarnwick({"uninstall", "Claude Code", "--shield", "off", "--yes"}, ChildTerminal::none,
+                           [&](ChildControl& child) {
+                               if (sent == 0 && exists(home / "npm-started")) child.signal(SIGINT), ++sent;
+                               if (sent == 1 && contains(child.output(), kCancelLine))
+                                   child.signal(SIGINT), ++sent;
+                           });
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(result.exitCode, 130) << result.stdoutText;
+    EXPECT_FALSE(contains(result.stdoutText, "Uninstallation Completed"))
+        << "no result waits for the operation";
+    EXPECT_TRUE(exists(home / ".local/bin/claude"));
+}
+
+TEST_F(CommandLineTest, SignalAtTheCodePromptEndsWithoutChanges) {
+    plant();
+    auto before = treeSnapshot(home.path());
+    bool interrupted = false;
+    auto result = tarnwick({"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::pseudoTerminal,
+                           [&](ChildControl& child) {
+                               if (!interrupted && contains(child.output(), "Code (")) {
+                                   child.type("\x03");  // the terminal's interrupt key
+                                   interrupted = true;
+                               }
+                           });
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(result.exitCode, 130) << result.stdoutText;
+    EXPECT_FALSE(contains(result.stdoutText, "Uninstallation"));
+    EXPECT_EQ(treeSnapshot(home.path()), before);
+}
+
+TEST_F(CommandLineTest, ClosedOutputDuringAScanEndsQuietly) {
+    // The fake docker holds the scan until the reader has gone, so the rest is written to a closed pipe.
+    writeFile(home / ".local/bin/docker", "#!/bin/sh\n" + gatedStart("docker") + "exit 1\n", 0755);
+    Gate gate(home / "docker-gate");
+    auto result = tarnwick({"scan"}, ChildTerminal::none, [&](ChildControl& child) {
+        if (!exists(home / "docker-started")) return;
+        child.closeOutput();
+        gate.release();
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.stderrText.empty()) << result.stderrText;
+    EXPECT_TRUE(exists(home / "docker-started"));
+}
+
+TEST_F(CommandLineTest, ClosedOutputDoesNotStopAnUninstall) {
+    plant();
+    writeFile(root + "/usr/local/bin/claude", "#!/bin/sh\n", 0755);
+    Gate gate(home / "npm-gate");
+    auto result = tarnwick({"uninstall", "Claude Code", "--shield", "off", "--yes"}, ChildTerminal::none,
+                           [&](ChildControl& child) {
+                               if (!exists(home / "npm-started")) return;
+                               child.closeOutput();
+                               gate.release();
+                           });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.stderrText.empty()) << result.stderrText;
+    EXPECT_FALSE(exists(home / ".claude"));
+    EXPECT_FALSE(exists(home / ".local/bin/claude"));
+    EXPECT_FALSE(exists(root + "/usr/local/bin/claude"));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
