@@ -2,6 +2,9 @@
 // a runner double answering npm, ps and docker.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -305,6 +308,30 @@ TEST_F(ControllerOperationsTest, PerformCarriesOutWhatTheConfirmationCaptured) {
     finish(*c);
     EXPECT_FALSE(exists(at("~/.hermes"))) << "the Shield value captured at confirmation was off";
     EXPECT_TRUE(exists(at("~/.claude"))) << "only what was confirmed";
+}
+
+// The worker never holds the controller: dropping it mid-operation waits for the running step,
+// skips the remaining applications and the rescan, and leaves nothing running behind it.
+TEST_F(ControllerOperationsTest, ClosingDuringAnOperationWaitsForTheStepAndEndsCleanly) {
+    plantClaudeCodeAndHermes();
+    auto gated = std::make_shared<GatedRunner>(runner, "uninstall");
+    auto c = controller(gated, "/scratch/docker");  // a rescan would ask this client for its context
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), false);
+    gated->waitUntilReached();  // the npm step of the first entry is running
+    size_t runsBefore = runner->runs().size();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gated->release();
+    });
+    c.reset();  // returns once the worker has reached its next cancellation point
+    releaser.join();
+    queue->drainPending();
+    EXPECT_TRUE(exists(at("~/.hermes"))) << "the second application was not started";
+    auto runs = runner->runs();
+    EXPECT_FALSE(std::any_of(runs.begin() + static_cast<long>(runsBefore), runs.end(),
+                             [](auto& r) { return r.arguments.size() > 1 && r.arguments[0] == "context"; }))
+        << "no rescan after closing";
 }
 
 TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
