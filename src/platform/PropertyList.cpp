@@ -4,10 +4,16 @@
 
 #include <limits>
 
+#include "platform/PropertyListNesting.h"
+
 namespace tarnwick {
 
 std::optional<std::string> propertyListString(const std::string& bytes, const std::string& key) {
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    // Checked before parsing: the parser and its free recurse once per level of nesting.
+    if (!propertyListNestingWithin(bytes, kPropertyListNestingLimit, kPropertyListNodeLimit)) {
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (root == nullptr) return std::nullopt;

@@ -10,16 +10,17 @@
 #include <sys/syscall.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
+#include <limits>
 
 #include "platform/Environment.h"
 #include "platform/HomeDirectory.h"
 #include "platform/SystemRoot.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
-
+#include "process/ChildReaper.h"
 
 namespace tarnwick {
 
@@ -33,9 +34,18 @@ constexpr double kGroupKillWait = 1.0;
 constexpr double kChildTermWait = 0.5;
 constexpr double kChildKillWait = 0.5;
 constexpr double kSettlePause = 0.05;
+// Longer time-outs (up to infinity) mean "until the child ends"; a century stays far inside the
+// clock's range, where converting 1e12 s or infinity would overflow.
+constexpr double kLongestTimeout = 100.0 * 365 * 24 * 3600;
 
 Clock::time_point after(double seconds) {
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+Clock::time_point deadlineAfter(double timeout) {
+    // NaN fails the comparison and so counts as the shortest time-out, as 0 and negatives do.
+    if (!(timeout > kMinimumTimeout)) timeout = kMinimumTimeout;
+    return after(std::min(timeout, kLongestTimeout));
 }
 
 void closeDescriptor(int& fd) {
@@ -59,24 +69,46 @@ bool makePipe(int& readEnd, int& writeEnd) {
     return true;
 }
 
-/// One output stream of the child: the read end and everything read so far.
+/// One output stream of the child: the read end and everything read so far, up to `limit` bytes.
 struct OutputStream {
-    int fd = -1;
-    std::string bytes;
+    explicit OutputStream(size_t limit) : limit(limit) {}
 
-    /// Reads what is buffered now; closes the descriptor at end of file.
+    int fd = -1;
+    size_t limit;
+    std::string bytes;
+    /// More than `limit` bytes arrived; `bytes` is dropped and later output is read and discarded.
+    bool overflowed = false;
+
+    /// Reads what is buffered now; closes the descriptor at end of file. Past the limit it reads
+    /// one buffer per call, so a child that never stops writing cannot hold the caller here.
     void readAvailable() {
         char buffer[65536];
         while (fd >= 0) {
             ssize_t count = read(fd, buffer, sizeof buffer);
             if (count > 0) {
-                bytes.append(buffer, static_cast<size_t>(count));
+                keep(buffer, static_cast<size_t>(count));
+                if (overflowed) return;
             } else if (count == 0) {
                 closeDescriptor(fd);
             } else if (errno != EINTR) {
                 return;  // EAGAIN: nothing more buffered
             }
         }
+    }
+
+private:
+    void keep(const char* data, size_t count) {
+        if (overflowed) return;
+        if (count > limit - bytes.size()) {
+            overflowed = true;
+            std::string().swap(bytes);
+            return;
+        }
+        // Grows by doubling, but never past the limit.
+        if (bytes.size() + count > bytes.capacity()) {
+            bytes.reserve(std::min(limit, std::max(bytes.size() + count, 2 * bytes.capacity())));
+        }
+        bytes.append(data, count);
     }
 };
 
@@ -118,14 +150,26 @@ int waitForInput(pollfd* fds, nfds_t count, Clock::duration timeout) {
     timespec wait{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
     return ppoll(fds, count, &wait, nullptr);
 #else
-    return poll(fds, count, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timeout).count()));
+    auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+    using Count = decltype(milliseconds);
+    return poll(fds, count, static_cast<int>(std::min<Count>(milliseconds, std::numeric_limits<int>::max())));
 #endif
 }
 
-/// Reads both streams until `deadline`, or until the child exits when `untilExit` is set.
-void pump(OutputStream& out, OutputStream& err, ChildWatch& child, Clock::time_point deadline, bool untilExit) {
+/// When pump stops reading before its deadline.
+enum class Until {
+    deadline,
+    exit,
+    /// The child exits or one of its streams passes its limit.
+    exitOrOverflow,
+};
+
+/// Reads both streams until `deadline`, or earlier as `until` says.
+void pump(OutputStream& out, OutputStream& err, ChildWatch& child, Clock::time_point deadline, Until until) {
+    bool untilExit = until != Until::deadline;
     while (true) {
         if (untilExit && child.check()) return;
+        if (until == Until::exitOrOverflow && (out.overflowed || err.overflowed)) return;
         auto now = Clock::now();
         if (now >= deadline) return;
         auto remaining = deadline - now;
@@ -156,12 +200,31 @@ int32_t statusCode(int status) {
     return -1;
 }
 
-int32_t reap(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+/// Stops the child the way a time-out does: its whole group when the runner owns it, else the
+/// child alone, escalating from SIGTERM to SIGKILL.
+void stop(OutputStream& out, OutputStream& err, ChildWatch& child, pid_t pid, bool ownsGroup) {
+    if (ownsGroup) {
+        kill(pid, SIGSTOP);
+        signalGroup(pid, SIGTERM);
+        pump(out, err, child, after(kGroupKillPause), Until::deadline);
+        signalGroup(pid, SIGKILL);
+        pump(out, err, child, after(kGroupKillWait), Until::exit);
+    } else {
+        kill(pid, SIGTERM);
+        pump(out, err, child, after(kChildTermWait), Until::exit);
+        if (!child.check()) {
+            kill(pid, SIGKILL);
+            pump(out, err, child, after(kChildKillWait), Until::exit);
+        }
     }
-    return statusCode(status);
+}
+
+std::string outputTooLarge(const OutputStream& out, size_t limit) {
+    constexpr size_t kMebibyte = 1024 * 1024;
+    std::string size = limit % kMebibyte == 0 && limit > 0 ? std::to_string(limit / kMebibyte) + " MiB"
+                                                           : std::to_string(limit) + " bytes";
+    return std::string("Command output too large: ") +
+           (out.overflowed ? "standard output" : "standard error") + " passed " + size + ".";
 }
 
 std::string decoded(std::string bytes) { return isValidUtf8(bytes) ? std::move(bytes) : std::string(); }
@@ -211,7 +274,8 @@ CommandResult launchFailure(int error) {
 
 }  // namespace
 
-ShellCommandRunner::ShellCommandRunner(Environment environment) : environment_(std::move(environment)) {}
+ShellCommandRunner::ShellCommandRunner(Environment environment, size_t outputLimit)
+    : environment_(std::move(environment)), outputLimit_(outputLimit) {}
 
 std::string ShellCommandRunner::searchPath(const std::string& home) {
     auto system = [](const char* folder) { return underSystemRoot(folder); };
@@ -228,7 +292,9 @@ ShellCommandRunner::Environment ShellCommandRunner::defaultEnvironment() {
 
 CommandResult ShellCommandRunner::run(const std::string& executable, const std::vector<std::string>& arguments,
                                       double timeout) const {
-    OutputStream out, err;
+    // Children abandoned when no reaper thread could start are collected by later runs.
+    (void)reapWaitingChildren();
+    OutputStream out(outputLimit_), err(outputLimit_);
     int outWrite = -1, errWrite = -1;
     if (!makePipe(out.fd, outWrite)) return launchFailure(errno);
     if (!makePipe(err.fd, errWrite)) {
@@ -271,37 +337,30 @@ CommandResult ShellCommandRunner::run(const std::string& executable, const std::
     bool ownsGroup = pid > 1 && getpgid(pid) == pid && pid != getpgrp();
     CommandResult result;
 
-    pump(out, err, child, after(timeout > kMinimumTimeout ? timeout : kMinimumTimeout), true);
+    pump(out, err, child, deadlineAfter(timeout), Until::exitOrOverflow);
     if (!child.check()) {
-        result.timedOut = true;
-        if (ownsGroup) {
-            kill(pid, SIGSTOP);
-            signalGroup(pid, SIGTERM);
-            pump(out, err, child, after(kGroupKillPause), false);
-            signalGroup(pid, SIGKILL);
-            pump(out, err, child, after(kGroupKillWait), true);
-        } else {
-            kill(pid, SIGTERM);
-            pump(out, err, child, after(kChildTermWait), true);
-            if (!child.check()) {
-                kill(pid, SIGKILL);
-                pump(out, err, child, after(kChildKillWait), true);
-            }
-        }
+        result.timedOut = !out.overflowed && !err.overflowed;
+        stop(out, err, child, pid, ownsGroup);
     }
     // The child is not reaped yet, so its group id cannot have been reused by now.
     if (ownsGroup) signalGroup(pid, SIGTERM);
-    pump(out, err, child, after(kSettlePause), false);
+    pump(out, err, child, after(kSettlePause), Until::deadline);
     out.readAvailable();
     err.readAvailable();
     closeDescriptor(out.fd);
     closeDescriptor(err.fd);
 
     if (child.check()) {
-        result.exitCode = reap(pid);
+        auto status = waitForChild(pid);
+        result.exitCode = status ? statusCode(*status) : -1;
     } else {
         result.exitCode = -1;
-        std::thread([pid] { reap(pid); }).detach();
+        reapInBackground(pid);
+    }
+    if (out.overflowed || err.overflowed) {
+        // Both texts stay empty: a cut-off stream must not pass for the whole output.
+        result.launchError = outputTooLarge(out, outputLimit_);
+        return result;
     }
     result.stdoutText = decoded(std::move(out.bytes));
     result.stderrText = decoded(std::move(err.bytes));

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -203,6 +205,76 @@ TEST(ShellCommandRunner, TimeoutStopsTheChildAndItsGroup) {
     EXPECT_LT(elapsed, 0.3 + 1.2 + 0.05 + 1.0);
     pid_t grandchild = std::stoi(result.stdoutText);
     EXPECT_TRUE(waitFor([&] { return processIsGone(grandchild); }, 5)) << "grandchild " << grandchild;
+}
+
+TEST(ShellCommandRunner, HugeTimeoutsLetTheChildRunToItsEnd) {
+    const std::pair<const char*, double> cases[] = {
+        {"1e12 seconds", 1e12},
+        {"infinity", INFINITY},
+        {"the largest double", DBL_MAX},
+        {"five seconds", 5},
+    };
+    for (const auto& [name, timeout] : cases) {
+        auto result = sh("exit 0", timeout);
+        EXPECT_TRUE(result.succeeded()) << name << ": " << result.diagnostic();
+        EXPECT_FALSE(result.timedOut) << name;
+    }
+}
+
+TEST(ShellCommandRunner, NanAndNegativeTimeoutsBehaveAsTheShortest) {
+    const std::pair<const char*, double> cases[] = {
+        {"NaN", NAN},
+        {"minus infinity", -INFINITY},
+        {"minus one second", -1},
+    };
+    for (const auto& [name, timeout] : cases) {
+        auto result = sh("sleep 5", timeout);
+        EXPECT_TRUE(result.timedOut) << name;
+        EXPECT_EQ(result.diagnostic(), "Command timed out.") << name;
+    }
+}
+
+struct OutputLimitCase {
+    const char* name;
+    const char* script;      // $1 names a file for the pid of a descendant in the child's group
+    const char* diagnostic;  // nullptr: the run succeeds
+    size_t stdoutSize;
+    size_t stderrSize;
+};
+
+TEST(ShellCommandRunner, OutputPastTheLimitStopsTheChildAndFails) {
+    constexpr size_t kLimit = 1024 * 1024;
+    const OutputLimitCase cases[] = {
+        {"endless standard output", "sleep 30 & echo $! > \"$1\"; exec yes",
+         "Command output too large: standard output passed 1 MiB.", 0, 0},
+        {"endless standard error", "sleep 30 & echo $! > \"$1\"; exec yes >&2",
+         "Command output too large: standard error passed 1 MiB.", 0, 0},
+        {"one byte past the limit, then exit", "head -c 1048577 /dev/zero",
+         "Command output too large: standard output passed 1 MiB.", 0, 0},
+        {"the limit on each stream", "head -c 1048576 /dev/zero; head -c 1048576 /dev/zero >&2", nullptr,
+         kLimit, kLimit},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        std::string pidFile = dir / "descendant";
+        auto result = ShellCommandRunner(ShellCommandRunner::defaultEnvironment(), kLimit)
+                          .run("/bin/sh", {"-c", c.script, "sh", pidFile}, 60);
+        EXPECT_EQ(result.stdoutText.size(), c.stdoutSize) << c.name;
+        EXPECT_EQ(result.stderrText.size(), c.stderrSize) << c.name;
+        EXPECT_FALSE(result.timedOut) << c.name;
+        if (c.diagnostic == nullptr) {
+            EXPECT_TRUE(result.succeeded()) << c.name << ": " << result.diagnostic();
+            continue;
+        }
+        EXPECT_FALSE(result.succeeded()) << c.name;
+        EXPECT_EQ(result.diagnostic(), c.diagnostic) << c.name;
+        std::ifstream file(pidFile);
+        pid_t descendant = 0;
+        if (file >> descendant) {
+            EXPECT_TRUE(waitFor([&] { return processIsGone(descendant); }, 5))
+                << c.name << ": " << descendant;
+        }
+    }
 }
 
 TEST(ShellCommandRunner, ChildIgnoringTermIsKilled) {
