@@ -1,8 +1,10 @@
 #include "controller/ApplicationUninstallRun.h"
 
 #include <map>
+#include <set>
 
 #include "controller/ScanCollection.h"
+#include "controller/SharedData.h"
 #include "uninstall/ApplicationUninstallNotice.h"
 
 namespace tarnwick {
@@ -27,8 +29,11 @@ std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps) {
 }
 
 ResultAlert uninstallApplications(const WorkerContext& context, const std::vector<AppInfo>& apps,
-                                  bool preserveCredentials) {
+                                  bool preserveCredentials, const std::vector<AppInfo>& scanned) {
     const OperationServices& services = *context.services;
+    std::set<std::string> removing;
+    for (const auto& app : apps) removing.insert(app.name);
+    std::vector<std::string> keptForOthers;
     std::vector<std::string> failures;
     std::map<std::string, std::vector<std::string>> remainingData;
     int removedTotal = 0;
@@ -42,8 +47,13 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
             break;
         }
         context.log("Uninstalling: " + app.displayName);
-        auto result =
-            service.uninstall(services.catalogue.rule(app.name), preserveCredentials, expandPath, cancelled, context.log);
+        auto shared = sharedDataKeepers(services.catalogue, app.name, scanned, removing);
+        auto result = service.uninstall(services.catalogue.rule(app.name), preserveCredentials, expandPath, cancelled,
+                                        context.log, shared);
+        for (const auto& [path, keeper] : result.keptShared) {
+            context.log("Kept " + path + ": also used by " + keeper);
+            keptForOthers.push_back(app.displayName + ": " + path + " (kept: also used by " + keeper + ")");
+        }
         for (const auto& notice : result.notices) context.log(notice);
         if (result.packageFailure) failures.push_back(app.displayName + " package cleanup: " + *result.packageFailure);
         removedTotal += static_cast<int>(result.deletionReport.removed.size());
@@ -56,7 +66,8 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
         for (const auto& failure : result.deletionReport.failures) failures.push_back(app.displayName + ": " + failure);
     }
 
-    ApplicationUninstallNotice notice(removedTotal, static_cast<int>(apps.size()), remainingData, failures);
+    ApplicationUninstallNotice notice(removedTotal, static_cast<int>(apps.size()), remainingData, failures,
+                                      keptForOthers);
     context.log(notice.message);
     int retained = 0;
     for (const auto& [label, paths] : remainingData) retained += static_cast<int>(paths.size());

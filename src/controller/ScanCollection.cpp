@@ -1,6 +1,9 @@
 #include "controller/ScanCollection.h"
 
+#include <algorithm>
+
 #include "catalogue/InstallationDetector.h"
+#include "controller/SharedData.h"
 #include "docker/DockerScanner.h"
 #include "models/ModelDiscovery.h"
 #include "platform/HomeDirectory.h"
@@ -14,21 +17,46 @@ std::string expandPath(const std::string& path) {
     return underSystemRoot(path);
 }
 
+namespace {
+
+// Residual data that all belongs to another installed entry is that entry's, not this one's.
+bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& entry,
+                         const std::vector<AppInfo>& scanned) {
+    auto keepers = sharedDataKeepers(catalogue, entry.name, scanned, {});
+    if (keepers.empty()) return false;
+    std::vector<std::string> data;
+    for (const auto& path : catalogue.rule(entry.name).scanResidualDataPaths()) data.push_back(expandPath(path));
+    for (const auto& existing : InstallationDetector().existingPaths(data)) {
+        bool shared = std::any_of(keepers.begin(), keepers.end(), [&](const auto& keeper) {
+            return isInsideLocation(existing, expandPath(keeper.first));
+        });
+        if (!shared) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps) {
     const OperationServices& services = *context.services;
     ScanSnapshot snapshot;
     for (AppInfo entry : apps) {
-        ApplicationDetectionRule rule = services.catalogue.rule(entry.name);
-        InstallationPresence presence = InstallationDetector().presence(rule, expandPath);
+        InstallationPresence presence = InstallationDetector().presence(services.catalogue.rule(entry.name), expandPath);
         entry.isDetected = presence != InstallationPresence::absent;
         entry.hasResidualData = presence == InstallationPresence::residualData;
-        if (presence == InstallationPresence::installed) {
+        snapshot.apps.push_back(std::move(entry));
+    }
+    std::vector<AppInfo> scanned = snapshot.apps;
+    for (auto& entry : snapshot.apps) {
+        if (entry.hasResidualData && onlyHoldsOthersData(services.catalogue, entry, scanned)) {
+            entry.isDetected = entry.hasResidualData = false;
+        }
+        if (entry.isDetected && !entry.hasResidualData) {
             context.log("Found software: " + entry.displayName + " (" + rawValue(entry.category) + ")");
-        } else if (presence == InstallationPresence::residualData) {
+        } else if (entry.hasResidualData) {
             context.log("Found remaining configuration/data for " + entry.displayName +
                         "; no installation executable was detected.");
         }
-        snapshot.apps.push_back(std::move(entry));
     }
     ModelDiscovery discovery(expandPath, context.log);
     for (auto found : {discovery.scanOllamaModels(), discovery.scanHuggingFaceModels(),

@@ -30,8 +30,8 @@ void UninstallerViewModel::uninstallSelectedApps() {
 }
 
 void UninstallerViewModel::startUninstall(const std::vector<AppInfo>& apps, bool preserveCredentials) {
-    runWithRescan([apps, preserveCredentials](const WorkerContext& context) {
-        return uninstallApplications(context, apps, preserveCredentials);
+    runWithRescan([apps, preserveCredentials, scanned = apps_](const WorkerContext& context) {
+        return uninstallApplications(context, apps, preserveCredentials, scanned);
     });
 }
 

@@ -6,7 +6,7 @@ namespace tarnwick {
 
 ApplicationUninstallNotice::ApplicationUninstallNotice(
     int removedCount, int appCount, const std::map<std::string, std::vector<std::string>>& remainingData,
-    const std::vector<std::string>& failures) {
+    const std::vector<std::string>& failures, const std::vector<std::string>& keptForOthers) {
     if (!failures.empty()) {
         title = "Uninstallation Completed with Errors";
     } else if (!remainingData.empty()) {
@@ -23,6 +23,10 @@ ApplicationUninstallNotice::ApplicationUninstallNotice(
             std::sort(sorted.begin(), sorted.end());
             for (const auto& path : sorted) message += "\n" + label + ": " + path;
         }
+    }
+    if (!keptForOthers.empty()) {
+        message += "\nKept for other installed applications:";
+        for (const auto& line : keptForOthers) message += "\n" + line;
     }
     if (!failures.empty()) {
         message += "\nErrors:";

@@ -10,7 +10,8 @@ namespace tarnwick {
 struct ApplicationUninstallNotice {
     ApplicationUninstallNotice(int removedCount, int appCount,
                                const std::map<std::string, std::vector<std::string>>& remainingData,
-                               const std::vector<std::string>& failures);
+                               const std::vector<std::string>& failures,
+                               const std::vector<std::string>& keptForOthers = {});
 
     std::string title;
     std::string message;

@@ -121,7 +121,8 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
                                                                   bool preserveCredentials,
                                                                   const PathExpander& pathExpander,
                                                                   const Cancellation& cancellation,
-                                                                  const Logger& log) const {
+                                                                  const Logger& log,
+                                                                  const SharedKeepers& shared) const {
     ApplicationUninstallResult result;
     if (auto running = processAliveChecker_(rule.processNames)) {
         std::string which = running->pid > 0 ? " (pid " + std::to_string(running->pid) + ": " +
@@ -146,6 +147,10 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
             break;
         }
         std::string expanded = pathExpander(uninstallPath);
+        if (auto keeper = shared.find(uninstallPath); keeper != shared.end()) {
+            if (!detector_.existingPaths({expanded}).empty()) result.keptShared.emplace_back(expanded, keeper->second);
+            continue;
+        }
         auto targets = hasWildcard(uninstallPath)
                            ? expandWildcardPath(patternWithLiteralPrefix(uninstallPath, expanded))
                            : std::vector<std::string>{expanded};
@@ -159,7 +164,14 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
 
     std::vector<std::string> candidates = report.preserved;
     for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(pathExpander(path));
+    std::vector<std::string> sharedLocations;
+    for (const auto& [location, keeper] : shared) sharedLocations.push_back(pathExpander(location));
     for (const auto& path : detector_.existingPaths(candidates)) {
+        bool isShared = std::any_of(sharedLocations.begin(), sharedLocations.end(), [&](const std::string& location) {
+            return path == location || (path.size() > location.size() && path.compare(0, location.size(), location) == 0 &&
+                                        path[location.size()] == '/');
+        });
+        if (isShared) continue;
         // Sorted, so an enclosing folder comes before everything inside it.
         const std::string* outer = result.remainingDataPaths.empty() ? nullptr : &result.remainingDataPaths.back();
         if (outer && path.size() > outer->size() && path.compare(0, outer->size(), *outer) == 0 &&

@@ -35,6 +35,9 @@ struct ApplicationUninstallResult {
     std::vector<std::string> remainingDataPaths;
     /// For a remaining location that holds other kept paths, how many.
     std::map<std::string, int> keptInside;
+    /// Existing data left in place because another installed application uses it: path, that
+    /// application's name. Not remaining data of this one.
+    std::vector<std::pair<std::string, std::string>> keptShared;
 
     /// No failures and the tool is no longer installed; remaining data does not count against it.
     [[nodiscard]] bool succeeded() const {
@@ -68,12 +71,15 @@ public:
         std::shared_ptr<const CommandExecuting> runner = nullptr);
 
     using Logger = std::function<void(const std::string&)>;
+    /// Rule locations (as the rule spells them) that stay for another application, with its name.
+    using SharedKeepers = std::map<std::string, std::string>;
 
-    /// `log` hears each outside program before it runs.
+    /// `log` hears each outside program before it runs; `shared` locations are left in place.
     [[nodiscard]] ApplicationUninstallResult uninstall(const ApplicationDetectionRule& rule, bool preserveCredentials,
                                                        const PathExpander& pathExpander,
                                                        const Cancellation& cancellation = [] { return false; },
-                                                       const Logger& log = [](const std::string&) {}) const;
+                                                       const Logger& log = [](const std::string&) {},
+                                                       const SharedKeepers& shared = {}) const;
 
 private:
     void uninstallPackage(const std::string& package, ApplicationUninstallResult& result) const;

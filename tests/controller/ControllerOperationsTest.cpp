@@ -291,6 +291,35 @@ TEST_F(ControllerOperationsTest, ModelDeletionSuccessAndFailure) {
     EXPECT_EQ(c->resultAlertRetainedPathCount(), 0);
 }
 
+// ~/.codex belongs to ChatGPT and to Codex Tooling: one of them alone never takes the other's data.
+TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication) {
+    writeFile(at("~/.local/bin/codex"), "", 0755);
+    writeFile(at("~/.codex/auth.json"), "token");
+    writeFile(at("~/.codex/sessions/one.jsonl"), "{}");
+    auto c = controller();
+    scan(*c);
+    auto chatgpt = std::find_if(c->apps().begin(), c->apps().end(), [](auto& a) { return a.name == "ChatGPT"; });
+    EXPECT_FALSE(chatgpt->isDetected) << "Codex Tooling's folder is not ChatGPT's remaining data";
+
+    writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT"}), false);
+    finish(*c);
+    EXPECT_FALSE(exists(at("/Applications/ChatGPT.app")));
+    EXPECT_TRUE(exists(at("~/.codex/sessions/one.jsonl"))) << "another installed application's data";
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
+    EXPECT_NE(c->resultAlertMessage().find("ChatGPT: " + at("~/.codex") + " (kept: also used by Codex Tooling)"),
+              std::string::npos)
+        << c->resultAlertMessage();
+    EXPECT_TRUE(logged(*c, "Kept " + at("~/.codex") + ": also used by Codex Tooling"));
+
+    writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT", "Codex Tooling"}), false);
+    finish(*c);
+    EXPECT_FALSE(exists(at("~/.codex"))) << "every application that lists it was selected";
+}
+
 // Both front ends carry a confirmed action out through this one entry.
 TEST_F(ControllerOperationsTest, PerformCarriesOutWhatTheConfirmationCaptured) {
     std::string folder = at("~/.cache/huggingface/hub/models--org--model");
