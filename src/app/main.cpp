@@ -85,12 +85,7 @@ int main(int argc, char** argv) {
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (window) frame = new WindowFrame(window);
-    int status = application.exec();
-    // An operation still running on the worker would race the process's static destructors:
-    // the window frame is saved by now, so leave at once instead.
-    if (controller->isBusy()) {
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    // Closing during an operation: the controller, destroyed on the way out, asks the operation to
+    // stop and waits for it to reach its next cancellation point, so no work outlives main.
+    return application.exec();
 }

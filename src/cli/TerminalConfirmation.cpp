@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "cli/QuotedValues.h"
-#include "confirmation/DestructiveConfirmationCode.h"
+#include "confirmation/ConfirmationFlow.h"
 #include "platform/DisplayText.h"
 #include "platform/UniqueFd.h"
 
@@ -44,7 +44,9 @@ ConfirmationAnswer confirmAtTerminal(const PendingConfirmation& pending, std::os
     UniqueFd terminal(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!terminal.valid()) return ConfirmationAnswer::noTerminal;
 
-    std::string code = DestructiveConfirmationCode::generate();
+    ConfirmationFlow flow;
+    flow.present(pending, false, false);
+    const std::string code = flow.code();
     out << "\n"
         << displayEscaped(modalTitle(pending)) << "\n"
         << displayEscapedLines(modalMessage(pending), quotedValues(pending)) << "\n\n"
@@ -55,9 +57,10 @@ ConfirmationAnswer confirmAtTerminal(const PendingConfirmation& pending, std::os
         writeAll(terminal.get(), "Code (" + displayEscaped(actionTitle(pending)) + "): ");
         std::string line;
         if (!readLine(terminal.get(), line)) break;
-        if (DestructiveConfirmationCode::matches(DestructiveConfirmationCode::filteredInput(line), code)) {
-            return ConfirmationAnswer::confirmed;
-        }
+        // Through the same editing rules as the window's field: one digit at a time.
+        flow.input().setText("");
+        for (char typed : line) flow.input().type(std::string_view(&typed, 1));
+        if (flow.confirm()) return ConfirmationAnswer::confirmed;
         if (attempt < kTries) writeAll(terminal.get(), "That code does not match.\n");
     }
     return ConfirmationAnswer::refused;

@@ -45,9 +45,11 @@ UninstallerViewModel::UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue,
     : mainQueue_(std::move(mainQueue)),
       services_(servicesFrom(configuration)),
       bundleLocation_(std::move(configuration.bundleLocation)),
+      executableLocation_(std::move(configuration.executableLocation)),
       forgetWindowFrames_(std::move(configuration.forgetWindowFrames)),
       exitProcess_(std::move(configuration.exitProcess)) {
     if (!bundleLocation_) bundleLocation_ = mainBundlePath;
+    if (!executableLocation_) executableLocation_ = mainExecutablePath;
     if (!forgetWindowFrames_) forgetWindowFrames_ = [] {};
     if (!exitProcess_) exitProcess_ = [](int status) { _exit(status); };
     setupAppsList();

@@ -61,6 +61,8 @@ public:
         ApplicationUninstallService::ProcessAliveChecker processAliveChecker;
         /// Where the running application's bundle is; default: the main bundle.
         std::function<std::string()> bundleLocation;
+        /// The running program's file, for an install without a bundle; default: this process's.
+        std::function<std::string()> executableLocation;
         /// Stops every window from recording its frame (the window's own business; none here).
         std::function<void()> forgetWindowFrames;
         /// Ends the process at once after a successful self-uninstall; default: _exit.
@@ -199,6 +201,7 @@ private:
     std::shared_ptr<CancellableOperation> cancellationToken_;
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     std::function<std::string()> bundleLocation_;
+    std::function<std::string()> executableLocation_;
     std::function<void()> forgetWindowFrames_;
     std::function<void(int)> exitProcess_;
     std::vector<Observer> observers_;

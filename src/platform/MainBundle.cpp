@@ -12,7 +12,7 @@ namespace tarnwick {
 
 namespace {
 
-std::string executablePath() {
+std::string resolvedExecutable() {
 #ifdef __APPLE__
     uint32_t size = PATH_MAX;
     std::vector<char> buffer(size);
@@ -54,6 +54,8 @@ std::string bundlePathForExecutable(const std::string& executable) {
     return folder;
 }
 
-std::string mainBundlePath() { return bundlePathForExecutable(executablePath()); }
+std::string mainExecutablePath() { return resolvedExecutable(); }
+
+std::string mainBundlePath() { return bundlePathForExecutable(resolvedExecutable()); }
 
 }  // namespace tarnwick

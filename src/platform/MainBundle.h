@@ -8,6 +8,9 @@ namespace tarnwick {
 /// NAME.app/Contents/MacOS/, otherwise the executable's own folder.
 [[nodiscard]] std::string mainBundlePath();
 
+/// The running program's own file, links resolved.
+[[nodiscard]] std::string mainExecutablePath();
+
 /// The same decision for a given executable path.
 [[nodiscard]] std::string bundlePathForExecutable(const std::string& executable);
 

@@ -1,6 +1,5 @@
 #include "uninstall/SelfUninstallService.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -9,8 +8,8 @@
 #include "platform/HomeDirectory.h"
 #include "platform/SystemRoot.h"
 #include "platform/PropertyList.h"
+#include "platform/SmallFile.h"
 #include "platform/Text.h"
-#include "platform/UniqueFd.h"
 
 namespace tarnwick {
 
@@ -46,21 +45,6 @@ std::vector<std::string> existingPaths(const std::vector<std::string>& paths) {
     return result;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info;
-    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (static_cast<uint64_t>(info.st_size) > kMaximumInfoPlistBytes) return std::nullopt;
-    std::string bytes(static_cast<size_t>(info.st_size), '\0');
-    size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t count = read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count <= 0) return std::nullopt;
-        filled += static_cast<size_t>(count);
-    }
-    return bytes;
-}
-
 bool isAppBundlePath(const std::string& path) {
     return path.size() >= 5 && path.compare(path.size() - 4, 4, ".app") == 0 && path[path.size() - 5] != '/';
 }
@@ -90,7 +74,7 @@ std::vector<std::string> SelfUninstallService::ownedDataPaths(const std::string&
 }
 
 std::optional<std::string> SelfUninstallService::bundleIdentifier(const std::string& bundle) const {
-    auto bytes = readSmallFile(bundle + "/Contents/Info.plist");
+    auto bytes = readSmallRegularFile(bundle + "/Contents/Info.plist", kMaximumInfoPlistBytes);
     if (!bytes) return std::nullopt;
     return propertyListString(*bytes, "CFBundleIdentifier");
 }

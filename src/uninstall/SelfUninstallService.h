@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "deletion/SafeDeletionEngine.h"
+#include "uninstall/InstallManifest.h"
 
 namespace tarnwick {
 
@@ -33,6 +34,15 @@ public:
     /// Preferences, Caches, Application Support, Logs and Saved Application State locations.
     [[nodiscard]] std::vector<std::string> ownedDataPaths(const std::string& homeDirectory) const;
     [[nodiscard]] SelfUninstallResult uninstall(const std::string& bundlePath, const std::string& homeDirectory) const;
+
+    /// Removes an install made by `cmake --install`: exactly the manifest's files (never a folder
+    /// other programs share, such as bin/), the manifest last, then `ownedFolders`; only after every
+    /// check passed (the running `executable` is one of the files, every file lies under the prefix
+    /// and is no folder, no target behind a symbolic-link ancestor, every parent writable), and
+    /// stopping at the first failure.
+    [[nodiscard]] SelfUninstallResult uninstallInstalledCopy(const InstallManifest& manifest,
+                                                             const std::string& executable,
+                                                             const std::vector<std::string>& ownedFolders) const;
 
 private:
     [[nodiscard]] std::vector<std::string> validate(const std::string& bundle,

@@ -74,8 +74,7 @@ struct ExecImage {
     ExecImage(const std::string& executable, const TarnwickChild& child) {
         auto environment = ShellCommandRunner::defaultEnvironment();
         environment["HOME"] = child.home;
-        environment.erase("DOCKER_HOST");
-        environment.erase("DOCKER_CONTEXT");
+        for (const char* name : kLocationVariables) environment.erase(name);
         for (const auto& [name, value] : child.environment) environment[name] = value;
         storage.push_back(executable);
         storage.insert(storage.end(), child.arguments.begin(), child.arguments.end());

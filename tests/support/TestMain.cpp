@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     char resolved[PATH_MAX];
     std::string home = realpath(pattern.c_str(), resolved) ? std::string(resolved) : pattern;
     setenv("HOME", home.c_str(), 1);
+    // Each of these would point a location of the tool away from the scratch home.
+    for (const char* name : tarnwick::testing::kLocationVariables) unsetenv(name);
     tarnwick::testing::setScratchHome(home);
 
     const passwd* user = getpwuid(getuid());

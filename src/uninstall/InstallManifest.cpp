@@ -1,0 +1,50 @@
+#include "uninstall/InstallManifest.h"
+
+#include <algorithm>
+
+#include "deletion/PathForms.h"
+#include "platform/SmallFile.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr size_t kMaximumManifestBytes = 1 << 20;
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::vector<std::string> manifestFiles(const std::string& text) {
+    std::vector<std::string> files;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!trimWhitespace(line).empty()) files.push_back(line);
+        start = end + 1;
+    }
+    return files;
+}
+
+std::optional<InstallManifest> installManifestFor(const std::string& executable, const std::string& dataHome) {
+    std::string bin = parentOf(executable);
+    if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return std::nullopt;
+    std::string prefix = parentOf(bin);
+    const std::string relative = "/tarnwick/install-manifest.txt";
+    for (const std::string& location : {standardizedPath(prefix + "/share" + relative), dataHome + relative}) {
+        auto text = readSmallRegularFile(location, kMaximumManifestBytes);
+        if (!text) continue;
+        auto files = manifestFiles(*text);
+        if (std::find(files.begin(), files.end(), executable) == files.end()) continue;
+        return InstallManifest{location, prefix, std::move(files)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarnwick

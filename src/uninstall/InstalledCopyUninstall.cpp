@@ -1,0 +1,97 @@
+// Self-uninstall of a copy installed with `cmake --install`, from the manifest it wrote.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "deletion/PathForms.h"
+#include "platform/Text.h"
+#include "uninstall/SelfUninstallService.h"
+
+namespace tarnwick {
+
+namespace {
+
+bool existsWithoutFollowing(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string parentOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::vector<std::string> existing(const std::vector<std::string>& paths) {
+    std::vector<std::string> found;
+    std::copy_if(paths.begin(), paths.end(), std::back_inserter(found), existsWithoutFollowing);
+    return found;
+}
+
+// The files in removal order: the manifest goes last, so a failure leaves it to try again.
+std::vector<std::string> removalOrder(const InstallManifest& manifest) {
+    std::vector<std::string> files;
+    for (const auto& file : manifest.files) {
+        if (file != manifest.location) files.push_back(file);
+    }
+    files.push_back(manifest.location);
+    return files;
+}
+
+std::vector<std::string> checkFiles(const InstallManifest& manifest, const std::string& executable,
+                                    const SafeDeletionEngine& deletion) {
+    if (std::find(manifest.files.begin(), manifest.files.end(), executable) == manifest.files.end()) {
+        return {"The running program is not one of the install manifest's files: " + executable};
+    }
+    std::vector<std::string> messages;
+    for (const auto& file : removalOrder(manifest)) {
+        bool underPrefix = file.size() > manifest.prefix.size() + 1 &&
+                           file.compare(0, manifest.prefix.size() + 1, manifest.prefix + "/") == 0;
+        if (file.empty() || file[0] != '/' || standardizedPath(file) != file || !underPrefix) {
+            messages.push_back("The install manifest names a file outside " + manifest.prefix + ": " + file);
+            continue;
+        }
+        struct stat info;
+        if (lstat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            messages.push_back("The install manifest names a folder, not a file: " + file);
+        }
+        if (auto refusal = deletion.deletionRefusal(file)) messages.push_back(*refusal);
+        if (existsWithoutFollowing(file) && access(parentOf(file).c_str(), W_OK) != 0) {
+            messages.push_back("Cleanup parent is not writable: " + parentOf(file));
+        }
+    }
+    return messages;
+}
+
+}  // namespace
+
+SelfUninstallResult SelfUninstallService::uninstallInstalledCopy(const InstallManifest& manifest,
+                                                                 const std::string& executable,
+                                                                 const std::vector<std::string>& ownedFolders) const {
+    std::vector<std::string> everything = removalOrder(manifest);
+    everything.insert(everything.end(), ownedFolders.begin(), ownedFolders.end());
+
+    SelfUninstallResult result;
+    result.failures = checkFiles(manifest, executable, *deletion_);
+    for (const auto& folder : ownedFolders) {
+        if (auto refusal = deletion_->deletionRefusal(folder)) result.failures.push_back(*refusal);
+    }
+    if (!result.failures.empty()) {
+        result.remainingPaths = existing(everything);
+        return result;
+    }
+    for (const auto& path : everything) {
+        if (!existsWithoutFollowing(path)) continue;
+        auto report = deletion_->deleteItem(path, false, {}, false);
+        result.removedPaths.insert(result.removedPaths.end(), report.removed.begin(), report.removed.end());
+        result.failures.insert(result.failures.end(), report.failures.begin(), report.failures.end());
+        if (!report.failures.empty()) break;
+    }
+    result.remainingPaths = existing(everything);
+    if (result.failures.empty() && !result.remainingPaths.empty()) {
+        result.failures.push_back("Cleanup left these paths behind: " + joinStrings(result.remainingPaths, ", "));
+    }
+    return result;
+}
+
+}  // namespace tarnwick
