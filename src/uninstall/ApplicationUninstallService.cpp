@@ -4,75 +4,15 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
-#include <sstream>
 
 #include "platform/Glob.h"
 #include "platform/Text.h"
+#include "platform/UserLocations.h"
 #include "process/ShellCommandRunner.h"
 
 namespace tarnwick {
 
-std::vector<RunningProcess> processListWithoutLineage(const std::string& psOutput, long self) {
-    struct Line {
-        long pid, parent;
-        std::string rest;
-    };
-    std::vector<Line> lines;
-    std::map<long, long> parents;
-    std::istringstream stream(psOutput);
-    std::string text;
-    while (std::getline(stream, text)) {
-        std::istringstream fields(text);
-        Line line{-1, -1, {}};
-        if (!(fields >> line.pid >> line.parent)) {
-            lines.push_back({-1, -1, text});  // not the expected shape: searched as it is
-            continue;
-        }
-        std::getline(fields, line.rest);
-        parents[line.pid] = line.parent;
-        lines.push_back(std::move(line));
-    }
-    std::set<long> lineage;
-    for (long pid = self; pid > 0 && lineage.insert(pid).second;) {
-        auto parent = parents.find(pid);
-        if (parent == parents.end()) break;
-        pid = parent->second;
-    }
-    std::vector<RunningProcess> kept;
-    for (const auto& line : lines) {
-        if (line.pid > 0 && lineage.count(line.pid)) continue;
-        kept.push_back({line.pid, line.rest});
-    }
-    return kept;
-}
-
-std::string patternWithLiteralPrefix(const std::string& rulePath, const std::string& expanded) {
-    std::string_view ruleText(rulePath);
-    if (!ruleText.empty() && ruleText[0] == '~') ruleText.remove_prefix(1);
-    bool endsWithRuleText = expanded.size() >= ruleText.size() &&
-                            expanded.compare(expanded.size() - ruleText.size(), ruleText.size(), ruleText) == 0;
-    if (!endsWithRuleText) return globEscaped(expanded);
-    return globEscaped(std::string_view(expanded).substr(0, expanded.size() - ruleText.size())) +
-           std::string(ruleText);
-}
-
 namespace {
-
-// The command line of a `comm args` line: the command name column dropped where the arguments
-// start with that name (it may hold spaces, so every split is tried); the whole line otherwise.
-std::string commandLineOf(const std::string& rest) {
-    std::string_view text = trimWhitespace(rest);
-    for (size_t gap = text.find(' '); gap != std::string_view::npos; gap = text.find(' ', gap + 1)) {
-        std::string_view name = text.substr(0, gap);
-        std::string_view arguments = trimWhitespace(text.substr(gap));
-        std::string_view program = arguments.substr(0, arguments.find(' '));
-        bool named = program == name || (program.size() > name.size() && program.substr(program.size() - name.size()) == name &&
-                                         program[program.size() - name.size() - 1] == '/');
-        if (named) return std::string(arguments);
-    }
-    return std::string(text);
-}
 
 bool isMissingProgram(const CommandResult& result) {
     return result.exitCode == 127 || (result.launchError && result.exitCode < 0);
@@ -152,7 +92,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
             continue;
         }
         auto targets = hasWildcard(uninstallPath)
-                           ? expandWildcardPath(patternWithLiteralPrefix(uninstallPath, expanded))
+                           ? expandWildcardPath(locationPattern(uninstallPath, expanded))
                            : std::vector<std::string>{expanded};
         bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(), uninstallPath) !=
                                rule.installedPaths.end();

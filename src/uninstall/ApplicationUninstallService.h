@@ -12,16 +12,9 @@
 #include "deletion/DeletionReport.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "process/CommandExecuting.h"
+#include "process/ProcessList.h"
 
 namespace tarnwick {
-
-/// One process of the process list: its id and its command line as `ps` shows it.
-struct RunningProcess {
-    long pid = -1;
-    std::string commandLine;
-
-    bool operator==(const RunningProcess&) const = default;
-};
 
 struct ApplicationUninstallResult {
     DeletionReport deletionReport;
@@ -89,15 +82,5 @@ private:
     ProcessAliveChecker processAliveChecker_;
     std::shared_ptr<const CommandExecuting> commandRunner_;
 };
-
-/// The process list with this process and its ancestors left out: from `ps -axo
-/// pid=,ppid=,comm=,args=` output, each kept line as its pid (-1 for a line of another shape) and
-/// the rest of the line without the two number columns.
-[[nodiscard]] std::vector<RunningProcess> processListWithoutLineage(const std::string& psOutput, long self);
-
-/// The pattern that expands `rulePath` the way `expanded` (its expansion) does, with what the
-/// expander put in front of the rule's text matched literally: a glob character in the home folder
-/// must not match a sibling.
-[[nodiscard]] std::string patternWithLiteralPrefix(const std::string& rulePath, const std::string& expanded);
 
 }  // namespace tarnwick

@@ -187,19 +187,13 @@ TEST_F(ApplicationUninstallServiceTest, GlobCharactersInTheHomeNeverReachASiblin
     }
 }
 
-TEST(ProcessCheck, LeavesOutOurOwnLineageAndMatchesTheRest) {
+TEST(ProcessCheck, MatchesAListedProcessAndNamesIt) {
     std::string listing =
         "    1     0 init            /sbin/init\n"
         "  100     1 bash            -bash\n"
         "  200   100 sudo            sudo tarnwick uninstall ChatGPT\n"
         "  300   200 tarnwick        tarnwick uninstall ChatGPT\n"
         "  400     1 Codex (Service) /Applications/Codex.app/codex app-server --stdio\n";
-    std::string searched;
-    for (const auto& process : processListWithoutLineage(listing, 300)) searched += process.commandLine + "\n";
-    EXPECT_EQ(searched.find("ChatGPT"), std::string::npos) << searched;
-    EXPECT_NE(searched.find("codex app-server"), std::string::npos);
-    EXPECT_EQ(searched.find("/sbin/init"), std::string::npos) << "init is an ancestor too";
-
     auto runner = std::make_shared<testing::ScriptedRunner>();
     runner->answer("-axo", testing::ScriptedRunner::ok(listing));
     auto alive = ApplicationUninstallService::liveProcessAliveChecker(runner);
