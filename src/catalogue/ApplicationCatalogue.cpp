@@ -1,20 +1,12 @@
 #include "catalogue/ApplicationCatalogue.h"
 
-#include <cassert>
-
 namespace tarnwick {
 
 ApplicationCatalogue ApplicationCatalogue::builtIn() {
     return {ApplicationDetectionRegistry::rules(), ApplicationDetectionRegistry::displayEntries()};
 }
 
-ApplicationDetectionRule ApplicationCatalogue::rule(const std::string& name) const {
-    for (const auto& candidate : rules) {
-        if (candidate.name == name) return candidate;
-    }
-    assert(false && "a rule is only asked for by a catalogue name");
-    return ApplicationDetectionRule{.name = name};
-}
+ApplicationDetectionRule ApplicationCatalogue::rule(const std::string& name) const { return ruleNamed(rules, name); }
 
 std::vector<AppInfo> ApplicationCatalogue::appsList() const {
     std::vector<AppInfo> apps;

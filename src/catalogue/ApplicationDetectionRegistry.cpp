@@ -1,40 +1,50 @@
 #include "catalogue/ApplicationDetectionRegistry.h"
 
-#include "catalogue/ApplicationCatalogue.h"
-
 namespace tarnwick {
 
 namespace {
 
+// Each rule lists a program's macOS locations first and its Linux ones after them; what does not
+// exist on this machine is skipped. "$XDG_..." and "$NPM_PREFIX" vary per user (platform/UserLocations.h).
 std::vector<ApplicationDetectionRule> buildRules() {
     return {
         {
             .name = "Ollama",
             .installedPaths = {"/Applications/Ollama.app", "/usr/local/bin/ollama",
-                               "/opt/homebrew/bin/ollama", "~/.local/bin/ollama"},
-            .residualDataPaths = {"~/.ollama", "~/Library/Application Support/Ollama"},
+                               "/opt/homebrew/bin/ollama", "~/.local/bin/ollama", "/usr/bin/ollama"},
+            // The Linux service runs as its own user, whose home is /usr/share/ollama.
+            .residualDataPaths = {"~/.ollama", "~/Library/Application Support/Ollama", "/usr/share/ollama/.ollama"},
             .uninstallPaths = {"/Applications/Ollama.app", "/usr/local/bin/ollama",
                                "/opt/homebrew/bin/ollama", "~/.local/bin/ollama", "~/.ollama",
                                "~/Library/Application Support/Ollama", "~/Library/Caches/com.github.ollama",
-                               "~/Library/Preferences/com.github.ollama.plist"},
+                               "~/Library/Preferences/com.github.ollama.plist", "/usr/bin/ollama",
+                               "/usr/local/lib/ollama", "/usr/share/ollama/.ollama",
+                               "/etc/systemd/system/ollama.service"},
         },
         {
             .name = "Claude",
             .installedPaths = {"/Applications/Claude.app"},
-            .residualDataPaths = {"~/Library/Application Support/Claude"},
+            .residualDataPaths = {"~/Library/Application Support/Claude", "$XDG_CONFIG_HOME/Claude"},
             .uninstallPaths = {"/Applications/Claude.app", "~/Library/Application Support/Claude",
                                "~/Library/Caches/*claude*", "~/Library/Preferences/*claude*.plist",
-                               "~/Library/WebKit/*claude*"},
-            .credentialPaths = {"~/Library/Application Support/Claude"},
+                               "~/Library/WebKit/*claude*", "$XDG_CONFIG_HOME/Claude"},
+            .credentialPaths = {"~/Library/Application Support/Claude", "$XDG_CONFIG_HOME/Claude"},
             .processNames = {"Claude"},
         },
         {
             .name = "Claude Code",
-            .installedPaths = {"/usr/local/bin/claude", "/opt/homebrew/bin/claude", "~/.local/bin/claude"},
-            .residualDataPaths = {"~/.claude"},
+            // The native installer keeps its versions in ~/.local/share/claude and links
+            // ~/.local/bin/claude into them; npm links $NPM_PREFIX/bin/claude into its package.
+            .installedPaths = {"/usr/local/bin/claude", "/opt/homebrew/bin/claude", "~/.local/bin/claude",
+                               "$NPM_PREFIX/bin/claude", "$NPM_PREFIX/lib/node_modules/@anthropic-ai/claude-code"},
+            .residualDataPaths = {"~/.claude", "~/.claude.json", "~/.local/share/claude"},
             .uninstallPaths = {"/usr/local/bin/claude", "/opt/homebrew/bin/claude", "~/.local/bin/claude",
-                               "~/.claude"},
-            .credentialPaths = {"~/.claude/.credentials.json"},
+                               "~/.claude", "$NPM_PREFIX/bin/claude",
+                               "$NPM_PREFIX/lib/node_modules/@anthropic-ai/claude-code", "~/.local/share/claude",
+                               "~/.local/state/claude", "$XDG_CACHE_HOME/claude-cli-nodejs", "~/.claude.json",
+                               "~/.claude.json.backup*"},
+            // ~/.claude.json holds the API key of a key login.
+            .credentialPaths = {"~/.claude/.credentials.json", "~/.claude.json"},
             .processNames = {"claude"},
             .installedVia = "npm global / manual install",
             .npmPackage = "@anthropic-ai/claude-code",
@@ -53,37 +63,56 @@ std::vector<ApplicationDetectionRule> buildRules() {
         {
             .name = "LLM CLI",
             .installedPaths = {"/usr/local/bin/llm", "/opt/homebrew/bin/llm", "~/.local/bin/llm"},
-            .residualDataPaths = {"~/Library/Application Support/io.datasette.llm"},
+            .residualDataPaths = {"~/Library/Application Support/io.datasette.llm",
+                                  "$XDG_CONFIG_HOME/io.datasette.llm"},
+            // ~/.local/bin/llm links into the pipx or uv environment that holds the program.
             .uninstallPaths = {"/usr/local/bin/llm", "/opt/homebrew/bin/llm", "~/.local/bin/llm",
                                "~/Library/Application Support/io.datasette.llm/plugins.json",
                                "~/Library/Application Support/io.datasette.llm/templates",
-                               "~/Library/Application Support/io.datasette.llm/logs.db"},
-            .credentialPaths = {"~/Library/Application Support/io.datasette.llm/keys.txt"},
+                               "~/Library/Application Support/io.datasette.llm/logs.db",
+                               "$XDG_DATA_HOME/pipx/venvs/llm", "~/.local/pipx/venvs/llm",
+                               "~/.local/share/uv/tools/llm", "$XDG_CONFIG_HOME/io.datasette.llm/plugins.json",
+                               "$XDG_CONFIG_HOME/io.datasette.llm/templates",
+                               "$XDG_CONFIG_HOME/io.datasette.llm/logs.db"},
+            .credentialPaths = {"~/Library/Application Support/io.datasette.llm/keys.txt",
+                                "$XDG_CONFIG_HOME/io.datasette.llm/keys.json"},
         },
         {
             .name = "vLLM",
             .installedPaths = {"/usr/local/bin/vllm", "/opt/homebrew/bin/vllm", "~/.local/bin/vllm"},
-            .residualDataPaths = {"~/.cache/vllm"},
+            .residualDataPaths = {"~/.cache/vllm", "$XDG_CACHE_HOME/vllm", "$XDG_CONFIG_HOME/vllm"},
             .uninstallPaths = {"/usr/local/bin/vllm", "/opt/homebrew/bin/vllm", "~/.local/bin/vllm",
-                               "~/.cache/vllm"},
+                               "~/.cache/vllm", "$XDG_CACHE_HOME/vllm", "$XDG_CONFIG_HOME/vllm"},
         },
         {
             .name = "OpenCode / VSCodium",
-            .installedPaths = {"/Applications/OpenCode.app", "/Applications/VSCodium.app"},
-            .residualDataPaths = {"~/Library/Application Support/VSCodium"},
+            .installedPaths = {"/Applications/OpenCode.app", "/Applications/VSCodium.app", "/usr/bin/codium",
+                               "/usr/share/codium"},
+            .residualDataPaths = {"~/Library/Application Support/VSCodium", "$XDG_CONFIG_HOME/VSCodium",
+                                  "~/.vscode-oss", "~/.var/app/com.vscodium.codium"},
             .uninstallPaths = {"/Applications/OpenCode.app", "/Applications/VSCodium.app",
                                "~/Library/Application Support/VSCodium",
                                "~/Library/Caches/com.visualstudio.code.oss",
-                               "~/Library/Preferences/com.visualstudio.code.oss.plist"},
+                               "~/Library/Preferences/com.visualstudio.code.oss.plist", "/usr/bin/codium",
+                               "/usr/share/codium", "$XDG_CONFIG_HOME/VSCodium", "~/.vscode-oss",
+                               "~/.var/app/com.vscodium.codium"},
         },
         {
             .name = "OpenCode CLI",
             .installedPaths = {"/usr/local/bin/opencode", "/opt/homebrew/bin/opencode",
-                               "~/.local/bin/opencode"},
-            .residualDataPaths = {"~/.opencode"},
+                               "~/.local/bin/opencode", "~/.opencode/bin", "$NPM_PREFIX/bin/opencode",
+                               "$NPM_PREFIX/lib/node_modules/opencode-ai"},
+            .residualDataPaths = {"~/.opencode", "$XDG_DATA_HOME/opencode", "$XDG_CONFIG_HOME/opencode",
+                                  "$XDG_STATE_HOME/opencode", "$XDG_CACHE_HOME/opencode"},
+            // The program folder goes before the data folder that holds it, which the Safety
+            // Shield keeps.
             .uninstallPaths = {"/usr/local/bin/opencode", "/opt/homebrew/bin/opencode",
-                               "~/.local/bin/opencode", "~/.opencode"},
-            .credentialPaths = {"~/.opencode/credentials", "~/.opencode/auth.json"},
+                               "~/.local/bin/opencode", "~/.opencode/bin", "$NPM_PREFIX/bin/opencode",
+                               "$NPM_PREFIX/lib/node_modules/opencode-ai", "~/.opencode",
+                               "$XDG_DATA_HOME/opencode", "$XDG_CONFIG_HOME/opencode",
+                               "$XDG_STATE_HOME/opencode", "$XDG_CACHE_HOME/opencode"},
+            .credentialPaths = {"~/.opencode/credentials", "~/.opencode/auth.json",
+                                "$XDG_DATA_HOME/opencode/auth.json", "$XDG_DATA_HOME/opencode/mcp-auth.json"},
         },
         {
             .name = "OpenAI CLI / Python",
@@ -107,12 +136,12 @@ std::vector<ApplicationDetectionRule> buildRules() {
             .installedPaths = {"/Applications/Hermes.app", "~/.local/bin/hermes", "~/.local/bin/hermes-acp",
                                "~/.local/bin/hermes-agent", "~/.local/bin/exec-hermes01",
                                "~/.local/bin/exec-q36-hermes01", "~/.hermes/hermes-agent/venv/bin/hermes"},
-            .residualDataPaths = {"~/.hermes", "~/Library/Application Support/Hermes"},
+            .residualDataPaths = {"~/.hermes", "~/Library/Application Support/Hermes", "$XDG_CONFIG_HOME/Hermes"},
             .uninstallPaths = {"/Applications/Hermes.app", "~/.local/bin/hermes", "~/.local/bin/hermes-acp",
                                "~/.local/bin/hermes-agent", "~/.local/bin/exec-hermes01",
                                "~/.local/bin/exec-q36-hermes01", "~/.hermes/hermes-agent/venv/bin/hermes",
                                "~/Library/LaunchAgents/ai.hermes.gateway.plist",
-                               "~/Library/Application Support/Hermes", "~/.hermes"},
+                               "~/Library/Application Support/Hermes", "~/.hermes", "$XDG_CONFIG_HOME/Hermes"},
             .credentialPaths = {"~/.hermes/.env", "~/.hermes/auth.json", "~/.hermes/vault",
                                 "~/.hermes/mcp-tokens", "~/.hermes/memories"},
             .processNames = {"hermes_cli.main", "hermes_kernel_runner.py", "mcp_death_supervisor.py",
@@ -123,19 +152,23 @@ std::vector<ApplicationDetectionRule> buildRules() {
             .name = "Gemini",
             .installedPaths = {"/Applications/Gemini.app", "/usr/local/bin/gemini",
                                "/opt/homebrew/bin/gemini", "~/.local/bin/gemini",
-                               "~/.local/bin/exec-gemini-38"},
+                               "~/.local/bin/exec-gemini-38", "$NPM_PREFIX/bin/gemini",
+                               "$NPM_PREFIX/lib/node_modules/@google/gemini-cli"},
             .residualDataPaths = {"~/.gemini"},
             .uninstallPaths = {"/Applications/Gemini.app", "/usr/local/bin/gemini",
                                "/opt/homebrew/bin/gemini", "~/.local/bin/gemini",
-                               "~/.local/bin/exec-gemini-38", "~/.gemini"},
+                               "~/.local/bin/exec-gemini-38", "~/.gemini", "$NPM_PREFIX/bin/gemini",
+                               "$NPM_PREFIX/lib/node_modules/@google/gemini-cli"},
             .credentialPaths = {"~/.gemini/oauth_creds.json", "~/.gemini/settings.json"},
         },
         {
             .name = "Codex Tooling",
-            .installedPaths = {"/usr/local/bin/codex", "/opt/homebrew/bin/codex", "~/.local/bin/codex"},
+            .installedPaths = {"/usr/local/bin/codex", "/opt/homebrew/bin/codex", "~/.local/bin/codex",
+                               "$NPM_PREFIX/bin/codex", "$NPM_PREFIX/lib/node_modules/@openai/codex"},
             .residualDataPaths = {"~/.codex", "~/Library/Application Support/Codex"},
             .uninstallPaths = {"~/.codex", "/usr/local/bin/codex", "/opt/homebrew/bin/codex",
-                               "~/.local/bin/codex", "~/Library/Application Support/Codex"},
+                               "~/.local/bin/codex", "~/Library/Application Support/Codex",
+                               "$NPM_PREFIX/bin/codex", "$NPM_PREFIX/lib/node_modules/@openai/codex"},
             .credentialPaths = {"~/.codex/auth.json", "~/.codex/config.toml"},
             .processNames = {"codex app-server", "Codex (Service)", "Codex (Renderer)",
                              "SkyComputerUseService"},
@@ -143,20 +176,27 @@ std::vector<ApplicationDetectionRule> buildRules() {
         },
         {
             .name = "LM Studio",
-            .installedPaths = {"/Applications/LM Studio.app"},
-            .residualDataPaths = {"~/.lmstudio", "~/Library/Application Support/LM Studio"},
+            // On Linux an AppImage, wherever the user keeps it; its file name carries the version.
+            .installedPaths = {"/Applications/LM Studio.app", "~/Applications/LM-Studio*.AppImage",
+                               "~/.local/bin/lm-studio*"},
+            .residualDataPaths = {"~/.lmstudio", "~/Library/Application Support/LM Studio", "~/.cache/lm-studio",
+                                  "$XDG_CONFIG_HOME/LM Studio"},
             .uninstallPaths = {"/Applications/LM Studio.app", "~/.lmstudio",
-                               "~/Library/Application Support/LM Studio"},
+                               "~/Library/Application Support/LM Studio", "~/Applications/LM-Studio*.AppImage",
+                               "~/.local/bin/lm-studio*", "~/.cache/lm-studio", "$XDG_CONFIG_HOME/LM Studio"},
         },
         {
             .name = "VendorApp",
-            .installedPaths = {"/Applications/VendorApp.app"},
+            .installedPaths = {"/Applications/VendorApp.app", "/usr/bin/vendorapp"},
             .residualDataPaths = {"~/Library/Application Support/VendorApp",
-                                  "~/Library/Caches/com.vendor.app"},
+                                  "~/Library/Caches/com.vendor.app", "$XDG_CONFIG_HOME/VendorApp",
+                                  "$XDG_CACHE_HOME/com.vendor.app"},
             .uninstallPaths = {"/Applications/VendorApp.app", "~/Library/Application Support/VendorApp",
                                "~/Library/Caches/com.vendor.app",
-                               "~/Library/Preferences/com.vendor.app.plist"},
-            .credentialPaths = {"~/Library/Application Support/VendorApp/settings.json"},
+                               "~/Library/Preferences/com.vendor.app.plist", "/usr/bin/vendorapp",
+                               "$XDG_CONFIG_HOME/VendorApp", "$XDG_CACHE_HOME/com.vendor.app"},
+            .credentialPaths = {"~/Library/Application Support/VendorApp/settings.json",
+                                "$XDG_CONFIG_HOME/VendorApp/settings.json"},
         },
     };
 }
@@ -204,8 +244,7 @@ const std::vector<AppDisplayEntry>& ApplicationDetectionRegistry::displayEntries
 }
 
 ApplicationDetectionRule ApplicationDetectionRegistry::rule(const std::string& name) {
-    static const ApplicationCatalogue catalogue = ApplicationCatalogue::builtIn();
-    return catalogue.rule(name);
+    return ruleNamed(rules(), name);
 }
 
 }  // namespace tarnwick

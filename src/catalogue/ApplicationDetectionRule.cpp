@@ -1,6 +1,7 @@
 #include "catalogue/ApplicationDetectionRule.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace tarnwick {
 
@@ -12,6 +13,14 @@ std::vector<std::string> ApplicationDetectionRule::scanResidualDataPaths() const
         }
     }
     return result;
+}
+
+ApplicationDetectionRule ruleNamed(const std::vector<ApplicationDetectionRule>& rules, const std::string& name) {
+    for (const auto& candidate : rules) {
+        if (candidate.name == name) return candidate;
+    }
+    assert(false && "a rule is only asked for by a catalogue name");
+    return ApplicationDetectionRule{.name = name};
 }
 
 }  // namespace tarnwick

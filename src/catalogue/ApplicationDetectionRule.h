@@ -8,14 +8,17 @@
 
 namespace tarnwick {
 
-/// Where one catalogued tool lives and what its uninstall removes. Paths are unexpanded ("~/...").
+/// Where one catalogued tool lives and what its uninstall removes, on macOS and Linux side by side.
+/// Paths are unexpanded: "~/...", an absolute system location, or a "$XDG_CONFIG_HOME/...",
+/// "$XDG_DATA_HOME/...", "$XDG_CACHE_HOME/...", "$XDG_STATE_HOME/..." or "$NPM_PREFIX/..."
+/// placeholder (see expandLocation in platform/UserLocations.h).
 struct ApplicationDetectionRule {
     std::string name;
     /// Locations whose existence proves the tool is installed.
     std::vector<std::string> installedPaths;
     /// Data locations that may outlive the tool.
     std::vector<std::string> residualDataPaths;
-    /// Everything an uninstall removes, in removal order; may hold "*" patterns.
+    /// Everything an uninstall removes, in removal order. Any list may hold "*" patterns.
     std::vector<std::string> uninstallPaths;
     /// Paths kept as explicit credentials while the Safety Shield is on.
     std::vector<std::string> credentialPaths;
@@ -31,6 +34,11 @@ struct ApplicationDetectionRule {
 
     bool operator==(const ApplicationDetectionRule&) const = default;
 };
+
+/// The first of `rules` named `name`. Precondition: there is one (every caller passes a name taken
+/// from the catalogue itself).
+[[nodiscard]] ApplicationDetectionRule ruleNamed(const std::vector<ApplicationDetectionRule>& rules,
+                                                 const std::string& name);
 
 }  // namespace tarnwick
 

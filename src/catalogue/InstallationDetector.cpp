@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/Glob.h"
+#include "platform/UserLocations.h"
+
 namespace tarnwick {
 
 namespace {
@@ -19,12 +22,21 @@ bool itemOrLinkExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-std::vector<std::string> expandAll(const std::vector<std::string>& paths,
-                                   const InstallationDetector::PathExpander& expander) {
-    std::vector<std::string> result;
-    result.reserve(paths.size());
-    for (const auto& path : paths) result.push_back(expander(path));
-    return result;
+std::vector<std::string> expandedLocation(const std::string& rulePath,
+                                          const InstallationDetector::PathExpander& expander) {
+    std::string expanded = expander(rulePath);
+    if (!hasWildcard(rulePath)) return {expanded};
+    return expandWildcardPath(locationPattern(rulePath, expanded));
+}
+
+bool anyExists(const std::vector<std::string>& rulePaths, const InstallationDetector::PathExpander& expander,
+               const InstallationDetector::PathPredicate& exists) {
+    for (const auto& rulePath : rulePaths) {
+        for (const auto& path : expandedLocation(rulePath, expander)) {
+            if (exists(path)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -36,9 +48,11 @@ InstallationDetector::InstallationDetector(PathPredicate installed, PathPredicat
 
 InstallationPresence InstallationDetector::presence(const ApplicationDetectionRule& rule,
                                                     const PathExpander& expander) const {
-    auto installed = expandAll(rule.installedPaths, expander);
-    auto residual = expandAll(rule.scanResidualDataPaths(), expander);
-    return presence(installed, residual);
+    if (anyExists(rule.installedPaths, expander, installedPathExists)) return InstallationPresence::installed;
+    if (anyExists(rule.scanResidualDataPaths(), expander, residualPathExists)) {
+        return InstallationPresence::residualData;
+    }
+    return InstallationPresence::absent;
 }
 
 InstallationPresence InstallationDetector::presence(const std::vector<std::string>& installedPaths,
@@ -59,6 +73,16 @@ std::vector<std::string> InstallationDetector::existingPaths(const std::vector<s
     }
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+std::vector<std::string> InstallationDetector::expandedLocations(const std::vector<std::string>& rulePaths,
+                                                                const PathExpander& expander) {
+    std::vector<std::string> result;
+    for (const auto& rulePath : rulePaths) {
+        auto paths = expandedLocation(rulePath, expander);
+        result.insert(result.end(), paths.begin(), paths.end());
+    }
     return result;
 }
 

@@ -25,7 +25,9 @@ struct InstallationDetector {
     InstallationDetector();
     InstallationDetector(PathPredicate installed, PathPredicate residual);
 
-    /// Expands the rule's installed and scan residual paths with `expander`, then decides.
+    /// Decides from the rule's installed and scan residual paths, expanded with `expander`; a path
+    /// holding a "*" stands for what its pattern matches (see `expandedLocations`). Stops at the
+    /// first existing path, so later patterns are not expanded at all.
     [[nodiscard]] InstallationPresence presence(const ApplicationDetectionRule& rule,
                                                 const PathExpander& expander) const;
     /// `installed` at the first existing installed path, else `residualData` at the first existing
@@ -34,6 +36,12 @@ struct InstallationDetector {
                                                 const std::vector<std::string>& residualDataPaths) const;
     /// The paths for which `residualPathExists` holds, without duplicates, sorted bytewise.
     [[nodiscard]] std::vector<std::string> existingPaths(const std::vector<std::string>& paths) const;
+
+    /// Every rule path expanded with `expander`, in order; one holding a wildcard gives the paths its
+    /// pattern matches in glob's order (none when nothing matches), with only the rule's own text a
+    /// pattern, so a "*" in the home folder matches nothing but itself.
+    [[nodiscard]] static std::vector<std::string> expandedLocations(const std::vector<std::string>& rulePaths,
+                                                                    const PathExpander& expander);
 };
 
 }  // namespace tarnwick

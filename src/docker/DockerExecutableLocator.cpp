@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 #include "platform/HomeDirectory.h"
 #include "platform/SystemRoot.h"
+#include "platform/UserLocations.h"
 
 namespace tarnwick {
 
@@ -24,15 +26,38 @@ std::optional<std::string> resolved(const std::string& path) {
     return std::string(buffer);
 }
 
+bool isInside(const std::string& path, const std::string& folder) {
+    return !folder.empty() && folder != "/" && path.size() > folder.size() &&
+           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 }  // namespace
 
 std::string DockerExecutableLocator::defaultHome() { return homeDirectory(); }
 
-DockerExecutableLocator::DockerExecutableLocator(const std::string& home, std::vector<std::string> additional)
-    : candidatePaths_{underSystemRoot("/usr/local/bin/docker"), underSystemRoot("/opt/homebrew/bin/docker"),
-                      home + "/.local/bin/docker", home + "/.docker/bin/docker",
-                      underSystemRoot("/Applications/Docker.app/Contents/Resources/bin/docker")} {
+const std::vector<std::string>& DockerExecutableLocator::defaultSearchPath() {
+    return UserLocations::current().executableSearchPath;
+}
+
+DockerExecutableLocator::DockerExecutableLocator(const std::string& home, std::vector<std::string> additional,
+                                                 const std::vector<std::string>& searchPath)
+    : candidatePaths_{underSystemRoot("/usr/local/bin/docker"),
+                      underSystemRoot("/opt/homebrew/bin/docker"),
+                      home + "/.local/bin/docker",
+                      home + "/.docker/bin/docker",
+                      underSystemRoot("/Applications/Docker.app/Contents/Resources/bin/docker"),
+                      underSystemRoot("/usr/bin/docker"),
+                      underSystemRoot("/snap/bin/docker"),
+                      home + "/bin/docker"} {
     candidatePaths_.insert(candidatePaths_.end(), additional.begin(), additional.end());
+    for (const auto& folder : searchPath) {
+        std::string candidate = folder + "/docker";
+        if (!isInside(candidate, home)) candidate = underSystemRoot(candidate);
+        // The search path repeats the fixed folders; each place is tried once, at its first turn.
+        if (std::find(candidatePaths_.begin(), candidatePaths_.end(), candidate) == candidatePaths_.end()) {
+            candidatePaths_.push_back(std::move(candidate));
+        }
+    }
 }
 
 DockerExecutableLocator DockerExecutableLocator::fromCandidates(std::vector<std::string> candidates) {

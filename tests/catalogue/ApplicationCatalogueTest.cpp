@@ -48,7 +48,7 @@ ExpectedCatalogue readExpectedCatalogue() {
             continue;
         }
         if (line.rfind("Rule ", 0) == 0) {
-            expected.rules.push_back({quotedValues(line).at(0), {}, {}, {}, {}, {}, std::nullopt});
+            expected.rules.push_back({.name = quotedValues(line).at(0)});
             continue;
         }
         if (expected.rules.empty() || line.rfind("- ", 0) != 0) continue;
@@ -121,19 +121,61 @@ TEST(ApplicationCatalogue, ScanResidualDataPaths) {
     auto openai = ApplicationDetectionRegistry::rule("OpenAI CLI / Python").scanResidualDataPaths();
     EXPECT_EQ(openai, (std::vector<std::string>{"~/.openai", "~/.openai"}));
     auto claude = ApplicationDetectionRegistry::rule("Claude").scanResidualDataPaths();
-    EXPECT_EQ(claude, (std::vector<std::string>{"~/Library/Application Support/Claude",
+    EXPECT_EQ(claude, (std::vector<std::string>{"~/Library/Application Support/Claude", "$XDG_CONFIG_HOME/Claude",
                                                 "~/Library/Application Support/Claude", "~/Library/Caches/*claude*",
-                                                "~/Library/Preferences/*claude*.plist", "~/Library/WebKit/*claude*"}));
+                                                "~/Library/Preferences/*claude*.plist", "~/Library/WebKit/*claude*",
+                                                "$XDG_CONFIG_HOME/Claude"}));
     auto ollama = ApplicationDetectionRegistry::rule("Ollama").scanResidualDataPaths();
-    EXPECT_EQ(ollama, (std::vector<std::string>{"~/.ollama", "~/Library/Application Support/Ollama", "~/.ollama",
+    EXPECT_EQ(ollama, (std::vector<std::string>{"~/.ollama", "~/Library/Application Support/Ollama",
+                                                "/usr/share/ollama/.ollama", "~/.ollama",
                                                 "~/Library/Application Support/Ollama",
                                                 "~/Library/Caches/com.github.ollama",
-                                                "~/Library/Preferences/com.github.ollama.plist"}));
+                                                "~/Library/Preferences/com.github.ollama.plist", "/usr/local/lib/ollama",
+                                                "/usr/share/ollama/.ollama", "/etc/systemd/system/ollama.service"}))
+        << "the executables, /usr/bin/ollama among them, are installed paths and not listed";
 
-    ApplicationDetectionRule allInstalled{"x", {"/a", "/b"}, {"/r"}, {"/a", "/b"}, {}, {}, std::nullopt};
+    ApplicationDetectionRule allInstalled{
+        .name = "x", .installedPaths = {"/a", "/b"}, .residualDataPaths = {"/r"}, .uninstallPaths = {"/a", "/b"}};
     EXPECT_EQ(allInstalled.scanResidualDataPaths(), std::vector<std::string>{"/r"});
-    ApplicationDetectionRule noneInstalled{"y", {}, {}, {"/a", "/b"}, {}, {}, std::nullopt};
+    ApplicationDetectionRule noneInstalled{.name = "y", .uninstallPaths = {"/a", "/b"}};
     EXPECT_EQ(noneInstalled.scanResidualDataPaths(), (std::vector<std::string>{"/a", "/b"}));
+}
+
+// A misspelt placeholder would be taken as a relative path and never found.
+TEST(ApplicationCatalogue, EveryPathStartsWithTheHomeTheRootOrAKnownPlaceholder) {
+    const std::string placeholders[] = {"$XDG_CONFIG_HOME/", "$XDG_DATA_HOME/", "$XDG_CACHE_HOME/",
+                                        "$XDG_STATE_HOME/", "$NPM_PREFIX/"};
+    auto wellFormed = [&](const std::string& path) {
+        if (path.rfind("~/", 0) == 0 || path.rfind("/", 0) == 0) return path.find("//") == std::string::npos;
+        for (const auto& placeholder : placeholders) {
+            if (path.rfind(placeholder, 0) == 0 && path.size() > placeholder.size()) return true;
+        }
+        return false;
+    };
+    for (const auto& rule : ApplicationDetectionRegistry::rules()) {
+        SCOPED_TRACE(rule.name);
+        for (const auto* list : {&rule.installedPaths, &rule.residualDataPaths, &rule.uninstallPaths,
+                                 &rule.credentialPaths}) {
+            for (const auto& path : *list) EXPECT_TRUE(wellFormed(path)) << path;
+        }
+    }
+}
+
+// A credential outside everything the rule removes or reports would be named for nothing.
+TEST(ApplicationCatalogue, EveryCredentialLiesInALocationOfItsRule) {
+    auto within = [](const std::string& path, const std::string& folder) {
+        return path == folder || path.rfind(folder + "/", 0) == 0;
+    };
+    for (const auto& rule : ApplicationDetectionRegistry::rules()) {
+        SCOPED_TRACE(rule.name);
+        for (const auto& credential : rule.credentialPaths) {
+            bool covered = false;
+            for (const auto* list : {&rule.residualDataPaths, &rule.uninstallPaths}) {
+                for (const auto& location : *list) covered = covered || within(credential, location);
+            }
+            EXPECT_TRUE(covered) << credential;
+        }
+    }
 }
 
 TEST(ApplicationCatalogue, CategoryAcceptsOnlyItsRawValues) {

@@ -7,6 +7,7 @@
 #include "docker/DockerExecutableLocator.h"
 #include "docker/DockerImageRemovalService.h"
 #include "docker/DockerRecords.h"
+#include "platform/SystemRoot.h"
 #include "support/ScratchHome.h"
 #include "support/ScriptedRunner.h"
 
@@ -231,10 +232,11 @@ TEST(DockerExecutableLocator, CandidatesInOrderResolvedThroughLinks) {
     testing::writeFile(dir / "second", "#!/bin/sh\n", 0755);
     symlink((dir / "plain").c_str(), (dir / "link-to-plain").c_str());
     std::string empty = dir / "empty-home";
-    auto fixed = DockerExecutableLocator(empty, {dir / "extra"}).candidatePaths();
+    auto fixed = DockerExecutableLocator(empty, {dir / "extra"}, {}).candidatePaths();
     EXPECT_EQ(fixed, (std::vector<std::string>{"/usr/local/bin/docker", "/opt/homebrew/bin/docker",
                                                empty + "/.local/bin/docker", empty + "/.docker/bin/docker",
                                                "/Applications/Docker.app/Contents/Resources/bin/docker",
+                                               "/usr/bin/docker", "/snap/bin/docker", empty + "/bin/docker",
                                                dir / "extra"}));
     auto locate = [](std::vector<std::string> candidates) {
         return DockerExecutableLocator::fromCandidates(std::move(candidates)).locate();
@@ -243,6 +245,53 @@ TEST(DockerExecutableLocator, CandidatesInOrderResolvedThroughLinks) {
               dir / "Docker.app/Contents/Resources/bin/docker");
     EXPECT_EQ(locate({dir / "second", dir / "linked"}), dir / "second");
     EXPECT_EQ(locate({dir / "plain", dir / "nothing", dir / "link-to-plain"}), std::nullopt);
+}
+
+// The root is process-wide: every test that sets it puts it back.
+struct RootGuard {
+    ~RootGuard() { (void)setSystemRoot("/"); }
+};
+
+TEST(DockerExecutableLocator, SearchPathComesLastWithSystemFoldersUnderTheRoot) {
+    RootGuard guard;
+    testing::ScratchDirectory dir("locator");
+    testing::makeDirectories(dir / "root");
+    ASSERT_EQ(setSystemRoot(dir / "root"), std::nullopt);
+    std::string root = systemRoot(), home = dir / "home";
+    auto candidates =
+        DockerExecutableLocator(home, {dir / "extra/docker"},
+                                {"/opt/tools/bin", home + "/.npm/bin", "/usr/local/bin", home + "/bin", "/usr/bin"})
+            .candidatePaths();
+    EXPECT_EQ(candidates, (std::vector<std::string>{
+                              root + "/usr/local/bin/docker", root + "/opt/homebrew/bin/docker",
+                              home + "/.local/bin/docker", home + "/.docker/bin/docker",
+                              root + "/Applications/Docker.app/Contents/Resources/bin/docker",
+                              root + "/usr/bin/docker", root + "/snap/bin/docker", home + "/bin/docker",
+                              dir / "extra/docker", root + "/opt/tools/bin/docker", home + "/.npm/bin/docker"}))
+        << "folders the fixed list already has are tried once, at their first turn";
+}
+
+TEST(DockerExecutableLocator, FindsAClientOnTheSearchPathOnlyWhenNoFixedCandidateServes) {
+    RootGuard guard;
+    testing::ScratchDirectory dir("locator");
+    testing::makeDirectories(dir / "root");
+    ASSERT_EQ(setSystemRoot(dir / "root"), std::nullopt);
+    std::string root = systemRoot(), home = dir / "home";
+    testing::makeDirectories(home + "/empty");
+    testing::writeFile(home + "/not-executable/docker", "#!/bin/sh\n", 0644);
+    testing::writeFile(home + "/tools/docker", "#!/bin/sh\n", 0755);
+    testing::writeFile(root + "/opt/later/docker", "#!/bin/sh\n", 0755);
+    std::vector<std::string> searchPath{home + "/empty", home + "/not-executable", home + "/tools", "/opt/later"};
+
+    EXPECT_EQ(DockerExecutableLocator(home, {}, searchPath).locate(), home + "/tools/docker");
+    EXPECT_EQ(DockerExecutableLocator(home, {}, {"/opt/later", home + "/tools"}).locate(),
+              root + "/opt/later/docker");
+    EXPECT_EQ(DockerExecutableLocator(home, {}, {home + "/empty"}).locate(), std::nullopt);
+
+    testing::writeFile(root + "/snap/bin/docker", "#!/bin/sh\n", 0755);
+    EXPECT_EQ(DockerExecutableLocator(home, {}, searchPath).locate(), root + "/snap/bin/docker");
+    testing::writeFile(root + "/usr/bin/docker", "#!/bin/sh\n", 0755);
+    EXPECT_EQ(DockerExecutableLocator(home, {}, searchPath).locate(), root + "/usr/bin/docker");
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+#include "platform/UserLocations.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+#include "platform/Environment.h"
+#include "platform/Glob.h"
+#include "platform/HomeDirectory.h"
+#include "platform/SystemRoot.h"
+#include "platform/Text.h"
+
+namespace tarnwick {
+
+namespace {
+
+// Debian's npm (and a Node installed from nodejs.org into /usr/local) puts global packages here;
+// distributions that use /usr instead say so in the user's or npm's own configuration.
+constexpr const char* kDefaultNpmPrefix = "/usr/local";
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool isAbsolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
+bool isInside(const std::string& path, const std::string& folder) {
+    if (folder.empty() || folder == "/") return false;
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              path[folder.size()] == '/');
+}
+
+std::optional<std::string> lookup(const std::map<std::string, std::string>& environment,
+                                  const std::string& name) {
+    auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string tildeExpanded(std::string_view value, const std::string& home) {
+    if (value == "~" || startsWith(value, "~/")) return home + std::string(value.substr(1));
+    return std::string(value);
+}
+
+// "${NAME}" replaced from the environment, the way npm reads its configuration; none when a named
+// variable is missing, since npm refuses such a file.
+std::optional<std::string> environmentSubstituted(std::string_view value,
+                                                  const std::map<std::string, std::string>& environment) {
+    std::string result;
+    while (true) {
+        size_t open = value.find("${");
+        if (open == std::string_view::npos) break;
+        size_t close = value.find('}', open + 2);
+        if (close == std::string_view::npos) break;
+        auto replacement = lookup(environment, std::string(value.substr(open + 2, close - open - 2)));
+        if (!replacement) return std::nullopt;
+        result += value.substr(0, open);
+        result += *replacement;
+        value.remove_prefix(close + 1);
+    }
+    result += value;
+    return result;
+}
+
+std::string_view unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// The last usable `prefix=` of the user's npmrc, made absolute.
+std::optional<std::string> npmrcPrefix(const std::map<std::string, std::string>& environment,
+                                       const std::string& home) {
+    std::ifstream file(home + "/.npmrc");
+    std::optional<std::string> prefix;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::string_view text = trimWhitespace(line);
+        if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+        size_t equals = text.find('=');
+        if (equals == std::string_view::npos || trimWhitespace(text.substr(0, equals)) != "prefix") continue;
+        auto value = environmentSubstituted(unquoted(trimWhitespace(text.substr(equals + 1))), environment);
+        if (!value) continue;
+        std::string path = tildeExpanded(*value, home);
+        if (isAbsolute(path)) prefix = withoutTrailingSlashes(path);
+    }
+    return prefix;
+}
+
+std::string npmPrefixFor(const std::map<std::string, std::string>& environment, const std::string& home) {
+    for (const char* name : {"NPM_CONFIG_PREFIX", "npm_config_prefix"}) {
+        auto value = lookup(environment, name);
+        if (!value) continue;
+        std::string path = tildeExpanded(*value, home);
+        if (isAbsolute(path)) return withoutTrailingSlashes(path);
+    }
+    if (auto configured = npmrcPrefix(environment, home)) return *configured;
+    return kDefaultNpmPrefix;
+}
+
+std::vector<std::string> searchPathOf(const std::map<std::string, std::string>& environment) {
+    std::vector<std::string> entries;
+    const std::string path = lookup(environment, "PATH").value_or("");
+    std::string_view rest = path;
+    while (true) {
+        size_t colon = rest.find(':');
+        std::string_view entry = rest.substr(0, colon);
+        if (isAbsolute(entry)) {
+            std::string folder = withoutTrailingSlashes(std::string(entry));
+            if (std::find(entries.begin(), entries.end(), folder) == entries.end()) entries.push_back(folder);
+        }
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return entries;
+}
+
+#ifndef __APPLE__
+// An XDG base folder: the variable when it holds an absolute path, else the home-relative default.
+std::string xdgFolder(const std::map<std::string, std::string>& environment, const std::string& name,
+                      const std::string& home, std::string_view fallback) {
+    auto value = lookup(environment, name);
+    if (value && isAbsolute(*value)) return withoutTrailingSlashes(*value);
+    return home + "/" + std::string(fallback);
+}
+#endif
+
+}  // namespace
+
+UserLocations UserLocations::fromEnvironment(const std::map<std::string, std::string>& environment,
+                                             const std::string& home) {
+    UserLocations locations;
+    locations.home = withoutTrailingSlashes(home);
+    const std::string base = locations.home == "/" ? std::string() : locations.home;
+#ifdef __APPLE__
+    locations.configHome = base + "/Library/Application Support";
+    locations.dataHome = base + "/Library/Application Support";
+    locations.cacheHome = base + "/Library/Caches";
+    locations.stateHome = base + "/Library/Application Support";
+#else
+    locations.configHome = xdgFolder(environment, "XDG_CONFIG_HOME", base, ".config");
+    locations.dataHome = xdgFolder(environment, "XDG_DATA_HOME", base, ".local/share");
+    locations.cacheHome = xdgFolder(environment, "XDG_CACHE_HOME", base, ".cache");
+    locations.stateHome = xdgFolder(environment, "XDG_STATE_HOME", base, ".local/state");
+#endif
+    locations.executableSearchPath = searchPathOf(environment);
+    locations.npmPrefix = npmPrefixFor(environment, base);
+    return locations;
+}
+
+const UserLocations& UserLocations::current() {
+    static const UserLocations locations = fromEnvironment(processEnvironment(), homeDirectory());
+    return locations;
+}
+
+std::string expandLocation(const std::string& path, const UserLocations& locations) {
+    if (path.empty()) return path;
+    if (path[0] == '~') return locations.home + path.substr(1);
+    if (path[0] == '/') return underSystemRoot(path);
+    if (path[0] != '$') return path;
+    const std::string npmPrefix = isInside(locations.npmPrefix, locations.home)
+                                      ? locations.npmPrefix
+                                      : underSystemRoot(locations.npmPrefix);
+    const std::array<std::pair<std::string_view, const std::string*>, 5> placeholders{{
+        {"$XDG_CONFIG_HOME", &locations.configHome},
+        {"$XDG_DATA_HOME", &locations.dataHome},
+        {"$XDG_CACHE_HOME", &locations.cacheHome},
+        {"$XDG_STATE_HOME", &locations.stateHome},
+        {"$NPM_PREFIX", &npmPrefix},
+    }};
+    for (const auto& [name, folder] : placeholders) {
+        if (!startsWith(path, name)) continue;
+        if (path.size() > name.size() && path[name.size()] != '/') continue;
+        return *folder + path.substr(name.size());
+    }
+    return path;
+}
+
+std::string locationPattern(const std::string& rulePath, const std::string& expanded) {
+    std::string_view ruleText(rulePath);
+    if (!ruleText.empty() && ruleText[0] == '~') {
+        ruleText.remove_prefix(1);
+    } else if (!ruleText.empty() && ruleText[0] == '$') {
+        ruleText.remove_prefix(std::min(ruleText.find('/'), ruleText.size()));
+    }
+    bool endsWithRuleText =
+        expanded.size() >= ruleText.size() &&
+        expanded.compare(expanded.size() - ruleText.size(), ruleText.size(), ruleText) == 0;
+    if (!endsWithRuleText) return globEscaped(expanded);
+    return globEscaped(std::string_view(expanded).substr(0, expanded.size() - ruleText.size())) +
+           std::string(ruleText);
+}
+
+}  // namespace tarnwick
