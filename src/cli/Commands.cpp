@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,10 +14,7 @@
 #include "cli/TargetLookup.h"
 #include "cli/TerminalConfirmation.h"
 #include "platform/DisplayText.h"
-#include "platform/HomeDirectory.h"
-#include "platform/MainBundle.h"
 #include "platform/Text.h"
-#include "uninstall/SelfUninstallService.h"
 
 namespace tarnwick {
 
@@ -86,9 +82,9 @@ int reportResult(Session& session) {
 struct Operation {
     bool needsConfirmation = true;
     std::function<Found(UninstallerViewModel&)> find;
-    std::function<void(UninstallerViewModel&, const PendingConfirmation&)> start;
-    /// The result of a run that asked the process to end instead of publishing one.
-    std::function<ResultAlert()> endedResult;
+    /// How the found target starts; a confirmed action by default.
+    std::function<void(UninstallerViewModel&, const PendingConfirmation&)> start =
+        [](UninstallerViewModel& c, const PendingConfirmation& confirmed) { c.perform(confirmed); };
 };
 
 // Scans, finds the target, confirms, runs the operation and reports. A SIGINT or SIGTERM during the
@@ -107,8 +103,9 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
     operation.start(controller, target);
     session.waitUntilIdle();
     int status;
-    if (auto ended = session.endRequested(); ended && operation.endedResult) {
-        printResult(operation.endedResult(), session.quotedValues());
+    if (auto ended = session.endRequested()) {
+        // The run asked the process to end (a successful self-uninstall): its result is published.
+        reportResult(session);
         status = *ended;
     } else {
         status = reportResult(session);
@@ -121,11 +118,6 @@ template <typename T, typename Wrap>
 Found wrap(const Lookup<T>& found, Wrap make) {
     if (auto* error = std::get_if<LookupError>(&found)) return *error;
     return make(std::get<T>(found));
-}
-
-bool itemExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -147,10 +139,6 @@ int runUninstall(const std::vector<std::string>& names, const CommandOptions& op
                       return wrap(findApps(c.apps(), names), [&](const std::vector<AppInfo>& apps) {
                           return PendingConfirmation{PendingConfirmation::Apps{apps, options.shieldOn}};
                       });
-                  },
-                  .start = [](UninstallerViewModel& c, const PendingConfirmation& pending) {
-                      const auto& apps = std::get<PendingConfirmation::Apps>(pending.action);
-                      c.uninstallAppsFromConfirmation(apps.apps, apps.preserveCredentials);
                   }});
 }
 
@@ -160,25 +148,23 @@ int runModelDelete(const std::string& wanted, const CommandOptions& options) {
                       return wrap(findModel(c.localModels(), wanted), [](const LocalModel& m) {
                           return PendingConfirmation{PendingConfirmation::Model{m}};
                       });
-                  },
-                  .start = [](UninstallerViewModel& c, const PendingConfirmation& pending) {
-                      c.deleteModel(std::get<PendingConfirmation::Model>(pending.action).model);
                   }});
 }
 
 int runContainer(const std::string& verb, const std::string& wanted, const CommandOptions& options) {
-    bool remove = verb == "rm";
-    return runOperation(
-        options, {.needsConfirmation = remove,
-                  .find = [&](UninstallerViewModel& c) {
-                      return wrap(findContainer(c.containers(), wanted), [](const DockerContainer& container) {
-                          return PendingConfirmation{PendingConfirmation::Container{container}};
-                      });
-                  },
-                  .start = [remove](UninstallerViewModel& c, const PendingConfirmation& pending) {
-                      const auto& container = std::get<PendingConfirmation::Container>(pending.action).container;
-                      remove ? c.removeContainer(container) : c.stopContainer(container);
-                  }});
+    Operation operation{.find = [&](UninstallerViewModel& c) {
+        return wrap(findContainer(c.containers(), wanted), [](const DockerContainer& container) {
+            return PendingConfirmation{PendingConfirmation::Container{container}};
+        });
+    }};
+    if (verb == "stop") {
+        // Stopping is not destructive: no code, and not a confirmed action.
+        operation.needsConfirmation = false;
+        operation.start = [](UninstallerViewModel& c, const PendingConfirmation& found) {
+            c.stopContainer(std::get<PendingConfirmation::Container>(found.action).container);
+        };
+    }
+    return runOperation(options, operation);
 }
 
 int runImageRemove(const std::string& wanted, const CommandOptions& options) {
@@ -187,33 +173,13 @@ int runImageRemove(const std::string& wanted, const CommandOptions& options) {
                       return wrap(findImage(c.dockerImages(), wanted), [](const DockerImage& i) {
                           return PendingConfirmation{PendingConfirmation::Image{i}};
                       });
-                  },
-                  .start = [](UninstallerViewModel& c, const PendingConfirmation& pending) {
-                      c.removeDockerImage(std::get<PendingConfirmation::Image>(pending.action).image);
                   }});
 }
 
 int runSelfUninstall(const CommandOptions& options) {
-    // A successful self-uninstall ends the process without a result of its own; what existed of
-    // its targets before the run is what it removed.
-    std::vector<std::string> existed;
-    return runOperation(
-        options,
-        {.find = [](UninstallerViewModel&) { return Found(PendingConfirmation{PendingConfirmation::SelfUninstall{}}); },
-         .start =
-             [&existed](UninstallerViewModel& c, const PendingConfirmation&) {
-                 std::vector<std::string> targets{mainBundlePath()};
-                 for (auto& path : SelfUninstallService().ownedDataPaths(homeDirectory())) targets.push_back(path);
-                 for (const auto& path : targets) {
-                     if (itemExists(path)) existed.push_back(path);
-                 }
-                 c.performSelfUninstall();
-             },
-         .endedResult =
-             [&existed] {
-                 return ResultAlert{"Tarnwick Uninstalled", "Removed: " + joinStrings(existed, ", "),
-                                    ResultOutcome::complete, 0};
-             }});
+    return runOperation(options, {.find = [](UninstallerViewModel&) {
+                                      return Found(PendingConfirmation{PendingConfirmation::SelfUninstall{}});
+                                  }});
 }
 
 }  // namespace tarnwick

@@ -6,16 +6,11 @@
 #include "controller/SharedData.h"
 #include "docker/DockerScanner.h"
 #include "models/ModelDiscovery.h"
-#include "platform/HomeDirectory.h"
-#include "platform/SystemRoot.h"
+#include "platform/UserLocations.h"
 
 namespace tarnwick {
 
-std::string expandPath(const std::string& path) {
-    if (path.empty()) return path;
-    if (path[0] == '~') return homeDirectory() + path.substr(1);
-    return underSystemRoot(path);
-}
+std::string expandPath(const std::string& path) { return expandLocation(path, UserLocations::current()); }
 
 namespace {
 

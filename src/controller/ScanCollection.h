@@ -20,8 +20,8 @@ struct ScanSnapshot {
 /// inventory, logging what it finds.
 [[nodiscard]] ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps);
 
-/// A leading "~" becomes the home directory and an absolute path is put under the system root;
-/// nothing else is expanded.
+/// A catalogue location made concrete for this user: "~" the home, "$XDG_…" and "$NPM_PREFIX" their
+/// folders, other absolute paths under the system root; nothing else is expanded.
 [[nodiscard]] std::string expandPath(const std::string& path);
 
 }  // namespace tarnwick

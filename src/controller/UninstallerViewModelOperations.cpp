@@ -3,10 +3,10 @@
 // lives in the worker functions it names.
 #include "controller/ApplicationUninstallRun.h"
 #include "controller/ItemOperations.h"
+#include "controller/SelfUninstallRun.h"
 #include "controller/UninstallerViewModel.h"
 #include "platform/HomeDirectory.h"
 #include "platform/Text.h"
-#include "uninstall/SelfUninstallService.h"
 
 namespace tarnwick {
 
@@ -69,15 +69,20 @@ void UninstallerViewModel::performSelfUninstall() {
     if (!beginOperation("Uninstalling Tarnwick", false, false)) return;
     forgetWindowFrames_();
     std::string bundle = bundleLocation_();
+    std::string executable = executableLocation_();
     std::string home = homeDirectory();
     log("Removing Tarnwick bundle and owned application data...");
     run(
-        [bundle, home](const WorkerContext& context) {
-            return SelfUninstallService(SelfUninstallService::kBundleIdentifier, {}, context.services->deletionEngine)
-                .uninstall(bundle, home);
+        [bundle, executable, home](const WorkerContext& context) {
+            return selfUninstall(context, bundle, executable, home);
         },
         [](UninstallerViewModel& self, SelfUninstallResult result) {
-            if (result.succeeded()) return self.exitProcess_(0);
+            if (result.succeeded()) {
+                // Published for a front end that prints it before the process ends.
+                std::string removed = "Removed: " + joinStrings(result.removedPaths, ", ");
+                self.publishAlert({"Tarnwick Uninstalled", removed, ResultOutcome::complete, 0});
+                return self.exitProcess_(0);
+            }
             std::vector<std::string> lines = result.failures;
             if (!result.removedPaths.empty()) {
                 lines.push_back("Removed before failure: " + joinStrings(result.removedPaths, ", "));

@@ -7,23 +7,12 @@
 
 #include "platform/Glob.h"
 #include "platform/Text.h"
+#include "platform/UserLocations.h"
 #include "process/ShellCommandRunner.h"
 
 namespace tarnwick {
 
 namespace {
-
-// The pattern that finds what `rulePath` names, with what the expander put in front of the rule's
-// own text matched literally: a glob character in the home must not match a sibling.
-std::string patternWithLiteralPrefix(const std::string& rulePath, const std::string& expanded) {
-    std::string_view ruleText(rulePath);
-    if (!ruleText.empty() && ruleText[0] == '~') ruleText.remove_prefix(1);
-    bool endsWithRuleText = expanded.size() >= ruleText.size() &&
-                            expanded.compare(expanded.size() - ruleText.size(), ruleText.size(), ruleText) == 0;
-    if (!endsWithRuleText) return globEscaped(expanded);
-    return globEscaped(std::string_view(expanded).substr(0, expanded.size() - ruleText.size())) +
-           std::string(ruleText);
-}
 
 bool isMissingProgram(const CommandResult& result) {
     return result.exitCode == 127 || (result.launchError && result.exitCode < 0);
@@ -103,7 +92,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
             continue;
         }
         auto targets = hasWildcard(uninstallPath)
-                           ? expandWildcardPath(patternWithLiteralPrefix(uninstallPath, expanded))
+                           ? expandWildcardPath(locationPattern(uninstallPath, expanded))
                            : std::vector<std::string>{expanded};
         bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(), uninstallPath) !=
                                rule.installedPaths.end();

@@ -234,8 +234,9 @@ TEST_F(CommandLineTest, SelfUninstallPrintsWhatItRemoved) {
 
     auto result = tarnwickAsGiven({"self-uninstall", "--yes", "--root", root}, ChildTerminal::none, {}, executable);
     EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
-    EXPECT_TRUE(contains(result.stdoutText, "COMPLETE\nTarnwick Uninstalled\nRemoved: " + bundle + ", " +
-                                                home / "Library/Caches/com.user.Tarnwick\n"))
+    // What the engine removed, in its order: the data before the bundle.
+    EXPECT_TRUE(contains(result.stdoutText, "COMPLETE\nTarnwick Uninstalled\nRemoved: " +
+                                                home / "Library/Caches/com.user.Tarnwick, " + bundle + "\n"))
         << result.stdoutText;
     EXPECT_FALSE(exists(bundle));
     EXPECT_FALSE(exists(home / "Library/Caches/com.user.Tarnwick"));
