@@ -1,7 +1,11 @@
 // Removes the same 100,000-file tree with the engine (Safety Shield off), the engine (Shield on,
-// nothing to keep) and `rm -rf`, several rounds each on fresh copies, and prints the ratios.
+// nothing to keep) and `rm -rf`, several rounds each on fresh copies, and prints the ratios. Then
+// the engine (Shield on) and `rm -rf` each remove a chain of 30,000 folders, one file in each, in a
+// child process of their own; it prints the time and the child's peak memory.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +47,40 @@ void makeTree(const std::string& root) {
     }
 }
 
+// 30,000 nested folders "d", a file "f" in each: 60 KB of path at the bottom.
+void makeDeepChain(const std::string& root, int levels) {
+    mkdir(root.c_str(), 0755);
+    UniqueFd current(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int level = 0; level < levels; ++level) {
+        if (mkdirat(current.get(), "d", 0755) != 0) std::abort();
+        UniqueFd next(openat(current.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd file(openat(next.get(), "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        if (!next.valid() || !file.valid()) std::abort();
+        current = std::move(next);
+    }
+}
+
+struct ChildRun {
+    double seconds;
+    long peakKiB;
+};
+
+// Runs `work` in a child process; its time and peak resident memory.
+template <typename Work>
+ChildRun inChild(Work work) {
+    auto start = Clock::now();
+    pid_t child = fork();
+    if (child < 0) std::abort();
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "child removal failed\n");
+        std::exit(1);
+    }
+    return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+}
+
 template <typename Remove>
 double timed(const std::string& root, Remove remove) {
     makeTree(root);
@@ -66,6 +104,23 @@ int main(int argc, char** argv) {
     tarnwick::SafeDeletionEngine engine;
     std::string command = "rm -rf '" + root + "'";
 
+    // The deep chain first, while this process is small: each child starts from its memory.
+    constexpr int kLevels = 30000;
+    std::string deep = base + "/tarnwick-bench-deep";
+    makeDeepChain(deep, kLevels);
+    sync();
+    ChildRun engineRun =
+        inChild([&] { return engine.deleteItem(deep, true).succeeded() && access(deep.c_str(), F_OK) != 0; });
+    makeDeepChain(deep, kLevels);
+    sync();
+    ChildRun rmRun = inChild([&] {
+        execlp("rm", "rm", "-rf", deep.c_str(), static_cast<char*>(nullptr));
+        return false;
+    });
+    std::printf("%d levels deep, one file in each:\n", kLevels);
+    std::printf("rm -rf:             %.3f s, peak memory %ld KiB\n", rmRun.seconds, rmRun.peakKiB);
+    std::printf("engine, Shield on:  %.3f s, peak memory %ld KiB\n", engineRun.seconds, engineRun.peakKiB);
+
     double rm = 0, off = 0, on = 0;
     for (int round = 0; round < rounds; ++round) {
         rm += timed(root, [&] {
@@ -78,5 +133,6 @@ int main(int argc, char** argv) {
     std::printf("rm -rf:            %.3f s per round\n", rm / rounds);
     std::printf("engine, Shield off: %.3f s per round, ratio to rm -rf %.2f\n", off / rounds, off / rm);
     std::printf("engine, Shield on:  %.3f s per round, ratio to rm -rf %.2f\n", on / rounds, on / rm);
+
     return 0;
 }

@@ -6,6 +6,8 @@ void DeletionReport::merge(const DeletionReport& other) {
     removed.insert(removed.end(), other.removed.begin(), other.removed.end());
     preserved.insert(preserved.end(), other.preserved.begin(), other.preserved.end());
     failures.insert(failures.end(), other.failures.begin(), other.failures.end());
+    removedItemCount += other.removedItemCount;
+    preservationReasons.insert(other.preservationReasons.begin(), other.preservationReasons.end());
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -7,18 +9,24 @@ namespace tarnwick {
 
 /// What one deletion request removed, left in place, and failed to do; paths in the caller's form.
 struct DeletionReport {
-    /// In the order of deletion.
+    /// The topmost paths removed whole, in the order of deletion; what lay inside them is not listed.
     std::vector<std::string> removed;
-    /// Kept by the Safety Shield: credentials and uncertain data.
+    /// Kept by the Safety Shield or kept out of reach: credentials, uncertain data, other mounts.
     std::vector<std::string> preserved;
     /// One message per failure or refusal.
     std::vector<std::string> failures;
+    /// Every file, folder and link unlinked, the contents of removed folders included.
+    std::uint64_t removedItemCount = 0;
+    /// Why each preserved path was kept ("credential: SSH private key", "uncertain data", ...).
+    std::map<std::string, std::string> preservationReasons{};
 
-    /// Appends each of `other`'s lists after this report's entries.
+    /// Appends each of `other`'s lists after this report's entries, adds its count and its reasons
+    /// (a path that already has a reason keeps it).
     void merge(const DeletionReport& other);
     /// No failures; preserved entries do not count against success.
     [[nodiscard]] bool succeeded() const { return failures.empty(); }
-    [[nodiscard]] bool changedAnything() const { return !removed.empty(); }
+    /// Something was removed, also when the target itself stayed.
+    [[nodiscard]] bool changedAnything() const { return !removed.empty() || removedItemCount > 0; }
 
     bool operator==(const DeletionReport&) const = default;
 };

@@ -2,18 +2,31 @@
 
 #include <functional>
 #include <string>
+#include <thread>
+
+#include "deletion/DeletionReport.h"
 
 namespace tarnwick {
 
-/// What removeTreeInParallel answers when the directory was gone before it could be opened.
-inline constexpr int kTreeVanished = -1;
+/// Starts `body` on a new thread. Throws std::system_error when the system gives no more threads.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+/// Test seams of a removal; both may be empty.
+struct RemovalHooks {
+    /// Gets each directory's path in caller form right after it was opened and listed.
+    std::function<void(const std::string&)> afterOpeningDirectory;
+    /// Starts the pool's helper threads; empty: std::thread.
+    ThreadStarter startThread;
+};
 
 /// Removes the directory `name` inside the open directory `parent` and everything below it, on a
 /// small pool of threads once the tree proves large: one task per directory (large ones split
-/// into chunks), every step through descriptors with no link followed, the last task of a
-/// directory removing it from its parent. Returns 0, or the first error met; the walk goes on past
-/// errors. `afterOpeningDirectory` (tests only) gets each directory's path in `caller` form.
-[[nodiscard]] int removeTreeInParallel(int parent, const std::string& name, const std::string& caller,
-                                       const std::function<void(const std::string&)>& afterOpeningDirectory);
+/// into chunks), every step through descriptors with no link followed and no other mount entered,
+/// the last task of a directory removing it from its parent. When no helper thread can be
+/// started the calling thread does all the work. The walk goes on past errors. The report lists
+/// `caller` as removed when the tree is gone; else what stayed (mount points, kept) and one
+/// failure per item that could not be removed; an entry that vanishes meanwhile is no failure.
+[[nodiscard]] DeletionReport removeTreeInParallel(int parent, const std::string& name, const std::string& caller,
+                                                  const RemovalHooks& hooks);
 
 }  // namespace tarnwick

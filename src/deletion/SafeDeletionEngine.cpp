@@ -7,9 +7,10 @@
 #include <set>
 
 #include "deletion/AncestorGuard.h"
-#include "deletion/ParallelTreeRemoval.h"
 #include "deletion/PathForms.h"
+#include "deletion/PreservationReasons.h"
 #include "deletion/TreeWalk.h"
+#include "deletion/WrittenPath.h"
 #include "platform/SystemError.h"
 
 namespace tarnwick {
@@ -17,6 +18,9 @@ namespace tarnwick {
 namespace {
 
 const std::string kRefusalPrefix = "Refusing to traverse symlink ancestor: ";
+const std::string kRelativeRefusal = "Refusing to delete a relative path: ";
+const std::string kEmptyRefusal = "Refusing to delete an empty path";
+const std::string kElsewhereRefusal = "Refusing to delete a path whose \"..\" leads elsewhere than it reads: ";
 
 bool isInsideOrEqual(const std::string& path, const std::string& container) {
     return path == container ||
@@ -26,31 +30,53 @@ bool isInsideOrEqual(const std::string& path, const std::string& container) {
 
 DeletionReport failure(std::string message) { return {{}, {}, {std::move(message)}}; }
 
+DeletionReport kept(const std::string& path, std::string reason) {
+    DeletionReport report{{}, {path}, {}};
+    report.preservationReasons.emplace(path, std::move(reason));
+    return report;
+}
+
+// Relative paths mean whatever the current directory is at the moment: never a target.
+std::optional<std::string> relativeRefusal(const std::string& path) {
+    if (path.empty()) return kEmptyRefusal;
+    if (path[0] != '/') return kRelativeRefusal + path;
+    return std::nullopt;
+}
+
 }  // namespace
 
 SafeDeletionEngine::SafeDeletionEngine(CredentialMatcher matcher, Hooks hooks)
     : matcher_(std::move(matcher)), hooks_(std::move(hooks)) {}
 
 std::optional<std::string> SafeDeletionEngine::deletionRefusal(const std::string& path) const {
+    if (auto refusal = relativeRefusal(path)) return refusal;
     std::string standardized = standardizedPath(path);
     if (standardized == "/") return std::nullopt;
     auto lookup = openParent(standardized);
     if (auto* refused = std::get_if<RefusedAncestor>(&lookup)) return kRefusalPrefix + refused->ancestor;
+    auto* parent = std::get_if<OpenedParent>(&lookup);
+    if (parent != nullptr && hasParentComponent(path)) {
+        int error = 0;
+        if (resolveAsWritten(path, parent->directory.get(), parent->name, error) == WrittenResolution::elsewhere) {
+            return kElsewhereRefusal + path;
+        }
+    }
     return std::nullopt;
 }
 
-bool SafeDeletionEngine::isProtected(const std::string& canonical,
-                                     const std::vector<std::string>& explicitCredentials) const {
-    if (matcher_.isCredential(canonical)) return true;
+std::optional<std::string> SafeDeletionEngine::protection(const std::string& canonical,
+                                                          const std::vector<std::string>& explicitCredentials) const {
+    if (auto reason = matcher_.credentialReason(canonical)) return credentialPreservationReason(*reason);
     for (const auto& credential : explicitCredentials) {
-        if (isInsideOrEqual(canonical, credential)) return true;
+        if (isInsideOrEqual(canonical, credential)) return std::string(kReasonExplicitCredential);
     }
-    return false;
+    return std::nullopt;
 }
 
 DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool preserveCredentials,
                                               const std::vector<std::string>& explicitCredentialPaths,
                                               bool preserveUnrecognized) const {
+    if (auto refusal = relativeRefusal(path)) return failure(*refusal);
     std::string standardized = standardizedPath(path);
     std::string canonical = aliasNormalized(standardized);
     // The root cannot be removed; say so without touching anything below it.
@@ -64,6 +90,16 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
     int holder = parent.directory.get();
     const std::string& name = parent.name;
 
+    if (hasParentComponent(path)) {
+        int error = 0;
+        switch (resolveAsWritten(path, holder, name, error)) {
+            case WrittenResolution::same: break;
+            case WrittenResolution::elsewhere: return failure(kElsewhereRefusal + path);
+            case WrittenResolution::missing: return {};
+            case WrittenResolution::failed: return failure(pathFailure(path, error));
+        }
+    }
+
     struct stat info;
     if (fstatat(holder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {};
@@ -73,18 +109,18 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
     std::vector<std::string> explicitCredentials;
     for (const auto& credential : explicitCredentialPaths) explicitCredentials.push_back(canonicalPath(credential));
 
-    if (preserveCredentials && isProtected(canonical, explicitCredentials)) return {{}, {path}, {}};
+    if (preserveCredentials) {
+        if (auto reason = protection(canonical, explicitCredentials)) return kept(path, std::move(*reason));
+    }
 
     if (!S_ISDIR(info.st_mode)) {
-        if (preserveCredentials && preserveUnrecognized) return {{}, {path}, {}};
-        if (unlinkat(holder, name.c_str(), 0) == 0) return {{path}, {}, {}};
+        if (preserveCredentials && preserveUnrecognized) return kept(path, std::string(kReasonUncertainData));
+        if (unlinkat(holder, name.c_str(), 0) == 0) return {{path}, {}, {}, 1};
         return errno == ENOENT ? DeletionReport{} : failure(pathFailure(path, errno));
     }
 
     if (!preserveCredentials) {
-        int error = removeTreeInParallel(holder, name, path, hooks_.afterOpeningDirectory);
-        if (error == 0) return {{path}, {}, {}};
-        return error == kTreeVanished ? DeletionReport{} : failure(pathFailure(path, error));
+        return removeTreeInParallel(holder, name, path, {hooks_.afterOpeningDirectory, hooks_.startThread});
     }
 
     std::set<std::string> explicitSet(explicitCredentials.begin(), explicitCredentials.end());

@@ -7,20 +7,25 @@
 
 #include "deletion/CredentialMatcher.h"
 #include "deletion/DeletionReport.h"
+#include "deletion/ParallelTreeRemoval.h"
 
 namespace tarnwick {
 
-/// The one component that deletes. It refuses a path reached through a symbolic-link ancestor
-/// (other than /tmp, /var and /etc), skips a missing path, and with the Safety Shield on keeps
-/// credentials, explicit credentials and, when asked, uncertain data. It works through directory
-/// descriptors only, so a directory swapped for a link meanwhile is never followed. No state
-/// between calls; safe to share between threads.
+/// The one component that deletes. It refuses a relative path, a path reached through a
+/// symbolic-link ancestor (other than /tmp, /var and /etc) and one whose ".." leads elsewhere than
+/// it reads; skips a missing path; never enters another mount (its mount point is kept); and with
+/// the Safety Shield on keeps credentials, explicit credentials and, when asked, uncertain data. It
+/// works through directory descriptors only, so a directory swapped for a link meanwhile is never
+/// followed. What vanishes meanwhile is no failure. No state between calls; safe to share between
+/// threads.
 class SafeDeletionEngine {
 public:
-    /// Observation points for tests that stage races.
+    /// Observation points and fault seams for tests that stage races and failures.
     struct Hooks {
         /// Called with a directory's path (caller's form) right after the walk opened and listed it.
         std::function<void(const std::string&)> afterOpeningDirectory;
+        /// Starts the Shield-off removal's helper threads; empty: std::thread.
+        ThreadStarter startThread;
     };
 
     explicit SafeDeletionEngine(CredentialMatcher matcher = CredentialMatcher(), Hooks hooks = {});
@@ -32,11 +37,14 @@ public:
                                             const std::vector<std::string>& explicitCredentialPaths = {},
                                             bool preserveUnrecognized = false) const;
 
-    /// "Refusing to traverse symlink ancestor: " + the first such ancestor, or none.
+    /// Why deleteItem would refuse `path`, or none: an empty or relative path, "Refusing to traverse
+    /// symlink ancestor: " + the first such ancestor, or a ".." that leads elsewhere than it reads.
     [[nodiscard]] std::optional<std::string> deletionRefusal(const std::string& path) const;
 
 private:
-    [[nodiscard]] bool isProtected(const std::string& canonical, const std::vector<std::string>& explicitCredentials) const;
+    /// Why the Shield keeps the target (canonical form) as a whole; none when it does not.
+    [[nodiscard]] std::optional<std::string> protection(const std::string& canonical,
+                                                        const std::vector<std::string>& explicitCredentials) const;
 
     CredentialMatcher matcher_;
     Hooks hooks_;

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
+#include "deletion/FolderOutcomes.h"
+#include "deletion/PreservationReasons.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
@@ -17,7 +20,10 @@ namespace tarnwick {
 namespace {
 
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// What openDirectory answers for a directory on another mount: kept, never listed.
+constexpr int kOtherMount = -1;
 
+// One directory the walk stands in: its name, what is left to visit, what happened inside.
 struct Frame {
     UniqueFd fd;
     dev_t device = 0;
@@ -25,23 +31,26 @@ struct Frame {
     std::string name;
     std::vector<DirectoryEntry> entries;
     size_t next = 0;
-    size_t pathLength = 0;
+    size_t pathLength = 0;  // the length of the walk's path at this directory
     bool mayHoldExplicit = false;
-    DeletionReport report;
-    bool preservedProtected = false;
-    bool failed = false;
+    FolderOutcomes outcomes;
 };
+
+// How a finished directory ends up in its parent.
+enum class Fate { removed, keptAsUncertain, kept };
 
 class Walker {
 public:
     Walker(int parent, const std::string& canonical, const std::string& caller, const WalkPolicy& policy)
-        : rootParent_(parent), canonical_(canonical), caller_(caller), policy_(policy), path_(canonical) {}
+        : rootParent_(parent), canonical_(canonical), caller_(caller), policy_(policy), path_(canonical) {
+        if (policy.mount != nullptr) mount_ = *policy.mount;
+    }
 
     DeletionReport run(const std::string& name) {
         Frame top;
-        int error = 0;
-        if (!openDirectory(rootParent_, name, top, error)) {
+        if (int error = openDirectory(rootParent_, name, top)) {
             if (error == ENOENT) return {};
+            if (error == kOtherMount) return keptTarget(kReasonOtherFilesystem);
             if (error != ENOTDIR && error != ELOOP) return failureReport(error);
             // Swapped for a file or a link since it was examined: not descended.
             return removeOrKeepTarget(name);
@@ -63,10 +72,7 @@ public:
                 finish(index);
             }
         }
-        if (!policy_.preserveCredentials) {
-            if (policy_.firstError != nullptr) *policy_.firstError = firstError_;
-            return firstError_ == 0 ? DeletionReport{{caller_}, {}, {}} : failureReport(firstError_);
-        }
+        final_.removedItemCount = removedCount_;
         return std::move(final_);
     }
 
@@ -76,9 +82,15 @@ private:
 
     DeletionReport failureReport(int error) const { return {{}, {}, {pathFailure(caller_, error)}}; }
 
+    DeletionReport keptTarget(std::string_view reason) const {
+        DeletionReport report{{}, {caller_}, {}};
+        report.preservationReasons.emplace(caller_, reason);
+        return report;
+    }
+
     DeletionReport removeOrKeepTarget(const std::string& name) {
-        if (policy_.preserveUnrecognized) return {{}, {caller_}, {}};
-        if (unlinkat(rootParent_, name.c_str(), 0) == 0) return {{caller_}, {}, {}};
+        if (policy_.preserveUnrecognized) return keptTarget(kReasonUncertainData);
+        if (unlinkat(rootParent_, name.c_str(), 0) == 0) return {{caller_}, {}, {}, 1};
         return errno == ENOENT ? DeletionReport{} : failureReport(errno);
     }
 
@@ -93,20 +105,24 @@ private:
         return false;
     }
 
-    bool openDirectory(int parent, const std::string& name, Frame& frame, int& error) {
+    // Opens and lists a directory, unless it lies on another mount. 0, kOtherMount, or an errno.
+    int openDirectory(int parent, const std::string& name, Frame& frame) {
         UniqueFd fd(openat(parent, name.c_str(), kOpenDirectory));
         struct stat info;
-        if (!fd.valid() || fstat(fd.get(), &info) != 0) {
-            error = errno;
-            return false;
+        if (!fd.valid() || fstat(fd.get(), &info) != 0) return errno;
+        auto mount = mountIdentityAt(fd.get(), "");
+        if (!mount) return errno;
+        if (!mount_) {
+            mount_ = *mount;
+        } else if (isOtherMount(*mount_, *mount)) {
+            return kOtherMount;
         }
         frame.device = info.st_dev;
         frame.inode = info.st_ino;
-        error = readDirectoryEntries(fd.get(), frame.entries);
-        if (error != 0) return false;
+        if (int error = readDirectoryEntries(fd.get(), frame.entries)) return error;
         if (policy_.afterOpeningDirectory) policy_.afterOpeningDirectory(callerForm());
         frame.fd = std::move(fd);
-        return true;
+        return 0;
     }
 
     void push(Frame frame) {
@@ -116,41 +132,49 @@ private:
         if (depth >= limit) stack_[depth - limit].fd.reset();
     }
 
-    void fail(size_t index, int error) {
-        if (shield()) {
-            stack_[index].report.failures.push_back(pathFailure(callerForm(), error));
-        } else {
-            if (firstError_ == 0) firstError_ = error;
-            stack_[index].failed = true;
-        }
+    void fail(size_t index, int error) { stack_[index].outcomes.addFailure(pathFailure(callerForm(), error)); }
+
+    void keep(size_t index, const std::string& name, std::string reason, bool isProtected) {
+        stack_[index].outcomes.addKept(name, std::move(reason), isProtected);
     }
 
-    void keep(size_t index, bool isProtected) {
-        stack_[index].report.preserved.push_back(callerForm());
-        stack_[index].preservedProtected |= isProtected;
+    void removed(size_t index, const std::string& name) {
+        ++removedCount_;
+        // With the Shield off only the target is ever listed, so names inside are not kept.
+        if (shield()) stack_[index].outcomes.addRemoved(name);
     }
 
     void removeOrKeepFile(size_t index, const std::string& name) {
-        if (policy_.preserveUnrecognized) return keep(index, false);
+        if (policy_.preserveUnrecognized) return keep(index, name, std::string(kReasonUncertainData), false);
         if (unlinkat(stack_[index].fd.get(), name.c_str(), 0) == 0) {
-            if (shield()) stack_[index].report.removed.push_back(callerForm());
+            removed(index, name);
         } else if (errno != ENOENT) {
             fail(index, errno);
         }
     }
 
+    // Why the Shield keeps `name` inside stack_[index], whose path is in path_; none when it goes.
+    std::optional<std::string> protection(size_t index, const std::string& name) const {
+        const Frame& frame = stack_[index];
+        if (auto reason = policy_.matcher->credentialEntryReason(frame.name, name)) {
+            return credentialPreservationReason(*reason);
+        }
+        if (frame.mayHoldExplicit && policy_.explicitCredentials->count(path_) > 0) {
+            return std::string(kReasonExplicitCredential);
+        }
+        return std::nullopt;
+    }
+
     void visit(size_t index, const DirectoryEntry& entry) {
         int directory = stack_[index].fd.get();
         if (shield()) {
-            bool isProtected =
-                policy_.matcher->isCredentialName(entry.name) ||
-                (stack_[index].mayHoldExplicit && policy_.explicitCredentials->count(path_) > 0);
-            if (isProtected) return keep(index, true);
+            if (auto reason = protection(index, entry.name)) return keep(index, entry.name, std::move(*reason), true);
         }
         unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
             if (!shield()) {
-                if (unlinkat(directory, entry.name.c_str(), 0) == 0 || errno == ENOENT) return;
+                if (unlinkat(directory, entry.name.c_str(), 0) == 0) return removed(index, entry.name);
+                if (errno == ENOENT) return;
                 if (errno != EISDIR && errno != EPERM) return fail(index, errno);
                 type = DT_DIR;
             } else {
@@ -163,14 +187,15 @@ private:
         }
         if (type == DT_DIR) {
             Frame child;
-            int error = 0;
-            if (openDirectory(directory, entry.name, child, error)) {
+            int error = openDirectory(directory, entry.name, child);
+            if (error == 0) {
                 child.name = entry.name;
                 child.pathLength = path_.size();
                 child.mayHoldExplicit = stack_[index].mayHoldExplicit && holdsExplicitInside(path_);
                 return push(std::move(child));
             }
-            if (error == ENOENT) return;
+            if (error == ENOENT) return;  // gone meanwhile: nothing left to do
+            if (error == kOtherMount) return keep(index, entry.name, std::string(kReasonOtherFilesystem), true);
             if (error != ENOTDIR && error != ELOOP) return fail(index, error);
             // Swapped for a file or a link since it was listed: not descended.
         }
@@ -178,7 +203,8 @@ private:
     }
 
     // The descriptor of the directory holding stack_[index], re-opened through ".." if it was given
-    // back, and only if it is still the same directory. -1 when it moved away meanwhile.
+    // back, and only if it is still the same directory. -1 when it moved away meanwhile. A directory
+    // removed by someone else still leads to its former parent, so a vanished chain is walked back.
     int holderOf(size_t index) {
         if (index == 0) return rootParent_;
         Frame& holder = stack_[index - 1];
@@ -199,50 +225,65 @@ private:
         if (holder < 0) return abandon(index);
         Frame frame = std::move(stack_[index]);
         stack_.pop_back();
-        frame.fd.reset();
 
-        DeletionReport result;
-        bool resultProtected = false;
-        if (!shield()) {
-            if (!frame.failed && unlinkat(holder, frame.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-                if (firstError_ == 0) firstError_ = errno;
-                frame.failed = true;
+        FolderOutcomes& inside = frame.outcomes;
+        Fate fate = Fate::kept;
+        if (!inside.anyKept() && !inside.anyFailed()) {
+            if (unlinkat(holder, frame.name.c_str(), AT_REMOVEDIR) == 0) {
+                ++removedCount_;
+                fate = Fate::removed;
+            } else if (errno == ENOENT && directoryWasRemoved(frame.fd.get())) {
+                fate = Fate::removed;  // removed by someone else: gone all the same
+            } else {
+                int error = errno;
+                spellOut(inside);
+                inside.addFailure(pathFailure(callerForm(), error));
             }
-            if (frame.failed && !stack_.empty()) stack_.back().failed = true;
+        } else if (shield() && !inside.anyRemoved() && !inside.anyFailed() && !inside.keepsProtected()) {
+            fate = Fate::keptAsUncertain;
+        } else {
+            spellOut(inside);
+        }
+        settle(frame, fate);
+    }
+
+    void spellOut(FolderOutcomes& outcomes) const {
+        if (outcomes.holdsNames()) outcomes.spell(callerForm());
+    }
+
+    // Hands a finished directory's outcome to its parent, or makes it the walk's answer.
+    void settle(Frame& frame, Fate fate) {
+        if (stack_.empty()) {
+            switch (fate) {
+                case Fate::removed: final_ = {{caller_}, {}, {}}; break;
+                case Fate::keptAsUncertain: final_ = keptTarget(kReasonUncertainData); break;
+                case Fate::kept: final_ = std::move(frame.outcomes).report(); break;
+            }
             return;
         }
-        auto& inside = frame.report;
-        if (inside.preserved.empty() && inside.failures.empty()) {
-            if (unlinkat(holder, frame.name.c_str(), AT_REMOVEDIR) == 0) {
-                result.removed = {callerForm()};
-            } else {
-                result.removed = std::move(inside.removed);
-                result.failures.push_back(pathFailure(callerForm(), errno));
-            }
-        } else if (inside.removed.empty() && inside.failures.empty() && !frame.preservedProtected) {
-            result.preserved = {callerForm()};
-        } else {
-            result = std::move(inside);
-            resultProtected = frame.preservedProtected;
-        }
-        if (stack_.empty()) {
-            final_ = std::move(result);
-        } else {
-            stack_.back().report.merge(result);
-            stack_.back().preservedProtected |= resultProtected;
+        size_t parent = stack_.size() - 1;
+        switch (fate) {
+            case Fate::removed:
+                if (shield()) stack_[parent].outcomes.addRemoved(std::move(frame.name));
+                break;
+            case Fate::keptAsUncertain: keep(parent, frame.name, std::string(kReasonUncertainData), false); break;
+            case Fate::kept: stack_[parent].outcomes.absorb(std::move(frame.outcomes)); break;
         }
     }
 
     // The directories above `index` moved while the walk was inside them: stop, keeping what was
     // done, and say which directory could not be found again.
     void abandon(size_t index) {
+        FolderOutcomes collected;
+        for (auto& frame : stack_) {
+            if (frame.outcomes.holdsNames()) {
+                frame.outcomes.spell(caller_ + path_.substr(canonical_.size(), frame.pathLength - canonical_.size()));
+            }
+            collected.absorb(std::move(frame.outcomes));
+        }
         path_.resize(stack_[index - 1].pathLength);
-        int error = ENOENT;
-        DeletionReport collected;
-        for (auto& frame : stack_) collected.merge(frame.report);
-        collected.failures.push_back(pathFailure(callerForm(), error));
-        if (firstError_ == 0) firstError_ = error;
-        final_ = std::move(collected);
+        collected.addFailure(pathFailure(callerForm(), ENOENT));
+        final_ = std::move(collected).report();
         stack_.clear();
     }
 
@@ -250,13 +291,19 @@ private:
     const std::string& canonical_;
     const std::string& caller_;
     const WalkPolicy& policy_;
+    std::optional<MountIdentity> mount_;
     std::vector<Frame> stack_;
     std::string path_;
     DeletionReport final_;
-    int firstError_ = 0;
+    std::uint64_t removedCount_ = 0;
 };
 
 }  // namespace
+
+bool directoryWasRemoved(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 && info.st_nlink == 0;
+}
 
 DeletionReport walkDirectory(int parent, const std::string& name, const std::string& canonical,
                              const std::string& caller, const WalkPolicy& policy) {

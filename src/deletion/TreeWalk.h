@@ -6,6 +6,7 @@
 
 #include "deletion/CredentialMatcher.h"
 #include "deletion/DeletionReport.h"
+#include "platform/MountIdentity.h"
 
 namespace tarnwick {
 
@@ -22,14 +23,20 @@ struct WalkPolicy {
     std::function<void(const std::string&)> afterOpeningDirectory;
     /// Directories held open at once; deeper ones give theirs back and are re-opened through "..".
     size_t maxOpenDirectories = 64;
-    /// With the Safety Shield off: receives the first error met (0 when none).
-    int* firstError = nullptr;
+    /// The mount every directory entered must lie on; none: the walked directory's own.
+    const MountIdentity* mount = nullptr;
 };
 
+/// Whether the open directory `fd` was removed: no name leads to it any more. Tells a directory
+/// someone else deleted (its work is done) from one moved away (still there, elsewhere).
+[[nodiscard]] bool directoryWasRemoved(int fd);
+
 /// Walks and deletes the directory `name` inside the open directory `parent` through descriptors
-/// alone: no link is ever followed, at most a bounded number of descriptors is open, the depth is
-/// bounded by neither. `canonical` is the directory's canonical path, `caller` the form reports use.
-/// With the Safety Shield off the report holds `caller` alone, as removed or as one failure.
+/// alone: no link is ever followed, no other mount is entered (its mount point is kept), at most a
+/// bounded number of descriptors is open, and memory grows with the depth, not with the entries
+/// met. `canonical` is the directory's canonical path, `caller` the form reports use. An entry
+/// that vanishes meanwhile is no failure. With the Safety Shield off the report holds `caller` as
+/// removed, or what stayed: kept mount points and one failure per item that could not go.
 [[nodiscard]] DeletionReport walkDirectory(int parent, const std::string& name, const std::string& canonical,
                                            const std::string& caller, const WalkPolicy& policy);
 

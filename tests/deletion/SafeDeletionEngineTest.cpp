@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "deletion/PathForms.h"
+#include "deletion/PreservationReasons.h"
+#include "deletion/ReportExpectations.h"
 #include "support/ScratchHome.h"
 #include "support/TreeSnapshot.h"
 
@@ -14,10 +16,17 @@ namespace tarnwick {
 namespace {
 
 using testing::exists;
+using testing::keptWhole;
+using testing::listsOf;
 using testing::makeDirectories;
+using testing::removedWhole;
 using testing::ScratchDirectory;
 using testing::treeSnapshot;
 using testing::writeFile;
+
+std::string credentialReasonFor(const std::string& path) {
+    return credentialPreservationReason(CredentialMatcher().credentialReason(path).value_or("?"));
+}
 
 std::vector<std::string> sorted(std::vector<std::string> values) {
     std::sort(values.begin(), values.end());
@@ -40,6 +49,8 @@ TEST_F(SafeDeletionEngineTest, ShieldOnKeepsExplicitCredentialAndRemovesTheRest)
     EXPECT_EQ(sorted(report.removed), sorted({d + "/settings.json", d + "/projects"}));
     EXPECT_EQ(report.preserved, std::vector<std::string>{d + "/.credentials.json"});
     EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(report.preservationReasons.at(d + "/.credentials.json"), credentialReasonFor(d + "/.credentials.json"));
+    EXPECT_EQ(report.removedItemCount, 5u) << "settings.json, projects, projects/a, and two files";
     EXPECT_EQ(treeSnapshot(d), (std::set<std::string>{".credentials.json"}));
 }
 
@@ -49,7 +60,7 @@ TEST_F(SafeDeletionEngineTest, DirectoryOfOnlyUncertainDataIsReportedWhole) {
     writeFile(d + "/sub/b.db");
     auto before = treeSnapshot(d);
     auto report = engine.deleteItem(d, true, {}, true);
-    EXPECT_EQ(report, (DeletionReport{{}, {d}, {}}));
+    EXPECT_EQ(report, keptWhole(d, "uncertain data"));
     EXPECT_EQ(treeSnapshot(d), before);
 }
 
@@ -63,6 +74,10 @@ TEST_F(SafeDeletionEngineTest, DirectoryHoldingACredentialListsEveryFile) {
     EXPECT_EQ(sorted(report.preserved), sorted({d + "/auth.json", d + "/notes.txt", d + "/history.log"}));
     EXPECT_TRUE(report.removed.empty());
     EXPECT_TRUE(report.succeeded());
+    EXPECT_EQ(report.preservationReasons,
+              (std::map<std::string, std::string>{{d + "/auth.json", credentialReasonFor(d + "/auth.json")},
+                                                  {d + "/notes.txt", "uncertain data"},
+                                                  {d + "/history.log", "uncertain data"}}));
     EXPECT_EQ(treeSnapshot(d), before);
 }
 
@@ -82,9 +97,9 @@ TEST_F(SafeDeletionEngineTest, TargetThatIsItselfACredentialIsKeptUnopened) {
     writeFile(claude + "/config.json");
     // Unreadable, so opening it would fail: a kept target must not be opened.
     chmod(ssh.c_str(), 0);
-    EXPECT_EQ(engine.deleteItem(ssh, true), (DeletionReport{{}, {ssh}, {}}));
+    EXPECT_EQ(engine.deleteItem(ssh, true), keptWhole(ssh, credentialReasonFor(ssh)));
     chmod(ssh.c_str(), 0755);
-    EXPECT_EQ(engine.deleteItem(claude, true, {claude}), (DeletionReport{{}, {claude}, {}}));
+    EXPECT_EQ(engine.deleteItem(claude, true, {claude}), keptWhole(claude, "explicit credential path"));
     EXPECT_TRUE(exists(ssh + "/id_ed25519"));
     EXPECT_TRUE(exists(claude + "/config.json"));
 }
@@ -97,6 +112,8 @@ TEST_F(SafeDeletionEngineTest, ExplicitCredentialDirectoryStaysWhole) {
     auto report = engine.deleteItem(hermes, true, {hermes + "/vault", hermes + "/.env"}, false);
     EXPECT_EQ(report.removed, std::vector<std::string>{hermes + "/cache"});
     EXPECT_EQ(sorted(report.preserved), sorted({hermes + "/.env", hermes + "/vault"}));
+    EXPECT_EQ(report.preservationReasons.at(hermes + "/vault"), "explicit credential path");
+    EXPECT_EQ(report.preservationReasons.at(hermes + "/.env"), credentialReasonFor(hermes + "/.env"));
     EXPECT_TRUE(exists(hermes + "/vault/a/b.bin"));
 }
 
@@ -105,11 +122,12 @@ TEST_F(SafeDeletionEngineTest, ShieldOffRemovesCredentialsToo) {
     writeFile(d + "/.credentials.json");
     writeFile(d + "/.ssh/id_rsa");
     writeFile(d + "/x/auth.json");
-    EXPECT_EQ(engine.deleteItem(d, false, {d + "/.credentials.json"}, true), (DeletionReport{{d}, {}, {}}));
+    // Six items: D, its three entries, and what .ssh and x hold.
+    EXPECT_EQ(engine.deleteItem(d, false, {d + "/.credentials.json"}, true), removedWhole(d, 6));
     EXPECT_FALSE(exists(d));
     std::string ssh = dir / ".ssh";
     writeFile(ssh + "/id");
-    EXPECT_EQ(engine.deleteItem(ssh, false), (DeletionReport{{ssh}, {}, {}}));
+    EXPECT_EQ(engine.deleteItem(ssh, false), removedWhole(ssh, 2));
     EXPECT_FALSE(exists(ssh));
 }
 
@@ -118,9 +136,9 @@ TEST_F(SafeDeletionEngineTest, SymbolicLinkItemIsRemovedAsALinkOnly) {
     writeFile(target + "/precious");
     std::string link = dir / "link";
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    EXPECT_EQ(engine.deleteItem(link, true, {}, true), (DeletionReport{{}, {link}, {}}));
+    EXPECT_EQ(engine.deleteItem(link, true, {}, true), keptWhole(link, "uncertain data"));
     EXPECT_TRUE(exists(link));
-    EXPECT_EQ(engine.deleteItem(link, false), (DeletionReport{{link}, {}, {}}));
+    EXPECT_EQ(engine.deleteItem(link, false), removedWhole(link, 1));
     EXPECT_FALSE(exists(link));
     EXPECT_TRUE(exists(target + "/precious"));
 }
@@ -135,7 +153,7 @@ TEST_F(SafeDeletionEngineTest, LinksInsideATreeAreRemovedNeverFollowed) {
         ASSERT_EQ(symlink(outside.c_str(), (d + "/sub/to-outside").c_str()), 0);
         ASSERT_EQ(symlink((outside + "/precious").c_str(), (d + "/file-link").c_str()), 0);
         auto report = engine.deleteItem(d, shield);
-        EXPECT_EQ(report, (DeletionReport{{d}, {}, {}})) << shield;
+        EXPECT_EQ(report, removedWhole(d, 5)) << shield;
         EXPECT_FALSE(exists(d));
         EXPECT_TRUE(exists(outside + "/precious"));
     }
@@ -176,13 +194,15 @@ TEST_F(SafeDeletionEngineTest, ReportsUseTheCallersSpelling) {
     EXPECT_EQ(report.preserved, std::vector<std::string>{spelled + "/auth.json"});
     EXPECT_EQ(report.removed, std::vector<std::string>{spelled + "/sub"});
 
+    // A relative path would mean whatever the current directory is: refused, nothing touched.
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     writeFile(dir / "R/f");
     auto relative = engine.deleteItem("R", false);
     ASSERT_EQ(chdir(previous), 0);
-    EXPECT_EQ(relative, (DeletionReport{{"R"}, {}, {}}));
+    EXPECT_EQ(relative, (DeletionReport{{}, {}, {"Refusing to delete a relative path: R"}}));
+    EXPECT_TRUE(exists(dir / "R/f"));
 }
 
 TEST(PathForms, StandardisedAndAliasForms) {

@@ -4,8 +4,9 @@
 
 namespace tarnwick::testing {
 
-/// Stages a folder holding one, two and sub/three whose entries cannot be removed: a read-only
-/// tmpfs mount as root, a read-only folder otherwise. `staged()` says whether that worked here.
+/// Stages a folder holding one, two and sub/three whose entries cannot be removed: immutable files
+/// as root (on the folder's own filesystem, so a walk meets them rather than a mount point), a
+/// read-only folder otherwise. `staged()` says whether that worked here.
 class UnremovableFolder {
 public:
     explicit UnremovableFolder(const std::string& path);
@@ -18,7 +19,7 @@ public:
 private:
     void populate();
     std::string path_;
-    bool mounted_ = false;
+    bool immutable_ = false;
     bool staged_ = false;
 };
 
