@@ -21,6 +21,8 @@ struct AppInfo {
     std::vector<std::string> uninstallPaths;
     std::vector<std::string> credentialPaths;
     std::vector<std::string> residualDataPaths;
+    /// The installed and data locations the last scan found, sorted; empty before a scan.
+    std::vector<std::string> existingPaths;
     bool isDetected = false;
     bool hasResidualData = false;
     bool isSelected = false;

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue/InstallationDetector.h"
 #include "controller/UninstallerViewModel.h"
 
 namespace tarnwick {
@@ -11,16 +10,11 @@ std::string inventoryJson(const UninstallerViewModel& controller) {
     nlohmann::json document;
     nlohmann::json apps = nlohmann::json::array();
     for (const auto& app : controller.apps()) {
-        ApplicationDetectionRule rule{app.name, app.detectPaths, app.residualDataPaths, app.uninstallPaths,
-                                      app.credentialPaths, {}, app.installedVia};
-        std::vector<std::string> candidates;
-        for (const auto& path : app.detectPaths) candidates.push_back(UninstallerViewModel::expandPath(path));
-        for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(UninstallerViewModel::expandPath(path));
         apps.push_back({{"name", app.name},
                         {"displayName", app.displayName},
                         {"category", rawValue(app.category)},
                         {"status", statusText(app)},
-                        {"paths", InstallationDetector().existingPaths(candidates)}});
+                        {"paths", app.existingPaths}});
     }
     document["applications"] = apps;
     nlohmann::json models = nlohmann::json::array();

@@ -35,16 +35,23 @@ bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& e
 ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps) {
     const OperationServices& services = *context.services;
     ScanSnapshot snapshot;
+    InstallationDetector detector;
     for (AppInfo entry : apps) {
-        InstallationPresence presence = InstallationDetector().presence(services.catalogue.rule(entry.name), expandPath);
+        ApplicationDetectionRule rule = services.catalogue.rule(entry.name);
+        InstallationPresence presence = detector.presence(rule, expandPath);
         entry.isDetected = presence != InstallationPresence::absent;
         entry.hasResidualData = presence == InstallationPresence::residualData;
+        auto locations = InstallationDetector::expandedLocations(rule.installedPaths, expandPath);
+        auto data = InstallationDetector::expandedLocations(rule.scanResidualDataPaths(), expandPath);
+        locations.insert(locations.end(), data.begin(), data.end());
+        entry.existingPaths = entry.isDetected ? detector.existingPaths(locations) : std::vector<std::string>{};
         snapshot.apps.push_back(std::move(entry));
     }
     std::vector<AppInfo> scanned = snapshot.apps;
     for (auto& entry : snapshot.apps) {
         if (entry.hasResidualData && onlyHoldsOthersData(services.catalogue, entry, scanned)) {
             entry.isDetected = entry.hasResidualData = false;
+            entry.existingPaths.clear();
         }
         if (entry.isDetected && !entry.hasResidualData) {
             context.log("Found software: " + entry.displayName + " (" + rawValue(entry.category) + ")");
