@@ -173,6 +173,7 @@ void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot, const std::
         warning = available->imageWarning;
         installed = running = true;
         status = "Docker is available on connection '" + available->connection.displayName + "'.";
+        if (available->connectionNote) status += " " + *available->connectionNote;
     } else if (const auto* down = std::get_if<DockerAvailability::DaemonUnavailable>(&snapshot.docker.value)) {
         installed = true;
         status = "Docker is installed, but its daemon is unavailable: " + down->message;

@@ -66,6 +66,8 @@ struct DockerAvailability {
         std::vector<DockerContainer> containers;
         std::vector<DockerImage> images;
         std::optional<std::string> imageWarning;
+        /// Said beside the connection when the environment names two (a context and a host).
+        std::optional<std::string> connectionNote;
         bool operator==(const Available&) const = default;
     };
 

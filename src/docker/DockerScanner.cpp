@@ -15,6 +15,15 @@ namespace {
 
 constexpr double kContextTimeout = 5, kProbeTimeout = 8, kListTimeout = 10;
 
+// What brings a connection back, in the words of the platform.
+#ifdef __APPLE__
+constexpr const char* kStartHint = "Start Docker Desktop (or restore that connection), then choose Scan System. ";
+#else
+constexpr const char* kStartHint =
+    "Start the docker service (systemctl start docker) or Docker Desktop (or restore that connection), then choose "
+    "Scan System. ";
+#endif
+
 struct ImageLine {
     std::string id, repository, tag, size;
 };
@@ -168,6 +177,8 @@ DockerScanner::DockerScanner(std::shared_ptr<const CommandExecuting> commands,
                              std::shared_ptr<const DockerExecutableLocating> locator, Environment environment)
     : commands_(std::move(commands)), locator_(std::move(locator)), environment_(std::move(environment)) {}
 
+std::string DockerScanner::startHint() { return kStartHint; }
+
 DockerScanner::Environment DockerScanner::processEnvironment() { return tarnwick::processEnvironment(); }
 
 std::vector<std::string> DockerScanner::nonemptyLines(const std::string& text) {
@@ -194,8 +205,7 @@ DockerAvailability DockerScanner::scan() const {
     auto probe = client.run({"version", "--format", "{{.Server.Version}}"}, kProbeTimeout);
     if (!probe.succeeded()) {
         return DockerAvailability::daemonUnavailable(
-            "Docker CLI is installed, but connection '" + connection.displayName +
-            "' is unavailable. Start Docker Desktop (or restore that connection), then choose Scan System. " +
+            "Docker CLI is installed, but connection '" + connection.displayName + "' is unavailable. " + kStartHint +
             probe.diagnostic());
     }
 
@@ -231,7 +241,13 @@ DockerAvailability DockerScanner::scan() const {
 
     std::optional<std::string> warning;
     if (!warnings.empty()) warning = joinStrings(warnings, " ");
-    return DockerAvailability::available(connection, containers, groupedImages(imageLines, used, connection), warning);
+    auto available =
+        DockerAvailability::available(connection, containers, groupedImages(imageLines, used, connection), warning);
+    if (environmentValue(environment_, "DOCKER_CONTEXT") && environmentValue(environment_, "DOCKER_HOST")) {
+        std::get<DockerAvailability::Available>(available.value).connectionNote =
+            "DOCKER_CONTEXT is followed; a plain docker command would follow DOCKER_HOST instead.";
+    }
+    return available;
 }
 
 }  // namespace tarnwick

@@ -25,6 +25,9 @@ public:
     /// Runs up to five commands one after another; never fails, the outcome says why.
     [[nodiscard]] DockerAvailability scan() const;
 
+    /// What brings an unavailable connection back, in the words of the platform, ending in a space.
+    [[nodiscard]] static std::string startHint();
+
     /// The current process's environment.
     [[nodiscard]] static Environment processEnvironment();
     /// Lines of `text`, each trimmed, empty ones dropped.

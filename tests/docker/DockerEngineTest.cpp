@@ -78,8 +78,7 @@ TEST_F(DockerEngineTest, EngineGoneIsDaemonUnavailableWithTheClientsOwnWords) {
     auto* down = std::get_if<DockerAvailability::DaemonUnavailable>(&result.value);
     ASSERT_NE(down, nullptr);
     const std::string prefix =
-        "Docker CLI is installed, but connection 'DOCKER_HOST override' is unavailable. Start Docker Desktop (or "
-        "restore that connection), then choose Scan System. ";
+        "Docker CLI is installed, but connection 'DOCKER_HOST override' is unavailable. " + DockerScanner::startHint();
     EXPECT_EQ(down->message.rfind(prefix, 0), 0u) << down->message;
     EXPECT_NE(down->message.find("nothing.sock"), std::string::npos) << down->message;
 }

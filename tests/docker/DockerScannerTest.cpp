@@ -58,10 +58,13 @@ TEST_F(DockerScannerTest, MissingClient) {
 TEST_F(DockerScannerTest, ConnectionResolution) {
     daemonAnswers();
     runner->answer("ls", ScriptedRunner::ok(""));
-    EXPECT_EQ(available({{"DOCKER_CONTEXT", "ctx"}, {"DOCKER_HOST", "unix:///x"}}).connection,
-              (DockerConnection{{"--context", "ctx"}, "ctx"}));
-    EXPECT_EQ(available({{"DOCKER_CONTEXT", ""}, {"DOCKER_HOST", "unix:///x.sock"}}).connection,
-              (DockerConnection{{"--host", "unix:///x.sock"}, "DOCKER_HOST override"}));
+    auto both = available({{"DOCKER_CONTEXT", "ctx"}, {"DOCKER_HOST", "unix:///x"}});
+    EXPECT_EQ(both.connection, (DockerConnection{{"--context", "ctx"}, "ctx"}));
+    EXPECT_EQ(both.connectionNote, "DOCKER_CONTEXT is followed; a plain docker command would follow DOCKER_HOST instead.")
+        << "the user is told which of the two was followed";
+    auto hostOnly = available({{"DOCKER_CONTEXT", ""}, {"DOCKER_HOST", "unix:///x.sock"}});
+    EXPECT_EQ(hostOnly.connection, (DockerConnection{{"--host", "unix:///x.sock"}, "DOCKER_HOST override"}));
+    EXPECT_EQ(hostOnly.connectionNote, std::nullopt);
     for (const auto& run : runner->runs()) EXPECT_NE(run.arguments.at(0), "context");
 
     runner->answer("show", ScriptedRunner::ok("colima\n"));
@@ -80,12 +83,20 @@ TEST_F(DockerScannerTest, ContextFailures) {
                   "Docker CLI is installed, but its active context could not be resolved. context broken"));
 }
 
+TEST(DockerStartHint, NamesWhatStartsTheEngineOnThisPlatform) {
+#ifdef __APPLE__
+    EXPECT_EQ(DockerScanner::startHint(), "Start Docker Desktop (or restore that connection), then choose Scan System. ");
+#else
+    EXPECT_NE(DockerScanner::startHint().find("systemctl start docker"), std::string::npos);
+#endif
+}
+
 TEST_F(DockerScannerTest, ProbeAndContainerListingFailures) {
     runner->answer("version", ScriptedRunner::failed("Cannot connect to the Docker daemon\n"));
     EXPECT_EQ(scan({{"DOCKER_HOST", "unix:///gone"}}),
               DockerAvailability::daemonUnavailable(
-                  "Docker CLI is installed, but connection 'DOCKER_HOST override' is unavailable. Start Docker "
-                  "Desktop (or restore that connection), then choose Scan System. Cannot connect to the Docker daemon"));
+                  "Docker CLI is installed, but connection 'DOCKER_HOST override' is unavailable. " +
+                  DockerScanner::startHint() + "Cannot connect to the Docker daemon"));
     auto second = std::make_shared<ScriptedRunner>();
     second->answer("version", ScriptedRunner::ok("28\n"));
     second->answer("container", ScriptedRunner::failed("boom"));
