@@ -1,6 +1,7 @@
 // Starts the real window on the offscreen platform with HOME in a scratch folder whose HuggingFace
 // cache is a 300,000-entry synthetic one, and reports: time from start to the first frame, peak
-// memory, and the longest stall of the GUI thread while the scan runs.
+// memory, and the longest stall of the GUI thread while the scan runs. The catalogue's absolute
+// install locations are looked up under SCRATCH_HOME/system-root, never on this machine.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "controller/UninstallerViewModel.h"
+#include "platform/SystemRoot.h"
 #include "ui/QtMainQueue.h"
 #include "ui/TarnwickBridge.h"
 
@@ -31,6 +34,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("HOME", argv[1], 1);
+    std::string systemRoot = std::string(argv[1]) + "/system-root";
+    std::error_code ignored;
+    std::filesystem::create_directories(systemRoot, ignored);
+    if (auto error = setSystemRoot(systemRoot)) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+        return 2;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle("Basic");
