@@ -4,7 +4,7 @@
 
 namespace tarnwick {
 
-QString materialGlyph(const QString& symbolName) {
+QString SymbolGlyphs::glyph(const QString& symbolName) const {
     // The one table from the interface's symbol names to Material Icons glyphs.
     static const QHash<QString, QString> table{
         {"app.badge.fill", "apps"},

@@ -1,11 +1,24 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <qqmlintegration.h>
 
 namespace tarnwick {
 
-/// The Material Icons ligature that stands for a system symbol name of the interface, so that the
-/// symbol is drawn by typing that word in the Material Icons font. Unknown names map to "help".
-[[nodiscard]] QString materialGlyph(const QString& symbolName);
+/// The symbols of the interface drawn with the Material Icons font: QML writes
+/// `SymbolGlyphs.glyph("trash.fill")` where the platform would name a system symbol.
+class SymbolGlyphs : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    /// The Material Icons ligature that stands for a system symbol name, so that typing that word
+    /// in the font draws the symbol. Unknown names map to "help".
+    [[nodiscard]] Q_INVOKABLE QString glyph(const QString& symbolName) const;
+};
 
 }  // namespace tarnwick

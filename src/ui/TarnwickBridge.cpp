@@ -1,126 +1,105 @@
 #include "ui/TarnwickBridge.h"
 
+#include <algorithm>
+
+#include "cli/QuotedValues.h"
 #include "controller/ResultPresentation.h"
 #include "platform/Text.h"
-#include "ui/SymbolGlyphs.h"
+#include "ui/ShownText.h"
 
 namespace tarnwick {
 
-namespace {
-
-struct TabHeader {
-    const char* id;
-    const char* title;
-    const char* subtitle;
-};
-constexpr TabHeader kHeaders[] = {
-    {"apps", "Applications", "Select tools for removal. Review before confirming."},
-    {"models", "Clean Large Local Models", "Free up gigabytes by deleting local LLM weights."},
-    {"containers", "Manage Docker", "Inspect containers and remove individual Docker images safely."},
-    {"console", "Execution Console Logs", "View a real-time log of background processes."},
-};
-
-const TabHeader& headerFor(const QString& tab) {
-    for (const auto& header : kHeaders) {
-        if (tab == QLatin1String(header.id)) return header;
-    }
-    return kHeaders[3];
-}
-
-QString q(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
-
-QVariantMap appRow(const AppInfo& app) {
-    QString status = q(statusText(app));
-    QString category = q(rawValue(app.category));
-    return {
-        {"name", q(app.name)},
-        {"displayName", q(app.displayName)},
-        {"description", q(app.description)},
-        {"category", category},
-        {"installedVia", q(app.installedVia.value_or(""))},
-        {"status", status},
-        {"isDetected", app.isDetected},
-        {"hasResidualData", app.hasResidualData},
-        {"isSelected", app.isSelected},
-        {"checkSymbol", app.isSelected ? "checkmark.square.fill" : app.isDetected ? "square" : "minus.square"},
-        {"accessibleName", q(app.displayName) + ", " + category + ", " + status},
-        {"accessibleValue", app.isSelected ? "Selected" : "Not selected"},
-    };
-}
-
-QString usageBadge(DockerImageUsage usage) {
-    switch (usage) {
-        case DockerImageUsage::unused: return "Not used by a container";
-        case DockerImageUsage::inUse: return "In use";
-        case DockerImageUsage::unknown: break;
-    }
-    return "Usage unknown";
-}
-
-}  // namespace
-
 TarnwickBridge::TarnwickBridge(std::shared_ptr<UninstallerViewModel> controller, QObject* parent,
                                ConfirmationFlow::CodeSource codes)
-    : QObject(parent),
-      controller_(std::move(controller)),
-      flow_(std::move(codes)),
-      apps_({"name", "displayName", "description", "category", "installedVia", "status", "isDetected",
-             "hasResidualData", "isSelected", "checkSymbol", "accessibleName", "accessibleValue"}),
-      models_({"name", "source", "sizeText", "path"}),
-      containers_({"id", "name", "image", "status", "isRunning"}),
-      images_({"name", "title", "shortID", "size", "usage", "usageBadge", "canRemove", "removeTooltip"}),
-      logs_({"name", "line"}) {
-    for (auto which : {Published::apps, Published::localModels, Published::containers, Published::dockerImages,
-                       Published::logs}) {
-        refreshList(which);
+    : QObject(parent), controller_(std::move(controller)), flow_(std::move(codes)) {
+    for (auto which : {Published::apps, Published::localModels, Published::containers,
+                       Published::dockerImages, Published::logs}) {
+        published(which);
     }
-    controller_->addObserver([this](Published which) {
-        refreshList(which);
-        emit changed();
-    });
+    controller_->addObserver([this](Published which) { published(which); });
 }
 
-void TarnwickBridge::refreshList(Published which) {
-    QList<QVariantMap> rows;
+// Each published value reaches its list or its group's signal, and nothing else.
+void TarnwickBridge::published(Published which) {
     switch (which) {
         case Published::apps:
-            for (const auto& app : controller_->apps()) rows.push_back(appRow(app));
-            return apps_.replace(std::move(rows));
+            quote(quotedValues(*controller_));
+            apps_.update(controller_->apps());
+            emit appsChanged();
+            return;
         case Published::localModels:
-            for (const auto& m : controller_->localModels()) {
-                rows.push_back({{"name", q(m.name)}, {"source", q(m.source)}, {"sizeText", q(m.sizeFormatted())},
-                                {"path", q(m.path)}});
-            }
-            return models_.replace(std::move(rows));
+            quote(quotedValues(*controller_));
+            models_.update(controller_->localModels());
+            return;
         case Published::containers:
-            for (const auto& c : controller_->containers()) {
-                rows.push_back({{"id", q(c.id)}, {"name", q(c.name)}, {"image", q(c.image)}, {"status", q(c.status)},
-                                {"isRunning", c.isRunning()}});
-            }
-            return containers_.replace(std::move(rows));
+            quote(quotedValues(*controller_));
+            containers_.update(controller_->containers());
+            emit dockerChanged();
+            return;
         case Published::dockerImages:
-            for (const auto& i : controller_->dockerImages()) {
-                bool unused = i.usage == DockerImageUsage::unused;
-                rows.push_back({{"name", q(i.imageID)},
-                                {"title", q(i.displayName())},
-                                {"shortID", q(i.shortID())},
-                                {"size", q(i.size)},
-                                {"usage", q(rawValue(i.usage))},
-                                {"usageBadge", usageBadge(i.usage)},
-                                {"canRemove", unused},
-                                {"removeTooltip",
-                                 unused ? QStringLiteral("Remove this exact image ID without force.") : usageBadge(i.usage)}});
-            }
-            return images_.replace(std::move(rows));
-        case Published::logs:
-            for (const auto& line : controller_->logs()) rows.push_back({{"name", q(line)}, {"line", q(line)}});
-            return logs_.replace(std::move(rows));
-        default: return;
+            quote(quotedValues(*controller_));
+            images_.update(controller_->dockerImages());
+            emit dockerChanged();
+            return;
+        case Published::logs: logs_.update(controller_->logs(), quoted_); return;
+        case Published::isBusy:
+            emit busyChanged();
+            emit appsChanged();  // the selection cannot be uninstalled while busy
+            return;
+        case Published::isScanning:
+        case Published::operationDescription:
+        case Published::canCancelOperation: emit busyChanged(); return;
+        case Published::preserveCredentials: emit shieldChanged(); return;
+        case Published::showResultAlert:
+        case Published::resultAlertTitle:
+        case Published::resultAlertMessage:
+            emit modalChanged();
+            emit resultChanged();
+            return;
+        case Published::resultAlertOutcome:
+        case Published::resultAlertRetainedPathCount: emit resultChanged(); return;
+        case Published::isDockerInstalled:
+        case Published::dockerDaemonRunning:
+        case Published::dockerStatusMessage:
+        case Published::dockerImageWarning: emit dockerChanged(); return;
     }
 }
 
-QString TarnwickBridge::headerTitle() const { return headerFor(selectedTab_).title; }
-QString TarnwickBridge::headerSubtitle() const { return headerFor(selectedTab_).subtitle; }
+void TarnwickBridge::quote(std::vector<std::string> values) {
+    bool added = false;
+    for (auto& value : values) {
+        if (std::find(quoted_.begin(), quoted_.end(), value) != quoted_.end()) continue;
+        quoted_.push_back(std::move(value));
+        added = true;
+    }
+    if (added) logs_.update(controller_->logs(), quoted_);
+}
+
+QString TarnwickBridge::operationDescription() const {
+    return shownText(controller_->operationDescription());
+}
+
+QString TarnwickBridge::modalTitle() const {
+    if (!flow_.pending()) return shownText(controller_->resultAlertTitle());
+    return shownText(tarnwick::modalTitle(*flow_.pending()));
+}
+
+QString TarnwickBridge::modalMessage() const {
+    if (!flow_.pending()) return shownLines(controller_->resultAlertMessage(), quoted_);
+    return shownLines(tarnwick::modalMessage(*flow_.pending()), quotedValues(*flow_.pending()));
+}
+
+QString TarnwickBridge::actionTitle() const {
+    return flow_.pending() ? plainText(tarnwick::actionTitle(*flow_.pending())) : QString();
+}
+
+QString TarnwickBridge::confirmationCode() const { return plainText(flow_.code()); }
+
+QString TarnwickBridge::confirmationCodeAccessibleName() const {
+    return plainText(confirmationCodeAccessibilityLabel(flow_.code()));
+}
+
+QString TarnwickBridge::confirmationInput() const { return plainText(flow_.input().text()); }
 
 QString TarnwickBridge::shieldStateText() const {
     return preserveCredentials() ? QString::fromUtf8("ON \u00B7 retains recognized credentials and uncertain data for review.")
@@ -128,26 +107,20 @@ QString TarnwickBridge::shieldStateText() const {
 }
 
 int TarnwickBridge::selectedCount() const {
-    int count = 0;
-    for (const auto& app : controller_->apps()) count += app.isDetected && app.isSelected;
-    return count;
+    const auto& apps = controller_->apps();
+    auto selected = [](const AppInfo& app) { return app.isDetected && app.isSelected; };
+    return static_cast<int>(std::count_if(apps.begin(), apps.end(), selected));
 }
 
-QString TarnwickBridge::modalTitle() const {
-    return flow_.pending() ? q(tarnwick::modalTitle(*flow_.pending())) : q(controller_->resultAlertTitle());
+QString TarnwickBridge::dockerStatusMessage() const { return shownText(controller_->dockerStatusMessage()); }
+
+QString TarnwickBridge::dockerImageWarning() const {
+    return shownText(controller_->dockerImageWarning().value_or(""));
 }
 
-QString TarnwickBridge::modalMessage() const {
-    return flow_.pending() ? q(tarnwick::modalMessage(*flow_.pending())) : q(controller_->resultAlertMessage());
+QString TarnwickBridge::resultStatusLabel() const {
+    return plainText(statusLabel(controller_->resultAlertOutcome()));
 }
-
-QString TarnwickBridge::actionTitle() const { return flow_.pending() ? q(tarnwick::actionTitle(*flow_.pending())) : QString(); }
-
-QString TarnwickBridge::confirmationCodeAccessibleName() const {
-    return q(confirmationCodeAccessibilityLabel(flow_.code()));
-}
-
-QString TarnwickBridge::resultStatusLabel() const { return q(statusLabel(controller_->resultAlertOutcome())); }
 
 QString TarnwickBridge::resultOutcome() const {
     switch (controller_->resultAlertOutcome()) {
@@ -170,22 +143,24 @@ QString TarnwickBridge::resultSymbol() const {
 }
 
 QString TarnwickBridge::resultRetainedSummary() const {
-    return q(remainingSummary(controller_->resultAlertOutcome(), controller_->resultAlertRetainedPathCount()).value_or(""));
+    auto summary =
+        remainingSummary(controller_->resultAlertOutcome(), controller_->resultAlertRetainedPathCount());
+    return plainText(summary.value_or(""));
 }
 
 QString TarnwickBridge::resultErrorText() const {
     auto lines = parsedErrorLines(controller_->resultAlertMessage());
-    return lines ? q(joinStrings(*lines, "\n")) : QString();
+    return lines ? shownLines(joinStrings(*lines, "\n"), quoted_) : QString();
 }
 
-QString TarnwickBridge::resultSummary() const { return q(resultSummaryText(controller_->resultAlertMessage())); }
-
-QString TarnwickBridge::glyph(const QString& symbolName) const { return materialGlyph(symbolName); }
+QString TarnwickBridge::resultSummary() const {
+    return shownLines(resultSummaryText(controller_->resultAlertMessage()), quoted_);
+}
 
 void TarnwickBridge::selectTab(const QString& tab) {
-    if (modalOpen()) return;
-    selectedTab_ = tab;
-    emit changed();
+    if (modalOpen() || tab == tabs_.selected()) return;
+    tabs_.select(tab);
+    emit tabChanged();
 }
 
 void TarnwickBridge::scan() {
@@ -209,7 +184,9 @@ void TarnwickBridge::setPreserveCredentials(bool preserve) {
 }
 
 void TarnwickBridge::present(PendingConfirmation pending) {
-    if (flow_.present(std::move(pending), controller_->showResultAlert(), controller_->isBusy())) emit changed();
+    if (!flow_.present(std::move(pending), controller_->showResultAlert(), controller_->isBusy())) return;
+    emit modalChanged();
+    emit confirmationChanged();
 }
 
 void TarnwickBridge::requestUninstallSelected() {
@@ -254,45 +231,45 @@ void TarnwickBridge::clearConsole() {
 }
 
 void TarnwickBridge::dismissModal() {
+    bool wasPending = flow_.pending().has_value();
     flow_.dismiss();
+    // Dismissing the result publishes its own change.
     if (controller_->showResultAlert()) controller_->dismissResultAlert();
-    emit changed();
+    if (!wasPending) return;
+    emit modalChanged();
+    emit confirmationChanged();
 }
 
 void TarnwickBridge::confirm() {
     auto action = flow_.confirm();
     if (!action) return;
+    quote(quotedValues(*action));
     if (controller_->showResultAlert()) controller_->dismissResultAlert();
-    emit changed();
-    struct Run {
-        UninstallerViewModel& c;
-        void operator()(const PendingConfirmation::Apps& a) { c.uninstallAppsFromConfirmation(a.apps, a.preserveCredentials); }
-        void operator()(const PendingConfirmation::Model& m) { c.deleteModel(m.model); }
-        void operator()(const PendingConfirmation::Container& k) { c.removeContainer(k.container); }
-        void operator()(const PendingConfirmation::Image& i) { c.removeDockerImage(i.image); }
-        void operator()(const PendingConfirmation::SelfUninstall&) { c.performSelfUninstall(); }
-    };
-    std::visit(Run{*controller_}, action->action);
+    emit modalChanged();
+    emit confirmationChanged();
+    controller_->perform(*action);
 }
 
 void TarnwickBridge::typeCode(const QString& typed) {
     if (!flow_.pending()) return;
     QByteArray bytes = typed.toUtf8();
-    if (flow_.input().type(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) emit changed();
+    if (flow_.input().type(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
+        emit confirmationChanged();
+    }
 }
 
 void TarnwickBridge::deleteCodeBackward() {
-    if (flow_.pending() && flow_.input().deleteBackward()) emit changed();
+    if (flow_.pending() && flow_.input().deleteBackward()) emit confirmationChanged();
 }
 
 void TarnwickBridge::deleteCodeForward() {
-    if (flow_.pending() && flow_.input().deleteForward()) emit changed();
+    if (flow_.pending() && flow_.input().deleteForward()) emit confirmationChanged();
 }
 
 void TarnwickBridge::moveCodeCursor(int step, bool extendSelection) {
     if (!flow_.pending()) return;
     step < 0 ? flow_.input().moveLeft(extendSelection) : flow_.input().moveRight(extendSelection);
-    emit changed();
+    emit confirmationChanged();
 }
 
 }  // namespace tarnwick

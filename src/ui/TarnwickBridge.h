@@ -2,62 +2,80 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 #include <qqmlintegration.h>
 
 #include "confirmation/ConfirmationFlow.h"
 #include "controller/UninstallerViewModel.h"
-#include "ui/VariantListModel.h"
+#include "ui/AppListModel.h"
+#include "ui/ConsoleListModel.h"
+#include "ui/ContainerListModel.h"
+#include "ui/DockerImageListModel.h"
+#include "ui/LocalModelListModel.h"
+#include "ui/TabListModel.h"
 
 namespace tarnwick {
 
-/// What QML sees of the controller: its published state as properties (one change signal), the
-/// four lists and the console as list models, the confirmation flow, and every user action. All
-/// texts, counts and enabled rules are decided here, not in QML.
+/// What QML sees of the controller: its published state as properties, the tabs, the four lists
+/// and the console as list models, the confirmation flow, and every user action. All texts,
+/// counts and enabled rules are decided here, not in QML. Each group of properties has its own
+/// change signal, so a change re-evaluates only the bindings that read its group; the list
+/// models tell their own changes. Names, paths and messages are shown escaped.
 class TarnwickBridge : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application creates the bridge")
 
-    Q_PROPERTY(QString selectedTab READ selectedTab NOTIFY changed)
-    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
-    Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY changed)
-    Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
-    Q_PROPERTY(bool isScanning READ isScanning NOTIFY changed)
-    Q_PROPERTY(bool showsCancel READ showsCancel NOTIFY changed)
-    Q_PROPERTY(bool showsBusyPanel READ showsBusyPanel NOTIFY changed)
-    Q_PROPERTY(QString operationDescription READ operationDescription NOTIFY changed)
-    Q_PROPERTY(bool modalOpen READ modalOpen NOTIFY changed)
-    Q_PROPERTY(bool confirmationOpen READ confirmationOpen NOTIFY changed)
-    Q_PROPERTY(bool preserveCredentials READ preserveCredentials NOTIFY changed)
-    Q_PROPERTY(QString shieldStateText READ shieldStateText NOTIFY changed)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
-    Q_PROPERTY(bool canUninstallSelected READ canUninstallSelected NOTIFY changed)
-    Q_PROPERTY(bool isDockerInstalled READ isDockerInstalled NOTIFY changed)
-    Q_PROPERTY(bool dockerDaemonRunning READ dockerDaemonRunning NOTIFY changed)
-    Q_PROPERTY(QString dockerStatusMessage READ dockerStatusMessage NOTIFY changed)
-    Q_PROPERTY(QString dockerImageWarning READ dockerImageWarning NOTIFY changed)
-    Q_PROPERTY(QString modalTitle READ modalTitle NOTIFY changed)
-    Q_PROPERTY(QString modalMessage READ modalMessage NOTIFY changed)
-    Q_PROPERTY(QString actionTitle READ actionTitle NOTIFY changed)
-    Q_PROPERTY(QString confirmationCode READ confirmationCode NOTIFY changed)
-    Q_PROPERTY(QString confirmationCodeAccessibleName READ confirmationCodeAccessibleName NOTIFY changed)
-    Q_PROPERTY(QString confirmationInput READ confirmationInput NOTIFY changed)
-    Q_PROPERTY(int confirmationCursor READ confirmationCursor NOTIFY changed)
-    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
-    Q_PROPERTY(QString resultStatusLabel READ resultStatusLabel NOTIFY changed)
-    Q_PROPERTY(QString resultOutcome READ resultOutcome NOTIFY changed)
-    Q_PROPERTY(QString resultSymbol READ resultSymbol NOTIFY changed)
-    Q_PROPERTY(QString resultRetainedSummary READ resultRetainedSummary NOTIFY changed)
-    Q_PROPERTY(QString resultErrorText READ resultErrorText NOTIFY changed)
-    Q_PROPERTY(QString resultSummary READ resultSummary NOTIFY changed)
-    Q_PROPERTY(bool resultScrolls READ resultScrolls NOTIFY changed)
-    Q_PROPERTY(tarnwick::VariantListModel* apps READ apps CONSTANT)
-    Q_PROPERTY(tarnwick::VariantListModel* models READ models CONSTANT)
-    Q_PROPERTY(tarnwick::VariantListModel* containers READ containers CONSTANT)
-    Q_PROPERTY(tarnwick::VariantListModel* images READ images CONSTANT)
-    Q_PROPERTY(tarnwick::VariantListModel* logs READ logs CONSTANT)
+    Q_PROPERTY(tarnwick::TabListModel* tabs READ tabs CONSTANT)
+    Q_PROPERTY(QString selectedTab READ selectedTab NOTIFY tabChanged)
+    Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY tabChanged)
+    Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY tabChanged)
+
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY busyChanged)
+    Q_PROPERTY(bool showsCancel READ showsCancel NOTIFY busyChanged)
+    Q_PROPERTY(bool showsBusyPanel READ showsBusyPanel NOTIFY busyChanged)
+    Q_PROPERTY(QString operationDescription READ operationDescription NOTIFY busyChanged)
+
+    Q_PROPERTY(bool modalOpen READ modalOpen NOTIFY modalChanged)
+    Q_PROPERTY(QString modalTitle READ modalTitle NOTIFY modalChanged)
+    Q_PROPERTY(QString modalMessage READ modalMessage NOTIFY modalChanged)
+
+    Q_PROPERTY(bool confirmationOpen READ confirmationOpen NOTIFY confirmationChanged)
+    Q_PROPERTY(QString actionTitle READ actionTitle NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationCode READ confirmationCode NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationCodeAccessibleName READ confirmationCodeAccessibleName
+                   NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationInput READ confirmationInput NOTIFY confirmationChanged)
+    Q_PROPERTY(int confirmationCursor READ confirmationCursor NOTIFY confirmationChanged)
+    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY confirmationChanged)
+
+    Q_PROPERTY(bool preserveCredentials READ preserveCredentials NOTIFY shieldChanged)
+    Q_PROPERTY(QString shieldStateText READ shieldStateText NOTIFY shieldChanged)
+
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY appsChanged)
+    Q_PROPERTY(bool canUninstallSelected READ canUninstallSelected NOTIFY appsChanged)
+
+    Q_PROPERTY(bool isDockerInstalled READ isDockerInstalled NOTIFY dockerChanged)
+    Q_PROPERTY(bool dockerDaemonRunning READ dockerDaemonRunning NOTIFY dockerChanged)
+    Q_PROPERTY(QString dockerStatusMessage READ dockerStatusMessage NOTIFY dockerChanged)
+    Q_PROPERTY(QString dockerImageWarning READ dockerImageWarning NOTIFY dockerChanged)
+
+    Q_PROPERTY(QString resultStatusLabel READ resultStatusLabel NOTIFY resultChanged)
+    Q_PROPERTY(QString resultOutcome READ resultOutcome NOTIFY resultChanged)
+    Q_PROPERTY(QString resultSymbol READ resultSymbol NOTIFY resultChanged)
+    Q_PROPERTY(QString resultRetainedSummary READ resultRetainedSummary NOTIFY resultChanged)
+    Q_PROPERTY(QString resultErrorText READ resultErrorText NOTIFY resultChanged)
+    Q_PROPERTY(QString resultSummary READ resultSummary NOTIFY resultChanged)
+    Q_PROPERTY(bool resultScrolls READ resultScrolls NOTIFY resultChanged)
+
+    Q_PROPERTY(tarnwick::AppListModel* apps READ apps CONSTANT)
+    Q_PROPERTY(tarnwick::LocalModelListModel* models READ models CONSTANT)
+    Q_PROPERTY(tarnwick::ContainerListModel* containers READ containers CONSTANT)
+    Q_PROPERTY(tarnwick::DockerImageListModel* images READ images CONSTANT)
+    Q_PROPERTY(tarnwick::ConsoleListModel* logs READ logs CONSTANT)
 
 public:
     TarnwickBridge(std::shared_ptr<UninstallerViewModel> controller, QObject* parent = nullptr,
@@ -65,47 +83,60 @@ public:
 
     [[nodiscard]] UninstallerViewModel& controller() { return *controller_; }
 
-    QString selectedTab() const { return selectedTab_; }
-    QString headerTitle() const;
-    QString headerSubtitle() const;
-    bool isBusy() const { return controller_->isBusy(); }
-    bool isScanning() const { return controller_->isScanning(); }
-    bool showsCancel() const { return controller_->isBusy() && controller_->canCancelOperation(); }
-    bool showsBusyPanel() const { return controller_->isBusy() && !controller_->isScanning(); }
-    QString operationDescription() const { return text(controller_->operationDescription()); }
-    bool modalOpen() const { return flow_.pending().has_value() || controller_->showResultAlert(); }
-    bool confirmationOpen() const { return flow_.pending().has_value(); }
-    bool preserveCredentials() const { return controller_->preserveCredentials(); }
-    QString shieldStateText() const;
-    int selectedCount() const;
-    bool canUninstallSelected() const { return selectedCount() > 0 && !isBusy(); }
-    bool isDockerInstalled() const { return controller_->isDockerInstalled(); }
-    bool dockerDaemonRunning() const { return controller_->dockerDaemonRunning(); }
-    QString dockerStatusMessage() const { return text(controller_->dockerStatusMessage()); }
-    QString dockerImageWarning() const { return text(controller_->dockerImageWarning().value_or("")); }
-    QString modalTitle() const;
-    QString modalMessage() const;
-    QString actionTitle() const;
-    QString confirmationCode() const { return text(flow_.code()); }
-    QString confirmationCodeAccessibleName() const;
-    QString confirmationInput() const { return text(flow_.input().text()); }
-    int confirmationCursor() const { return static_cast<int>(flow_.input().cursor()); }
-    bool canConfirm() const { return flow_.canConfirm(); }
-    QString resultStatusLabel() const;
-    QString resultOutcome() const;
-    QString resultSymbol() const;
-    QString resultRetainedSummary() const;
-    QString resultErrorText() const;
-    QString resultSummary() const;
-    bool resultScrolls() const { return controller_->resultAlertRetainedPathCount() >= 1; }
-    VariantListModel* apps() { return &apps_; }
-    VariantListModel* models() { return &models_; }
-    VariantListModel* containers() { return &containers_; }
-    VariantListModel* images() { return &images_; }
-    VariantListModel* logs() { return &logs_; }
+    [[nodiscard]] TabListModel* tabs() { return &tabs_; }
+    [[nodiscard]] QString selectedTab() const { return tabs_.selected(); }
+    [[nodiscard]] QString headerTitle() const { return tabs_.headerTitle(); }
+    [[nodiscard]] QString headerSubtitle() const { return tabs_.headerSubtitle(); }
 
-    /// The Material Icons glyph for an interface symbol name.
-    Q_INVOKABLE QString glyph(const QString& symbolName) const;
+    [[nodiscard]] bool isBusy() const { return controller_->isBusy(); }
+    [[nodiscard]] bool isScanning() const { return controller_->isScanning(); }
+    [[nodiscard]] bool showsCancel() const {
+        return controller_->isBusy() && controller_->canCancelOperation();
+    }
+    [[nodiscard]] bool showsBusyPanel() const { return controller_->isBusy() && !controller_->isScanning(); }
+    [[nodiscard]] QString operationDescription() const;
+
+    /// A confirmation is pending or a result is shown: the rest of the window is inert.
+    [[nodiscard]] bool modalOpen() const {
+        return flow_.pending().has_value() || controller_->showResultAlert();
+    }
+    /// The open modal's texts: the pending confirmation's, else the result's.
+    [[nodiscard]] QString modalTitle() const;
+    [[nodiscard]] QString modalMessage() const;
+
+    [[nodiscard]] bool confirmationOpen() const { return flow_.pending().has_value(); }
+    [[nodiscard]] QString actionTitle() const;
+    [[nodiscard]] QString confirmationCode() const;
+    [[nodiscard]] QString confirmationCodeAccessibleName() const;
+    [[nodiscard]] QString confirmationInput() const;
+    [[nodiscard]] int confirmationCursor() const { return static_cast<int>(flow_.input().cursor()); }
+    [[nodiscard]] bool canConfirm() const { return flow_.canConfirm(); }
+
+    [[nodiscard]] bool preserveCredentials() const { return controller_->preserveCredentials(); }
+    [[nodiscard]] QString shieldStateText() const;
+
+    /// How many applications are detected and selected.
+    [[nodiscard]] int selectedCount() const;
+    [[nodiscard]] bool canUninstallSelected() const { return selectedCount() > 0 && !isBusy(); }
+
+    [[nodiscard]] bool isDockerInstalled() const { return controller_->isDockerInstalled(); }
+    [[nodiscard]] bool dockerDaemonRunning() const { return controller_->dockerDaemonRunning(); }
+    [[nodiscard]] QString dockerStatusMessage() const;
+    [[nodiscard]] QString dockerImageWarning() const;
+
+    [[nodiscard]] QString resultStatusLabel() const;
+    [[nodiscard]] QString resultOutcome() const;
+    [[nodiscard]] QString resultSymbol() const;
+    [[nodiscard]] QString resultRetainedSummary() const;
+    [[nodiscard]] QString resultErrorText() const;
+    [[nodiscard]] QString resultSummary() const;
+    [[nodiscard]] bool resultScrolls() const { return controller_->resultAlertRetainedPathCount() >= 1; }
+
+    [[nodiscard]] AppListModel* apps() { return &apps_; }
+    [[nodiscard]] LocalModelListModel* models() { return &models_; }
+    [[nodiscard]] ContainerListModel* containers() { return &containers_; }
+    [[nodiscard]] DockerImageListModel* images() { return &images_; }
+    [[nodiscard]] ConsoleListModel* logs() { return &logs_; }
 
     // Actions; each does nothing where the window would not offer it.
     Q_INVOKABLE void selectTab(const QString& tab);
@@ -129,17 +160,41 @@ public:
     Q_INVOKABLE void moveCodeCursor(int step, bool extendSelection);
 
 signals:
-    void changed();
+    /// The visible tab and its header.
+    void tabChanged();
+    /// Whether and what an operation runs.
+    void busyChanged();
+    /// Which modal is open, and its title and message.
+    void modalChanged();
+    /// The pending confirmation's code, input and action.
+    void confirmationChanged();
+    /// The Safety Shield switch.
+    void shieldChanged();
+    /// The selection of applications, and whether it can be uninstalled now.
+    void appsChanged();
+    /// The Docker client, daemon and status texts.
+    void dockerChanged();
+    /// The published result.
+    void resultChanged();
 
 private:
-    static QString text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+    void published(Published which);
     void present(PendingConfirmation pending);
-    void refreshList(Published which);
+    /// Keeps `values` among the names shown escaped whole in texts of several lines; the console
+    /// is shown again when that adds one.
+    void quote(std::vector<std::string> values);
 
     std::shared_ptr<UninstallerViewModel> controller_;
     ConfirmationFlow flow_;
-    QString selectedTab_ = QStringLiteral("apps");
-    VariantListModel apps_, models_, containers_, images_, logs_;
+    /// Every name with a line feed the window has shown or acted on; a result may still quote one
+    /// after its item left the lists.
+    std::vector<std::string> quoted_;
+    TabListModel tabs_;
+    AppListModel apps_;
+    LocalModelListModel models_;
+    ContainerListModel containers_;
+    DockerImageListModel images_;
+    ConsoleListModel logs_;
 };
 
 }  // namespace tarnwick

@@ -10,6 +10,8 @@
 #include <QtTest/QtTest>
 
 #include <atomic>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "controller/UninstallerViewModel.h"
@@ -113,7 +115,19 @@ private:
         root_.reset();
     }
 
-    QQuickItem* item(const char* name) const { return window_->findChild<QQuickItem*>(QString::fromUtf8(name)); }
+    // Every item on the window's scene, loaded views included.
+    QList<QQuickItem*> items() const {
+        QList<QQuickItem*> found{window_->contentItem()};
+        for (qsizetype i = 0; i < found.size(); ++i) found += found[i]->childItems();
+        return found;
+    }
+
+    QQuickItem* item(const char* name) const {
+        for (auto* candidate : items()) {
+            if (candidate->objectName() == QLatin1String(name)) return candidate;
+        }
+        return nullptr;
+    }
 
     void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!bridge_->isBusy(), 20000); }
 
@@ -143,8 +157,12 @@ private slots:
         QCOMPARE(scan->property("text").toString(), QString("Scan System"));
         render("applications");
 
+        QCOMPARE(bridge_->tabs()->count(), 4);
+        QVERIFY(bridge_->tabs()->row(0).isSelected && item("appsList")->isVisible());
         bridge_->selectTab("models");
         QCOMPARE(bridge_->headerTitle(), QString("Clean Large Local Models"));
+        QVERIFY(!bridge_->tabs()->row(0).isSelected && bridge_->tabs()->row(1).isSelected);
+        QVERIFY(!item("appsList")->isVisible());
         QCOMPARE(bridge_->models()->count(), 2);
         render("models");
         bridge_->selectTab("containers");
@@ -235,16 +253,16 @@ private slots:
         waitIdle();
         QCOMPARE(bridge_->containers()->count(), 1);
         QCOMPARE(bridge_->images()->count(), 2);
-        const auto& images = bridge_->images()->rows();
-        QCOMPARE(images[0]["title"].toString(), QString("app:latest"));
-        QCOMPARE(images[0]["usageBadge"].toString(), QString("In use"));
-        QCOMPARE(images[0]["removeTooltip"].toString(), QString("In use"));
-        QVERIFY(!images[0]["canRemove"].toBool());
-        QCOMPARE(images[1]["title"].toString(), QString("Untagged image"));
-        QCOMPARE(images[1]["shortID"].toString(), QString("bbbbbbbbbbbb"));
-        QCOMPARE(images[1]["usageBadge"].toString(), QString("Not used by a container"));
-        QCOMPARE(images[1]["removeTooltip"].toString(), QString("Remove this exact image ID without force."));
-        QVERIFY(bridge_->containers()->rows()[0]["isRunning"].toBool());
+        const auto* images = bridge_->images();
+        QCOMPARE(images->row(0).title, QString("app:latest"));
+        QCOMPARE(images->row(0).usageBadge, QString("In use"));
+        QCOMPARE(images->row(0).removeTooltip, QString("In use"));
+        QVERIFY(!images->row(0).canRemove);
+        QCOMPARE(images->row(1).title, QString("Untagged image"));
+        QCOMPARE(images->row(1).shortID, QString("bbbbbbbbbbbb"));
+        QCOMPARE(images->row(1).usageBadge, QString("Not used by a container"));
+        QCOMPARE(images->row(1).removeTooltip, QString("Remove this exact image ID without force."));
+        QVERIFY(bridge_->containers()->row(0).isRunning);
         bridge_->selectTab("containers");
         render("docker");
         stop();
@@ -265,6 +283,109 @@ private slots:
         QTRY_VERIFY(item("resultErrors") && item("resultErrors")->isVisible());
         render("result-errors");
         bridge_->dismissModal();
+        stop();
+    }
+
+    void eachChangeNotifiesOnlyItsGroup() {
+        start();
+        waitIdle();
+        // The scan's last line is posted after it ends.
+        QTRY_VERIFY(!controller_->logs().empty() &&
+                    controller_->logs().back().find("Scan completed") != std::string::npos);
+        const char* groups[] = {"tabChanged",   "busyChanged", "modalChanged",  "confirmationChanged",
+                                "shieldChanged", "appsChanged", "dockerChanged", "resultChanged"};
+        struct Case {
+            const char* name;
+            std::function<void()> change;
+            std::set<std::string> notified;
+        };
+        const Case cases[] = {
+            {"Selecting a tab", [&] { bridge_->selectTab("models"); }, {"tabChanged"}},
+            {"Selecting an application", [&] { bridge_->toggleApp(3); }, {"appsChanged"}},
+            {"Switching the Safety Shield",
+             [&] { bridge_->setPreserveCredentials(false); },
+             {"shieldChanged"}},
+            {"A console line",
+             [&] {
+                 size_t lines = controller_->logs().size();
+                 controller_->log("one more line");
+                 QTRY_COMPARE(controller_->logs().size(), lines + 1);
+             },
+             {}},
+            {"Opening a confirmation",
+             [&] { bridge_->requestSelfUninstall(); },
+             {"modalChanged", "confirmationChanged"}},
+            {"Typing a digit", [&] { typeCode("4"); }, {"confirmationChanged"}},
+            {"Closing the confirmation",
+             [&] { bridge_->dismissModal(); },
+             {"modalChanged", "confirmationChanged"}},
+        };
+        for (const auto& c : cases) {
+            std::vector<std::unique_ptr<QSignalSpy>> spies;
+            for (const char* group : groups) {
+                QByteArray signal = QByteArray("2") + group + "()";  // what SIGNAL() would make
+                spies.push_back(std::make_unique<QSignalSpy>(bridge_.get(), signal.constData()));
+            }
+            QSignalSpy consoleInserts(bridge_->logs(), &QAbstractItemModel::rowsInserted);
+            QSignalSpy consoleResets(bridge_->logs(), &QAbstractItemModel::modelReset);
+            c.change();
+            std::set<std::string> notified;
+            for (size_t i = 0; i < spies.size(); ++i) {
+                if (!spies[i]->isEmpty()) notified.insert(groups[i]);
+            }
+            QVERIFY2(notified == c.notified, c.name);
+            // Lines already shown stay; a new one is appended.
+            QVERIFY2(consoleResets.isEmpty(), c.name);
+            QVERIFY2(consoleInserts.size() == (std::string(c.name) == "A console line" ? 1 : 0), c.name);
+        }
+        stop();
+    }
+
+    // Names come from the disk: an escape sequence or a line feed in one is shown escaped, in its
+    // row, the confirmation, the result and the console alike.
+    void namesAreShownEscaped() {
+        std::string hub = testing::scratchHome() + "/.cache/huggingface/hub";
+        std::string folder = hub + "/models--org--evil\x1b[31m\nname";
+        testing::writeFile(folder + "/blobs/weights", std::string(2048, 'w'));
+        start();
+        waitIdle();
+        const QString shown = "org/evil\\x1b[31m\\nname";
+        int row = -1;
+        for (int i = 0; i < bridge_->models()->count(); ++i) {
+            if (bridge_->models()->row(i).source.startsWith("HuggingFace")) row = i;
+        }
+        QVERIFY(row >= 0);
+        QCOMPARE(bridge_->models()->row(row).name, shown);
+        QVERIFY(bridge_->models()->row(row).path.endsWith("models--org--evil\\x1b[31m\\nname"));
+        bridge_->selectTab("models");
+        bool drawn = false;
+        for (auto* text : items()) {
+            QString value = text->property("text").toString();
+            QVERIFY2(!value.contains(QChar(0x1b)), qPrintable(value));
+            drawn = drawn || value == shown;
+        }
+        QVERIFY(drawn);
+        render("models-escaped-name");
+
+        bridge_->requestDeleteModel(row);
+        QCOMPARE(bridge_->modalTitle(), "Delete " + shown + "?");
+        QVERIFY(bridge_->modalMessage().startsWith("Permanently delete " + shown + " ("));
+        QVERIFY(!bridge_->modalMessage().contains('\n'));
+        typeCode(bridge_->confirmationCode());
+        QTest::keyClick(window_, Qt::Key_Return);
+        waitIdle();
+        QTRY_VERIFY(controller_->showResultAlert());
+        QVERIFY(!testing::exists(folder));
+        // The model has left the list, and its name is still escaped whole.
+        QCOMPARE(bridge_->resultSummary(), "Removed model " + shown + ".");
+        bool logged = false;
+        for (int i = 0; i < bridge_->logs()->count(); ++i) {
+            logged = logged || bridge_->logs()->row(i).line.endsWith("] Removed model " + shown + ".");
+        }
+        QVERIFY(logged);
+        render("result-escaped-name");
+        bridge_->dismissModal();
+        testing::removeTree(folder);
         stop();
     }
 };

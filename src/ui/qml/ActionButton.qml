@@ -5,7 +5,6 @@ import QtQuick.Controls.Basic
 // A flat button with an optional symbol, in the given colours.
 Button {
     id: control
-    required property var bridge
     property string symbol: ""
     property color foreground: WarmPalette.paper
     property color fill: WarmPalette.row
@@ -21,13 +20,11 @@ Button {
     contentItem: Row {
         spacing: 6
         Spinner {
-            bridge: control.bridge
             visible: control.busy
             size: control.textSize + 1
             anchors.verticalCenter: parent.verticalCenter
         }
         Icon {
-            bridge: control.bridge
             visible: control.symbol !== ""
             symbol: control.symbol
             size: control.textSize + 1

@@ -53,7 +53,6 @@ Item {
             TapHandler { onTapped: view.bridge.toggleApp(row.index) }
             Icon {
                 id: box
-                bridge: view.bridge
                 x: 12
                 width: 24
                 anchors.verticalCenter: parent.verticalCenter
@@ -143,7 +142,6 @@ Item {
             }
             ActionButton {
                 objectName: "uninstallSelectedButton"
-                bridge: view.bridge
                 text: "Uninstall Selected"
                 textSize: 13
                 foreground: WarmPalette.canvas

@@ -7,7 +7,7 @@ Column {
     spacing: 18
     width: parent ? parent.width : 404
 
-    Icon { bridge: modal.bridge; symbol: "exclamationmark.triangle.fill"; size: 34; color: WarmPalette.copper; anchors.horizontalCenter: parent.horizontalCenter }
+    Icon { symbol: "exclamationmark.triangle.fill"; size: 34; color: WarmPalette.copper; anchors.horizontalCenter: parent.horizontalCenter }
     Text {
         objectName: "modalTitle"
         text: modal.bridge.modalTitle
@@ -42,13 +42,11 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         ActionButton {
             objectName: "cancelConfirmationButton"
-            bridge: modal.bridge
             text: "Cancel"
             onClicked: modal.bridge.dismissModal()
         }
         ActionButton {
             objectName: "confirmButton"
-            bridge: modal.bridge
             text: modal.bridge.actionTitle
             foreground: WarmPalette.canvas
             fill: WarmPalette.danger

@@ -41,7 +41,6 @@ Item {
         color: WarmPalette.alpha(WarmPalette.sidebar, 0.92)
         ActionButton {
             objectName: "clearConsoleButton"
-            bridge: view.bridge
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

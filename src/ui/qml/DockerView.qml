@@ -7,7 +7,6 @@ Item {
     required property var bridge
 
     EmptyState {
-        bridge: view.bridge
         visible: !view.bridge.isDockerInstalled
         anchors.centerIn: parent
         symbol: "shippingbox.and.arrow.backward"
@@ -15,7 +14,6 @@ Item {
         detail: view.bridge.dockerStatusMessage
     }
     EmptyState {
-        bridge: view.bridge
         visible: view.bridge.isDockerInstalled && !view.bridge.dockerDaemonRunning
         anchors.centerIn: parent
         symbol: "exclamationmark.triangle"
@@ -51,7 +49,6 @@ Item {
                     required property string image
                     required property string status
                     required property bool isRunning
-                    bridge: view.bridge
                     width: lists.width
                     enabled: !view.bridge.isBusy
                     symbol: isRunning ? "shippingbox.fill" : "shippingbox"
@@ -71,14 +68,12 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
                         ActionButton {
-                            bridge: view.bridge
                             visible: row.isRunning
                             text: "Stop"; symbol: "stop.fill"
                             foreground: WarmPalette.canvas; fill: WarmPalette.copper; border: "transparent"
                             onClicked: view.bridge.stopContainer(row.index)
                         }
                         ActionButton {
-                            bridge: view.bridge
                             text: "Delete"; symbol: "trash.fill"; foreground: WarmPalette.danger
                             onClicked: view.bridge.requestDeleteContainer(row.index)
                         }
@@ -94,7 +89,7 @@ Item {
             Row {
                 visible: view.bridge.dockerImageWarning !== ""
                 spacing: 6
-                Icon { bridge: view.bridge; symbol: "exclamationmark.triangle.fill"; size: 12; color: WarmPalette.copper }
+                Icon { symbol: "exclamationmark.triangle.fill"; size: 12; color: WarmPalette.copper }
                 Text { text: view.bridge.dockerImageWarning; color: WarmPalette.copper; font.pixelSize: 12; font.weight: Font.Medium; width: lists.width - 30; wrapMode: Text.Wrap }
             }
             Rectangle {
@@ -114,7 +109,6 @@ Item {
                     required property string usageBadge
                     required property bool canRemove
                     required property string removeTooltip
-                    bridge: view.bridge
                     width: lists.width
                     enabled: !view.bridge.isBusy
                     symbol: "square.stack.3d.up.fill"
@@ -134,7 +128,6 @@ Item {
                         }
                     }
                     ActionButton {
-                        bridge: view.bridge
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Remove"; symbol: "trash.fill"

@@ -3,14 +3,13 @@ import Tarnwick
 
 Column {
     id: empty
-    required property var bridge
     property string symbol
     property color symbolColor: WarmPalette.tertiary
     property string title
     property string detail
     spacing: 20
     width: parent ? parent.width : 400
-    Icon { bridge: empty.bridge; symbol: empty.symbol; size: 64; color: empty.symbolColor; anchors.horizontalCenter: parent.horizontalCenter }
+    Icon { symbol: empty.symbol; size: 64; color: empty.symbolColor; anchors.horizontalCenter: parent.horizontalCenter }
     Text { text: empty.title; color: WarmPalette.paper; font.pixelSize: 18; anchors.horizontalCenter: parent.horizontalCenter }
     Text {
         text: empty.detail

@@ -24,7 +24,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
         visible: header.bridge.showsCancel
-        Spinner { bridge: header.bridge; size: 14; anchors.verticalCenter: parent.verticalCenter }
+        Spinner { size: 14; anchors.verticalCenter: parent.verticalCenter }
         Text {
             text: header.bridge.operationDescription
             color: WarmPalette.secondary
@@ -34,7 +34,6 @@ Rectangle {
         }
         ActionButton {
             objectName: "cancelButton"
-            bridge: header.bridge
             text: "Cancel"
             onClicked: header.bridge.cancelOperation()
         }
@@ -42,7 +41,6 @@ Rectangle {
 
     ActionButton {
         objectName: "scanButton"
-        bridge: header.bridge
         visible: !header.bridge.showsCancel
         anchors.right: parent.right
         anchors.rightMargin: 26

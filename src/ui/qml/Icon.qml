@@ -3,10 +3,9 @@ import Tarnwick
 
 // A system symbol drawn with the Material Icons font.
 Text {
-    required property var bridge
     property string symbol
     property int size: 13
-    text: bridge.glyph(symbol)
+    text: SymbolGlyphs.glyph(symbol)
     font.family: "Material Icons"
     font.pixelSize: size
     verticalAlignment: Text.AlignVCenter

@@ -4,7 +4,6 @@ import Tarnwick
 // The common look of model, container and image rows: a tile with a symbol, then the content.
 Rectangle {
     id: row
-    required property var bridge
     property string symbol
     property color symbolColor: WarmPalette.copper
     default property alias content: body.data
@@ -20,7 +19,7 @@ Rectangle {
         width: 44; height: 44; radius: 7
         anchors.verticalCenter: parent.verticalCenter
         color: WarmPalette.row
-        Icon { bridge: row.bridge; anchors.centerIn: parent; symbol: row.symbol; size: 18; color: row.symbolColor }
+        Icon { anchors.centerIn: parent; symbol: row.symbol; size: 18; color: row.symbolColor }
     }
     Item {
         id: body

@@ -32,10 +32,17 @@ ApplicationWindow {
                 anchors.top: divider.bottom
                 anchors.bottom: parent.bottom
                 width: parent.width
-                AppsView { anchors.fill: parent; bridge: window.bridge; visible: window.bridge.selectedTab === "apps" }
-                ModelsView { anchors.fill: parent; bridge: window.bridge; visible: window.bridge.selectedTab === "models" }
-                DockerView { anchors.fill: parent; bridge: window.bridge; visible: window.bridge.selectedTab === "containers" }
-                ConsoleView { anchors.fill: parent; bridge: window.bridge; visible: window.bridge.selectedTab === "console" }
+                // One view per tab, each kept while hidden so that it keeps its scroll position.
+                Repeater {
+                    model: window.bridge.tabs
+                    delegate: Loader {
+                        required property url view
+                        required property bool isSelected
+                        anchors.fill: parent
+                        visible: isSelected
+                        Component.onCompleted: setSource(view, { bridge: window.bridge })
+                    }
+                }
             }
         }
     }
@@ -54,7 +61,7 @@ ApplicationWindow {
             id: busyRow
             anchors.centerIn: parent
             spacing: 10
-            Spinner { bridge: window.bridge; size: 16; anchors.verticalCenter: parent.verticalCenter }
+            Spinner { size: 16; anchors.verticalCenter: parent.verticalCenter }
             Text { text: window.bridge.operationDescription; color: WarmPalette.paper; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
         }
     }

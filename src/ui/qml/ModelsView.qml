@@ -7,7 +7,6 @@ Item {
     required property var bridge
 
     EmptyState {
-        bridge: view.bridge
         visible: view.bridge.models.count === 0
         anchors.centerIn: parent
         symbol: "cube.transparent"
@@ -29,7 +28,6 @@ Item {
             required property string name
             required property string source
             required property string sizeText
-            bridge: view.bridge
             width: ListView.view.width - 12
             symbol: "cube.box.fill"
             enabled: !view.bridge.isBusy
@@ -47,12 +45,11 @@ Item {
                 }
                 Row {
                     spacing: 4
-                    Icon { bridge: view.bridge; symbol: "internaldrive.fill"; size: 10; color: WarmPalette.secondary }
+                    Icon { symbol: "internaldrive.fill"; size: 10; color: WarmPalette.secondary }
                     Text { text: row.sizeText; color: WarmPalette.secondary; font.pixelSize: 12; font.weight: Font.DemiBold }
                 }
             }
             ActionButton {
-                bridge: view.bridge
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Delete"

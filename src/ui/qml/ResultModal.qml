@@ -14,7 +14,6 @@ Column {
     Row {
         spacing: 14
         Icon {
-            bridge: modal.bridge
             symbol: modal.bridge.resultSymbol
             size: 28
             color: modal.outcomeColor
@@ -76,7 +75,6 @@ Column {
         ActionButton {
             id: ok
             objectName: "okButton"
-            bridge: modal.bridge
             anchors.right: parent.right
             text: "OK"
             textSize: 13

@@ -8,13 +8,6 @@ Rectangle {
     width: 198
     color: WarmPalette.sidebar
 
-    readonly property var tabs: [
-        { id: "apps", title: "Applications", icon: "app.badge.fill" },
-        { id: "models", title: "Local Models", icon: "cube.box.fill" },
-        { id: "containers", title: "Docker", icon: "shippingbox.fill" },
-        { id: "console", title: "Activity Console", icon: "terminal.fill" }
-    ]
-
     Column {
         anchors.fill: parent
         anchors.margins: 16
@@ -31,31 +24,32 @@ Rectangle {
             width: parent.width
             spacing: 4
             Repeater {
-                model: sidebar.tabs
+                model: sidebar.bridge.tabs
                 delegate: Rectangle {
                     id: item
-                    required property var modelData
-                    readonly property bool isSelected: sidebar.bridge.selectedTab === modelData.id
+                    required property string identifier
+                    required property string title
+                    required property string symbol
+                    required property bool isSelected
                     width: parent.width
                     height: 32
                     radius: 7
                     color: isSelected ? WarmPalette.selected : (hover.hovered ? WarmPalette.row : "transparent")
                     Accessible.role: Accessible.Button
-                    Accessible.name: modelData.title
+                    Accessible.name: item.title
                     HoverHandler { id: hover }
-                    TapHandler { onTapped: sidebar.bridge.selectTab(item.modelData.id) }
+                    TapHandler { onTapped: sidebar.bridge.selectTab(item.identifier) }
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 8
                         spacing: 8
                         Icon {
-                            bridge: sidebar.bridge
-                            symbol: item.modelData.icon
+                            symbol: item.symbol
                             width: 20; height: 20
                             color: item.isSelected ? WarmPalette.copper : WarmPalette.tertiary
                         }
                         Text {
-                            text: item.modelData.title
+                            text: item.title
                             anchors.verticalCenter: parent.verticalCenter
                             font.pixelSize: 13
                             font.weight: item.isSelected ? Font.DemiBold : Font.Normal
@@ -76,7 +70,6 @@ Rectangle {
         Text { text: "ABOUT THIS APP"; color: WarmPalette.tertiary; font.pixelSize: 10; font.weight: Font.DemiBold; font.letterSpacing: 1.0 }
         ActionButton {
             objectName: "uninstallTarnwickButton"
-            bridge: sidebar.bridge
             width: parent.width
             text: "Uninstall Tarnwick"
             symbol: "trash.slash.fill"

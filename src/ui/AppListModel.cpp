@@ -1,0 +1,54 @@
+#include "ui/AppListModel.h"
+
+#include "ui/ShownText.h"
+
+namespace tarnwick {
+
+namespace {
+
+AppRow rowFor(const AppInfo& app) {
+    AppRow row;
+    row.key = QByteArray::fromStdString(app.name);
+    row.name = shownText(app.name);
+    row.displayName = shownText(app.displayName);
+    row.description = shownText(app.description);
+    row.category = plainText(rawValue(app.category));
+    row.installedVia = shownText(app.installedVia.value_or(""));
+    row.status = plainText(statusText(app));
+    row.isDetected = app.isDetected;
+    row.hasResidualData = app.hasResidualData;
+    row.isSelected = app.isSelected;
+    row.checkSymbol = app.isSelected ? "checkmark.square.fill" : app.isDetected ? "square" : "minus.square";
+    row.accessibleName = row.displayName + ", " + row.category + ", " + row.status;
+    row.accessibleValue = app.isSelected ? "Selected" : "Not selected";
+    return row;
+}
+
+}  // namespace
+
+void AppListModel::update(const std::vector<AppInfo>& apps) {
+    std::vector<AppRow> rows;
+    rows.reserve(apps.size());
+    for (const auto& app : apps) rows.push_back(rowFor(app));
+    replace(std::move(rows));
+}
+
+QVariant AppListModel::value(const AppRow& row, Role role) {
+    switch (role) {
+        case Role::name: return row.name;
+        case Role::displayName: return row.displayName;
+        case Role::description: return row.description;
+        case Role::category: return row.category;
+        case Role::installedVia: return row.installedVia;
+        case Role::status: return row.status;
+        case Role::isDetected: return row.isDetected;
+        case Role::hasResidualData: return row.hasResidualData;
+        case Role::isSelected: return row.isSelected;
+        case Role::checkSymbol: return row.checkSymbol;
+        case Role::accessibleName: return row.accessibleName;
+        case Role::accessibleValue: return row.accessibleValue;
+    }
+    return {};
+}
+
+}  // namespace tarnwick

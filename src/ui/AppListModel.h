@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "catalogue/AppInfo.h"
+#include "ui/RowListModel.h"
+
+namespace tarnwick {
+
+/// One row of the Applications list, as shown.
+struct AppRow {
+    QByteArray key;  // the catalogue name
+    QString name;
+    QString displayName;
+    QString description;
+    QString category;
+    QString installedVia;
+    QString status;
+    bool isDetected = false;
+    bool hasResidualData = false;
+    bool isSelected = false;
+    QString checkSymbol;
+    QString accessibleName;
+    QString accessibleValue;
+
+    bool operator==(const AppRow&) const = default;
+};
+
+/// The Applications list: every catalogue entry, installed or not, in the controller's order.
+class AppListModel : public RowListModel<AppListModel, AppRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from the bridge")
+
+public:
+    enum class Role {
+        name = Qt::UserRole + 1,
+        displayName,
+        description,
+        category,
+        installedVia,
+        status,
+        isDetected,
+        hasResidualData,
+        isSelected,
+        checkSymbol,
+        accessibleName,
+        accessibleValue,
+    };
+    Q_ENUM(Role)
+
+    using RowListModel::RowListModel;
+
+    void update(const std::vector<AppInfo>& apps);
+    [[nodiscard]] static QVariant value(const AppRow& row, Role role);
+};
+
+}  // namespace tarnwick

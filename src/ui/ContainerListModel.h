@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "docker/DockerRecords.h"
+#include "ui/RowListModel.h"
+
+namespace tarnwick {
+
+/// One row of the containers list, as shown.
+struct ContainerRow {
+    QByteArray key;  // the container ID
+    QString id;
+    QString name;
+    QString image;
+    QString status;
+    bool isRunning = false;
+
+    bool operator==(const ContainerRow&) const = default;
+};
+
+/// The Docker containers list, in the controller's order.
+class ContainerListModel : public RowListModel<ContainerListModel, ContainerRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from the bridge")
+
+public:
+    enum class Role { id = Qt::UserRole + 1, name, image, status, isRunning };
+    Q_ENUM(Role)
+
+    using RowListModel::RowListModel;
+
+    void update(const std::vector<DockerContainer>& containers);
+    [[nodiscard]] static QVariant value(const ContainerRow& row, Role role);
+};
+
+}  // namespace tarnwick

@@ -1,0 +1,54 @@
+#include "ui/DockerImageListModel.h"
+
+#include "ui/ShownText.h"
+
+namespace tarnwick {
+
+namespace {
+
+QString usageBadge(DockerImageUsage usage) {
+    switch (usage) {
+        case DockerImageUsage::unused: return "Not used by a container";
+        case DockerImageUsage::inUse: return "In use";
+        case DockerImageUsage::unknown: break;
+    }
+    return "Usage unknown";
+}
+
+DockerImageRow rowFor(const DockerImage& image) {
+    bool unused = image.usage == DockerImageUsage::unused;
+    return {QByteArray::fromStdString(image.imageID),
+            shownText(image.imageID),
+            shownText(image.displayName()),
+            shownText(image.shortID()),
+            shownText(image.size),
+            plainText(rawValue(image.usage)),
+            usageBadge(image.usage),
+            unused,
+            unused ? QStringLiteral("Remove this exact image ID without force.") : usageBadge(image.usage)};
+}
+
+}  // namespace
+
+void DockerImageListModel::update(const std::vector<DockerImage>& images) {
+    std::vector<DockerImageRow> rows;
+    rows.reserve(images.size());
+    for (const auto& image : images) rows.push_back(rowFor(image));
+    replace(std::move(rows));
+}
+
+QVariant DockerImageListModel::value(const DockerImageRow& row, Role role) {
+    switch (role) {
+        case Role::imageID: return row.imageID;
+        case Role::title: return row.title;
+        case Role::shortID: return row.shortID;
+        case Role::size: return row.size;
+        case Role::usage: return row.usage;
+        case Role::usageBadge: return row.usageBadge;
+        case Role::canRemove: return row.canRemove;
+        case Role::removeTooltip: return row.removeTooltip;
+    }
+    return {};
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "models/LocalModel.h"
+#include "ui/RowListModel.h"
+
+namespace tarnwick {
+
+/// One row of the Local Models list, as shown.
+struct LocalModelRow {
+    QByteArray key;  // the model's identity: source and path
+    QString name;
+    QString source;
+    QString sizeText;
+    QString path;
+
+    bool operator==(const LocalModelRow&) const = default;
+};
+
+/// The Local Models list, in the controller's order.
+class LocalModelListModel : public RowListModel<LocalModelListModel, LocalModelRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Lists come from the bridge")
+
+public:
+    enum class Role { name = Qt::UserRole + 1, source, sizeText, path };
+    Q_ENUM(Role)
+
+    using RowListModel::RowListModel;
+
+    void update(const std::vector<LocalModel>& models);
+    [[nodiscard]] static QVariant value(const LocalModelRow& row, Role role);
+};
+
+}  // namespace tarnwick

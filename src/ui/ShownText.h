@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "platform/DisplayText.h"
+
+namespace tarnwick {
+
+// Names and paths come from the disk and from Docker, so the window shows them, and every text
+// built around them, with their control characters escaped: a name is shown, never executed.
+
+/// A text of ours that holds no outside value, as it is.
+[[nodiscard]] inline QString plainText(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// A name, path or one-line message, escaped.
+[[nodiscard]] inline QString shownText(const std::string& text) { return plainText(displayEscaped(text)); }
+
+/// A text of several lines that may quote `quoted` values: its own line breaks stay, a line feed
+/// inside one of the values is escaped with it.
+[[nodiscard]] inline QString shownLines(const std::string& text, const std::vector<std::string>& quoted) {
+    return plainText(displayEscapedLines(text, quoted));
+}
+
+}  // namespace tarnwick
