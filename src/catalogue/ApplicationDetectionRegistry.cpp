@@ -20,6 +20,7 @@ std::vector<ApplicationDetectionRule> buildRules() {
                                "~/Library/Preferences/com.github.ollama.plist", "/usr/bin/ollama",
                                "/usr/local/lib/ollama", "/usr/share/ollama/.ollama",
                                "/etc/systemd/system/ollama.service"},
+            .systemdUnit = "ollama",
         },
         {
             .name = "Claude",

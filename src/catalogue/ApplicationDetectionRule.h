@@ -27,6 +27,8 @@ struct ApplicationDetectionRule {
     std::optional<std::string> installedVia;
     /// The npm package a global npm install of the tool leaves, uninstalled before its paths go.
     std::optional<std::string> npmPackage;
+    /// The systemd service a system install runs; stopped and disabled before its files go.
+    std::optional<std::string> systemdUnit;
 
     /// The residual data paths, then every uninstall path that is not an installed path.
     /// Duplicates stay.
@@ -54,6 +56,7 @@ struct std::hash<tarnwick::ApplicationDetectionRule> {
         tarnwick::hashCombine(seed, rule.processNames);
         tarnwick::hashCombine(seed, rule.installedVia);
         tarnwick::hashCombine(seed, rule.npmPackage);
+        tarnwick::hashCombine(seed, rule.systemdUnit);
         return seed;
     }
 };

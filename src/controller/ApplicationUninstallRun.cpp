@@ -1,5 +1,6 @@
 #include "controller/ApplicationUninstallRun.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -12,6 +13,10 @@ namespace tarnwick {
 namespace {
 
 std::string withKeptCount(const std::string& path, const ApplicationUninstallResult& result) {
+    const auto& administrative = result.needsAdministrator;
+    if (std::find(administrative.begin(), administrative.end(), path) != administrative.end()) {
+        return path + " (needs administrator rights)";
+    }
     auto inside = result.keptInside.find(path);
     if (inside == result.keptInside.end()) return path;
     int count = inside->second;

@@ -1,11 +1,13 @@
 #include "uninstall/ApplicationUninstallService.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 
 #include "platform/Glob.h"
+#include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "platform/UserLocations.h"
 #include "process/ShellCommandRunner.h"
@@ -40,11 +42,30 @@ ApplicationUninstallService::ProcessAliveChecker ApplicationUninstallService::li
 ApplicationUninstallService::ApplicationUninstallService(std::shared_ptr<const SafeDeletionEngine> deletion,
                                                          InstallationDetector detector,
                                                          ProcessAliveChecker processAliveChecker,
-                                                         std::shared_ptr<const CommandExecuting> commandRunner)
+                                                         std::shared_ptr<const CommandExecuting> commandRunner,
+                                                         RemovalCheck canRemove)
     : deletion_(std::move(deletion)),
       detector_(std::move(detector)),
       processAliveChecker_(std::move(processAliveChecker)),
-      commandRunner_(commandRunner ? std::move(commandRunner) : std::make_shared<ShellCommandRunner>()) {}
+      commandRunner_(commandRunner ? std::move(commandRunner) : std::make_shared<ShellCommandRunner>()),
+      canRemove_(std::move(canRemove)) {}
+
+bool ApplicationUninstallService::parentIsWritable(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string parent = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    return faccessat(AT_FDCWD, parent.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Only an administrator's run stops a system service, and never one of a mounted system image,
+// whose services are not this machine's.
+void ApplicationUninstallService::stopService(const std::string& unit, const PathExpander& pathExpander,
+                                              const Logger& log, ApplicationUninstallResult& result) const {
+    if (geteuid() != 0 || !systemRoot().empty()) return;
+    if (detector_.existingPaths({pathExpander("/etc/systemd/system/" + unit + ".service")}).empty()) return;
+    log("Running 'systemctl disable --now " + unit + "'...");
+    auto stopped = commandRunner_->run("/usr/bin/env", {"systemctl", "disable", "--now", unit}, kServiceTimeout);
+    if (!stopped.succeeded()) result.deletionReport.failures.push_back("service " + unit + ": " + stopped.diagnostic());
+}
 
 void ApplicationUninstallService::uninstallPackage(const std::string& package,
                                                    ApplicationUninstallResult& result) const {
@@ -73,6 +94,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
         result.presence = InstallationPresence::installed;
         return result;
     }
+    if (rule.systemdUnit) stopService(*rule.systemdUnit, pathExpander, log, result);
     if (rule.npmPackage) {
         log("Running 'npm uninstall -g " + *rule.npmPackage + "'...");
         uninstallPackage(*rule.npmPackage, result);
@@ -97,12 +119,18 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
         bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(), uninstallPath) !=
                                rule.installedPaths.end();
         for (const auto& target : targets) {
+            bool isSystemLocation = uninstallPath[0] == '/';
+            if (isSystemLocation && !detector_.existingPaths({target}).empty() && !canRemove_(target)) {
+                result.needsAdministrator.push_back(target);
+                continue;
+            }
             report.merge(deletion_->deleteItem(target, preserveCredentials, credentials,
                                                preserveCredentials && !isInstalledPath));
         }
     }
 
     std::vector<std::string> candidates = report.preserved;
+    candidates.insert(candidates.end(), result.needsAdministrator.begin(), result.needsAdministrator.end());
     for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(pathExpander(path));
     std::vector<std::string> sharedLocations;
     for (const auto& [location, keeper] : shared) sharedLocations.push_back(pathExpander(location));
@@ -122,7 +150,14 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
         result.remainingDataPaths.push_back(path);
     }
 
-    if (detector_.presence(rule, pathExpander) == InstallationPresence::installed) {
+    auto stillInstalled = detector_.existingPaths(InstallationDetector::expandedLocations(rule.installedPaths, pathExpander));
+    bool onlyForAnAdministrator = std::all_of(stillInstalled.begin(), stillInstalled.end(), [&](const std::string& path) {
+        return std::find(result.needsAdministrator.begin(), result.needsAdministrator.end(), path) !=
+               result.needsAdministrator.end();
+    });
+    if (!stillInstalled.empty() && onlyForAnAdministrator) {
+        result.presence = InstallationPresence::residualData;
+    } else if (detector_.presence(rule, pathExpander) == InstallationPresence::installed) {
         report.failures.push_back(rule.name + " still has installed runtime evidence after cleanup.");
         result.presence = InstallationPresence::installed;
     } else {

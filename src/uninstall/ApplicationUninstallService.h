@@ -22,6 +22,9 @@ struct ApplicationUninstallResult {
     std::vector<std::string> notices;
     /// Why the package manager's uninstall failed, when it ran and failed.
     std::optional<std::string> packageFailure;
+    /// System locations left in place because only an administrator may remove them; they are
+    /// remaining data too.
+    std::vector<std::string> needsAdministrator;
     InstallationPresence presence = InstallationPresence::absent;
     /// Existing data of the tool after the run, sorted, each location once: a path inside another
     /// listed one is counted under it instead.
@@ -50,12 +53,19 @@ public:
 
     static constexpr double kProcessListTimeout = 5.0;
     static constexpr double kNpmTimeout = 45.0;
+    static constexpr double kServiceTimeout = 30.0;
+    /// Whether this process may remove the existing `path` (its folder is writable to it).
+    using RemovalCheck = std::function<bool(const std::string&)>;
 
     explicit ApplicationUninstallService(std::shared_ptr<const SafeDeletionEngine> deletion =
                                              std::make_shared<SafeDeletionEngine>(),
                                          InstallationDetector detector = InstallationDetector(),
                                          ProcessAliveChecker processAliveChecker = liveProcessAliveChecker(nullptr),
-                                         std::shared_ptr<const CommandExecuting> commandRunner = nullptr);
+                                         std::shared_ptr<const CommandExecuting> commandRunner = nullptr,
+                                         RemovalCheck canRemove = parentIsWritable);
+
+    /// The folder holding `path` is writable to this process.
+    [[nodiscard]] static bool parentIsWritable(const std::string& path);
 
     /// The first process whose line holds one of the names (plain, case-sensitive substring search
     /// over `ps` output), leaving out this process and its ancestors, whose command lines may name
@@ -76,11 +86,14 @@ public:
 
 private:
     void uninstallPackage(const std::string& package, ApplicationUninstallResult& result) const;
+    void stopService(const std::string& unit, const PathExpander& pathExpander, const Logger& log,
+                     ApplicationUninstallResult& result) const;
 
     std::shared_ptr<const SafeDeletionEngine> deletion_;
     InstallationDetector detector_;
     ProcessAliveChecker processAliveChecker_;
     std::shared_ptr<const CommandExecuting> commandRunner_;
+    RemovalCheck canRemove_;
 };
 
 }  // namespace tarnwick

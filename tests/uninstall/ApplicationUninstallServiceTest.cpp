@@ -158,6 +158,45 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
     }
 }
 
+TEST_F(ApplicationUninstallServiceTest, SystemLocationsOnlyAnAdministratorMayRemoveAreRemainingData) {
+    writeFile(at("/usr/bin/ollama"), "", 0755);
+    writeFile(at("/usr/share/ollama/.ollama/models/blob"), "x");
+    writeFile(at("~/.ollama/history"), "x");
+    auto forUsOnly = [this](const std::string& path) { return path.rfind(at("/usr"), 0) != 0; };
+    ApplicationUninstallService service(std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
+                                        [](const std::vector<std::string>&) { return std::nullopt; }, runner,
+                                        forUsOnly);
+    auto result = service.uninstall(rule("Ollama"), false, same);
+    EXPECT_TRUE(result.deletionReport.failures.empty()) << joinStrings(result.deletionReport.failures, "\n");
+    EXPECT_FALSE(exists(at("~/.ollama")));
+    EXPECT_TRUE(exists(at("/usr/bin/ollama")));
+    EXPECT_EQ(result.needsAdministrator,
+              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama")}));
+    EXPECT_EQ(result.remainingDataPaths,
+              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama")}));
+    EXPECT_EQ(result.presence, InstallationPresence::residualData) << "data remains, not an error";
+    EXPECT_TRUE(result.succeeded());
+}
+
+TEST_F(ApplicationUninstallServiceTest, AnAdministratorStopsTheServiceBeforeItsFilesGo) {
+    if (geteuid() != 0) GTEST_SKIP() << "only a run as root stops a system service";
+    auto underRoot = [this](const std::string& path) {
+        return path.rfind(root.path(), 0) == 0 ? path : root.path() + path;
+    };
+    writeFile(at("/usr/bin/ollama"), "", 0755);
+    runner->answer("disable", testing::ScriptedRunner::ok(""));
+    auto withoutUnit = service().uninstall(rule("Ollama"), false, underRoot);
+    EXPECT_TRUE(runner->runs().empty()) << "no unit, no systemctl";
+
+    writeFile(root.path() + "/etc/systemd/system/ollama.service", "[Unit]\n");
+    writeFile(at("/usr/bin/ollama"), "", 0755);
+    auto result = service().uninstall(rule("Ollama"), false, underRoot);
+    ASSERT_EQ(runner->runs().size(), 1u);
+    EXPECT_EQ(runner->runs()[0].arguments, (std::vector<std::string>{"systemctl", "disable", "--now", "ollama"}));
+    EXPECT_TRUE(result.succeeded()) << joinStrings(result.deletionReport.failures, "\n");
+    EXPECT_FALSE(exists(at("/usr/bin/ollama")));
+}
+
 // Only the rule's own pattern is a pattern: glob characters in the home folder match themselves.
 TEST_F(ApplicationUninstallServiceTest, GlobCharactersInTheHomeNeverReachASibling) {
     for (std::string home : {"me?", "me*", "me[A]", "me{A,B}", "me\\A", "m[e]?"}) {
