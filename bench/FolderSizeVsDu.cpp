@@ -1,5 +1,6 @@
 // Builds a synthetic HuggingFace cache of 300,000+ entries (blobs, snapshots of links, refs) and
-// times getFolderSize over it beside `du -sb` and `gdu --non-interactive`, warm cache, in one run.
+// times getFolderSize over it beside `du -sb` and `gdu --non-interactive`, warm cache, in one run;
+// then the same beside `du -sb` over a chain of 8,000 nested folders, far deeper than PATH_MAX.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,15 @@ void makeCache(const std::string& root) {
     }
 }
 
+// A chain of `depth` folders "d" with a file at the bottom, built through descriptors.
+void makeChain(const std::string& root, int depth) {
+    mkdir(root.c_str(), 0755);
+    UniqueFd current(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int i = 0; i < depth; ++i) current = makeFolder(current.get(), "d");
+    UniqueFd leaf(openat(current.get(), "leaf", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    if (ftruncate(leaf.get(), 12345) != 0) std::abort();
+}
+
 template <typename Work>
 double best(Work work, int rounds) {
     double fastest = 1e9;
@@ -82,5 +92,19 @@ int main(int argc, char** argv) {
     } else {
         std::printf("getFolderSize, pool:     %.3f s (gdu not installed)\n", pooled);
     }
+
+    constexpr int kDepth = 8000;
+    std::string chain = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-chain";
+    if (access(chain.c_str(), F_OK) != 0) makeChain(chain, kDepth);
+    std::string duChain = "du -sb '" + chain + "' > /dev/null";
+    best([&] { total = tarnwick::getFolderSize(chain); }, 1);
+    double chainSequential = best([&] { total = tarnwick::getFolderSizeSequentially(chain); }, rounds);
+    double chainPooled = best([&] { total = tarnwick::getFolderSize(chain); }, rounds);
+    double chainDu = best([&] { (void)std::system(duChain.c_str()); }, rounds);
+    std::printf("\ntree: %s (%d nested folders), total %lld bytes, best of %d\n", chain.c_str(), kDepth,
+                static_cast<long long>(total), rounds);
+    std::printf("du -sb:                  %.3f s\n", chainDu);
+    std::printf("getFolderSize, 1 thread: %.3f s, ratio to du -sb %.2f\n", chainSequential, chainSequential / chainDu);
+    std::printf("getFolderSize, pool:     %.3f s, ratio to du -sb %.2f\n", chainPooled, chainPooled / chainDu);
     return 0;
 }

@@ -1,16 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarnwick {
 
 /// The sum of the apparent sizes (st_size) of every entry below `path`, files and folders alike,
-/// `path` itself excluded. Symbolic links add nothing and are never followed. 0 when `path` cannot
-/// be opened as a folder. Large trees are walked on a small pool of threads; the result is exact.
+/// `path` itself excluded; a file with several hard links counts once per link. Symbolic links
+/// add nothing and are never followed (`path` itself may be one). A mount point inside the tree
+/// (another device, or a bind mount) adds nothing and is not entered. An entry that vanishes
+/// while the walk runs, or cannot be read, adds nothing. 0 when `path` cannot be opened as a
+/// folder. The walk goes through descriptors alone: any depth, a bounded number of descriptors,
+/// time linear in the entries. Large trees are shared out to a small pool of threads (as many as
+/// the process may start, down to none); the result is exact. Never throws.
 [[nodiscard]] int64_t getFolderSize(const std::string& path);
 
 /// The same on the calling thread alone.
 [[nodiscard]] int64_t getFolderSizeSequentially(const std::string& path);
+
+/// Tests only: `afterListing` is called with each folder's descriptor right after the folder was
+/// listed, before its entries are examined.
+[[nodiscard]] int64_t getFolderSize(const std::string& path, bool parallel,
+                                    const std::function<void(int folderFd)>& afterListing);
 
 }  // namespace tarnwick

@@ -1,13 +1,17 @@
 #include "models/ModelDiscovery.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <optional>
 
 #include "models/FolderSize.h"
 #include "models/OllamaManifestSizer.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/FolderChain.h"
 #include "platform/Text.h"
+#include "platform/UniqueFd.h"
 
 namespace tarnwick {
 
@@ -42,6 +46,23 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A folder of the GGUF search: its listing, how far the search got in it, its path's length.
+struct GgufListing {
+    std::vector<DirectoryEntry> entries;
+    size_t next = 0;
+    size_t pathLength = 0;
+};
+
+// Lists an open folder and enters it; a folder that cannot be listed is skipped.
+bool enterListed(FolderChain<GgufListing>& chain, UniqueFd folder, size_t pathLength) {
+    GgufListing listing{{}, 0, pathLength};
+    // What could be read before a failure part-way still counts, as with readdir.
+    if (readDirectoryEntries(folder.get(), listing.entries) != 0 && listing.entries.empty()) return false;
+    return chain.enter(std::move(folder), std::move(listing));
 }
 
 }  // namespace
@@ -99,30 +120,39 @@ std::vector<LocalModel> ModelDiscovery::scanLMStudioModels() const {
 std::vector<LocalModel> ModelDiscovery::scanGGUFRecursively(const std::string& folder,
                                                             const std::string& rootFolder) {
     std::vector<LocalModel> models;
-    struct Level {
-        std::string folder;
-        std::vector<std::string> names;
-        size_t next = 0;
-    };
-    // An explicit stack keeps the listing order of a recursive search without its depth limit.
-    std::vector<Level> stack;
-    if (auto names = listFolder(folder)) stack.push_back({folder, std::move(*names)});
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.names.size()) {
-            stack.pop_back();
+    UniqueFd start(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!start.valid()) return models;
+    // The current folder's path, grown on the way down and cut on the way up; only a find copies it.
+    std::string path = folder;
+    FolderChain<GgufListing> chain;
+    if (!enterListed(chain, std::move(start), path.size())) return models;
+    const std::string rootPrefix = rootFolder + "/";
+    while (!chain.empty()) {
+        GgufListing& here = chain.current();
+        if (here.next == here.entries.size()) {
+            chain.leave();
+            if (!chain.empty()) path.resize(chain.current().pathLength);
             continue;
         }
-        std::string path = level.folder + "/" + level.names[level.next++];
+        const DirectoryEntry& entry = here.entries[here.next++];
+        if (entry.type == DT_LNK) continue;
+        bool named = endsWith(entry.name, ".gguf");
+        if (entry.type == DT_REG && !named) continue;  // cannot be a model: spared the stat
         struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+        if (fstatat(chain.currentFd(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(info.st_mode)) continue;
         if (S_ISDIR(info.st_mode)) {
-            if (auto names = listFolder(path)) stack.push_back({path, std::move(*names)});
+            UniqueFd child(openat(chain.currentFd(), entry.name.c_str(), kOpenFolder));
+            if (!child.valid()) continue;
+            size_t length = path.size();
+            path.append("/").append(entry.name);
+            if (!enterListed(chain, std::move(child), path.size())) path.resize(length);
             continue;
         }
-        if (!endsWith(path, ".gguf")) continue;
-        std::string name = replaceAll(path, rootFolder + "/", "");
-        models.push_back({name, kLMStudioSource, static_cast<int64_t>(info.st_size), path, false});
+        if (!named) continue;
+        std::string full = path + "/" + entry.name;
+        models.push_back({replaceAll(full, rootPrefix, ""), kLMStudioSource, static_cast<int64_t>(info.st_size),
+                          std::move(full), false});
     }
     return models;
 }

@@ -1,15 +1,24 @@
 #include "models/ModelDiscovery.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
+#include <sstream>
+
+#include "deletion/SafeDeletionEngine.h"
 #include "platform/ByteCount.h"
+#include "platform/UniqueFd.h"
+#include "process/ShellCommandRunner.h"
 #include "support/ScratchHome.h"
 
 namespace tarnwick {
 namespace {
 
 using testing::makeDirectories;
+using testing::ScratchDirectory;
 using testing::writeFile;
 
 class ModelDiscoveryTest : public ::testing::Test {
@@ -90,6 +99,71 @@ TEST_F(ModelDiscoveryTest, LMStudioFindsGgufInBothRootsSkippingLinksAndOtherCase
     EXPECT_EQ(models[0].source, "LM Studio (GGUF)");
     EXPECT_EQ(models[1].name, "x.gguf");
     EXPECT_EQ(lines, (std::vector<std::string>{"Scanning LM Studio models...", "Scanning LM Studio models..."}));
+}
+
+TEST_F(ModelDiscoveryTest, LMStudioFindsGgufDeeperThanPathMax) {
+    std::string first = home(".cache/lm-studio/models");
+    writeFile(first + "/pub/shallow.gguf", "12");
+    // 3,000 levels of "d" below pub/, built through descriptors: the path is far past PATH_MAX.
+    UniqueFd current(open((first + "/pub").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string relative = "pub";
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(mkdirat(current.get(), "d", 0755), 0);
+        current = UniqueFd(openat(current.get(), "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(current.valid());
+        relative += "/d";
+    }
+    UniqueFd file(openat(current.get(), "q8.gguf", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(ftruncate(file.get(), 4096), 0);
+    auto models = discovery().scanLMStudioModels();
+    (void)SafeDeletionEngine().deleteItem(first + "/pub/d", false);  // quicker than path-based clean-up this deep
+    ASSERT_EQ(models.size(), 2u) << "the file " << relative.size() << " bytes below the root is missing";
+    EXPECT_EQ(models[0].name.size() + models[1].name.size(), relative.size() + 24);
+    for (const auto& model : models) {
+        EXPECT_TRUE(model.name == "pub/shallow.gguf" || model.name == relative + "/q8.gguf");
+        EXPECT_EQ(model.path, first + "/" + model.name);
+        EXPECT_EQ(model.sizeBytes, model.name == "pub/shallow.gguf" ? 2 : 4096);
+    }
+}
+
+// What find lists as models: every entry that is neither a link nor a folder and whose name ends
+// in ".gguf", depth first in listing order, as "path<TAB>size".
+std::vector<std::string> findModels(const std::string& root) {
+    auto result = ShellCommandRunner().run(
+        "/usr/bin/find", {root, "-mindepth", "1", "!", "-type", "l", "!", "-type", "d", "-name", "*.gguf", "-printf", "%p\t%s\n"},
+        60);
+    std::vector<std::string> lines;
+    std::istringstream text(result.stdoutText);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ModelDiscoveryTest, LMStudioListsWhatFindListsInTheSameOrder) {
+    std::string first = home(".cache/lm-studio/models");
+    std::mt19937 random(11);
+    for (int round = 0; round < 10; ++round) {
+        ScratchDirectory outside("outside");
+        writeFile(outside / "far.gguf", "far");
+        testing::removeTree(first);
+        makeDirectories(first);
+        std::vector<std::string> folders{first};
+        for (int i = 0; i < 300; ++i) {
+            std::string path = folders[random() % folders.size()] + "/e" + std::to_string(i);
+            switch (random() % 6) {
+                case 0: makeDirectories(path + ".gguf"); folders.push_back(path + ".gguf"); break;
+                case 1: makeDirectories(path); folders.push_back(path); break;
+                case 2: symlink((random() % 2 ? outside.path() : folders[random() % folders.size()]).c_str(), (path + ".gguf").c_str()); break;
+                case 3: writeFile(path + (random() % 2 ? ".GGUF" : ".bin"), "x"); break;
+                default: writeFile(path + ".gguf", std::string(random() % 300, 'g')); break;
+            }
+        }
+        std::vector<std::string> found;
+        for (const auto& model : discovery().scanLMStudioModels()) {
+            EXPECT_EQ(model.name, model.path.substr(first.size() + 1)) << round;
+            found.push_back(model.path + "\t" + std::to_string(model.sizeBytes));
+        }
+        EXPECT_EQ(found, findModels(first)) << round;
+    }
 }
 
 TEST(LocalModel, IdentityAndEquality) {
