@@ -6,21 +6,12 @@
 
 #include "platform/Glob.h"
 #include "platform/UserLocations.h"
+#include "platform/FileExistence.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool itemExists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-bool itemOrLinkExists(const std::string& path) {
-    if (itemExists(path)) return true;
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
 
 std::vector<std::string> expandedLocation(const std::string& rulePath,
                                           const InstallationDetector::PathExpander& expander) {
@@ -41,7 +32,7 @@ bool anyExists(const std::vector<std::string>& rulePaths, const InstallationDete
 
 }  // namespace
 
-InstallationDetector::InstallationDetector() : InstallationDetector(itemExists, itemOrLinkExists) {}
+InstallationDetector::InstallationDetector() : InstallationDetector(itemExists, itemExistsWithoutFollowing) {}
 
 InstallationDetector::InstallationDetector(PathPredicate installed, PathPredicate residual)
     : installedPathExists(std::move(installed)), residualPathExists(std::move(residual)) {}

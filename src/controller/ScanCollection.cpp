@@ -7,6 +7,7 @@
 #include "docker/DockerScanner.h"
 #include "models/ModelDiscovery.h"
 #include "platform/UserLocations.h"
+#include "platform/PathText.h"
 
 namespace tarnwick {
 
@@ -23,7 +24,7 @@ bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& e
     for (const auto& path : catalogue.rule(entry.name).scanResidualDataPaths()) data.push_back(expandPath(path));
     for (const auto& existing : InstallationDetector().existingPaths(data)) {
         bool shared = std::any_of(keepers.begin(), keepers.end(), [&](const auto& keeper) {
-            return isInsideLocation(existing, expandPath(keeper.first));
+            return isSameOrInside(existing, expandPath(keeper.first));
         });
         if (!shared) return false;
     }

@@ -1,13 +1,9 @@
 #include "controller/SharedData.h"
+#include "platform/PathText.h"
 
 #include <algorithm>
 
 namespace tarnwick {
-
-bool isInsideLocation(const std::string& path, const std::string& location) {
-    return path == location || (path.size() > location.size() && path.compare(0, location.size(), location) == 0 &&
-                                path[location.size()] == '/');
-}
 
 std::map<std::string, std::string> sharedDataKeepers(const ApplicationCatalogue& catalogue,
                                                      const std::string& appName, const std::vector<AppInfo>& apps,
@@ -20,7 +16,7 @@ std::map<std::string, std::string> sharedDataKeepers(const ApplicationCatalogue&
         for (const auto& theirs : catalogue.rule(other.name).scanResidualDataPaths()) {
             for (const auto& ours : ownData) {
                 // One inside the other: removing ours would take theirs, or part of it, along.
-                if (isInsideLocation(ours, theirs) || isInsideLocation(theirs, ours)) {
+                if (isSameOrInside(ours, theirs) || isSameOrInside(theirs, ours)) {
                     keepers.emplace(ours, other.displayName);
                 }
             }

@@ -18,7 +18,4 @@ namespace tarnwick {
                                                                    const std::vector<AppInfo>& apps,
                                                                    const std::set<std::string>& removing);
 
-/// Whether `path` is `location` or lies inside it.
-[[nodiscard]] bool isInsideLocation(const std::string& path, const std::string& location);
-
 }  // namespace tarnwick

@@ -112,7 +112,7 @@ std::variant<DockerConnection, std::string> resolveConnection(const DockerScanne
 template <typename Record, typename Reader>
 std::vector<Record> readLines(const std::string& text, Reader read, size_t& unreadable) {
     std::vector<Record> records;
-    for (const auto& line : DockerScanner::nonemptyLines(text)) {
+    for (const auto& line : nonemptyLines(text)) {
         if (auto record = read(line)) {
             records.push_back(std::move(*record));
         } else {
@@ -137,7 +137,7 @@ std::optional<std::set<std::string>> imagesInUse(const ConnectedClient& client,
             "Could not determine which images are in use; removal is disabled until the next successful scan.");
         return std::nullopt;
     }
-    auto lines = DockerScanner::nonemptyLines(inspected.stdoutText);
+    auto lines = nonemptyLines(inspected.stdoutText);
     bool complete = lines.size() == containers.size() &&
                     std::all_of(lines.begin(), lines.end(), [](auto& l) { return isFullImageID(l); });
     if (!complete) {
@@ -180,19 +180,6 @@ DockerScanner::DockerScanner(std::shared_ptr<const CommandExecuting> commands,
 std::string DockerScanner::startHint() { return kStartHint; }
 
 DockerScanner::Environment DockerScanner::processEnvironment() { return tarnwick::processEnvironment(); }
-
-std::vector<std::string> DockerScanner::nonemptyLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        auto line = trimWhitespace(std::string_view(text).substr(start, end - start));
-        if (!line.empty()) lines.emplace_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 DockerAvailability DockerScanner::scan() const {
     auto executable = locator_->locate();

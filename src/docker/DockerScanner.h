@@ -30,8 +30,6 @@ public:
 
     /// The current process's environment.
     [[nodiscard]] static Environment processEnvironment();
-    /// Lines of `text`, each trimmed, empty ones dropped.
-    [[nodiscard]] static std::vector<std::string> nonemptyLines(const std::string& text);
 
 private:
     std::shared_ptr<const CommandExecuting> commands_;

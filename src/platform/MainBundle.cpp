@@ -1,4 +1,5 @@
 #include "platform/MainBundle.h"
+#include "platform/PathText.h"
 
 #include <unistd.h>
 
@@ -27,17 +28,6 @@ std::string resolvedExecutable() {
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
     return length > 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : std::string();
 #endif
-}
-
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string lastComponent(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

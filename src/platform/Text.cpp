@@ -45,6 +45,27 @@ std::string_view trimWhitespace(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> nonemptyLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (const auto& line : splitLines(text)) {
+        auto trimmed = trimWhitespace(line);
+        if (!trimmed.empty()) lines.emplace_back(trimmed);
+    }
+    return lines;
+}
+
 }  // namespace tarnwick
 
 namespace tarnwick {

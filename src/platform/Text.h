@@ -15,6 +15,17 @@ namespace tarnwick {
 /// The parts with `separator` between neighbours.
 [[nodiscard]] std::string joinStrings(const std::vector<std::string>& parts, std::string_view separator);
 
+/// The lines of `text` as they are, without their "\n"; a last line without one counts.
+[[nodiscard]] std::vector<std::string> splitLines(std::string_view text);
+
+/// The lines of `text`, each trimmed, empty ones dropped.
+[[nodiscard]] std::vector<std::string> nonemptyLines(std::string_view text);
+
+/// Whether `text` ends with `suffix`.
+[[nodiscard]] inline bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
 /// Whether `text` starts with `prefix`.
 [[nodiscard]] inline bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;

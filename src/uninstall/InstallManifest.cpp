@@ -5,6 +5,7 @@
 #include "deletion/PathForms.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"
+#include "platform/PathText.h"
 
 namespace tarnwick {
 
@@ -12,22 +13,12 @@ namespace {
 
 constexpr size_t kMaximumManifestBytes = 1 << 20;
 
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::vector<std::string> manifestFiles(const std::string& text) {
     std::vector<std::string> files;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!trimWhitespace(line).empty()) files.push_back(line);
-        start = end + 1;
+    for (auto& line : splitLines(text)) {
+        if (!trimWhitespace(line).empty()) files.push_back(std::move(line));
     }
     return files;
 }

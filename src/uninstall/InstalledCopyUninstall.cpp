@@ -7,24 +7,16 @@
 #include "deletion/PathForms.h"
 #include "platform/Text.h"
 #include "uninstall/SelfUninstallService.h"
+#include "platform/FileExistence.h"
+#include "platform/PathText.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool existsWithoutFollowing(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 std::vector<std::string> existing(const std::vector<std::string>& paths) {
     std::vector<std::string> found;
-    std::copy_if(paths.begin(), paths.end(), std::back_inserter(found), existsWithoutFollowing);
+    std::copy_if(paths.begin(), paths.end(), std::back_inserter(found), itemExistsWithoutFollowing);
     return found;
 }
 
@@ -56,7 +48,7 @@ std::vector<std::string> checkFiles(const InstallManifest& manifest, const std::
             messages.push_back("The install manifest names a folder, not a file: " + file);
         }
         if (auto refusal = deletion.deletionRefusal(file)) messages.push_back(*refusal);
-        if (existsWithoutFollowing(file) && access(parentOf(file).c_str(), W_OK) != 0) {
+        if (itemExistsWithoutFollowing(file) && access(parentOf(file).c_str(), W_OK) != 0) {
             messages.push_back("Cleanup parent is not writable: " + parentOf(file));
         }
     }
@@ -81,7 +73,7 @@ SelfUninstallResult SelfUninstallService::uninstallInstalledCopy(const InstallMa
         return result;
     }
     for (const auto& path : everything) {
-        if (!existsWithoutFollowing(path)) continue;
+        if (!itemExistsWithoutFollowing(path)) continue;
         auto report = deletion_->deleteItem(path, false, {}, false);
         result.removedPaths.insert(result.removedPaths.end(), report.removed.begin(), report.removed.end());
         result.failures.insert(result.failures.end(), report.failures.begin(), report.failures.end());

@@ -10,6 +10,8 @@
 #include "platform/PropertyList.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"
+#include "platform/FileExistence.h"
+#include "platform/PathText.h"
 
 namespace tarnwick {
 
@@ -17,22 +19,12 @@ namespace {
 
 constexpr size_t kMaximumInfoPlistBytes = 4 << 20;
 
-bool itemExistsWithoutFollowingSymlink(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
 bool isWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
-
-std::string parentOf(const std::string& standardized) {
-    auto slash = standardized.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : standardized.substr(0, slash);
-}
 
 std::optional<std::string> nearestExistingParent(const std::string& path) {
     std::string current = parentOf(standardizedPath(path));
-    while (current != "/" && !itemExistsWithoutFollowingSymlink(current)) current = parentOf(current);
-    if (!itemExistsWithoutFollowingSymlink(current)) return std::nullopt;
+    while (current != "/" && !itemExistsWithoutFollowing(current)) current = parentOf(current);
+    if (!itemExistsWithoutFollowing(current)) return std::nullopt;
     return current;
 }
 
@@ -40,7 +32,7 @@ std::vector<std::string> existingPaths(const std::vector<std::string>& paths) {
     std::vector<std::string> result;
     for (const auto& path : paths) {
         std::string standardized = standardizedPath(path);
-        if (itemExistsWithoutFollowingSymlink(standardized)) result.push_back(standardized);
+        if (itemExistsWithoutFollowing(standardized)) result.push_back(standardized);
     }
     return result;
 }
@@ -86,7 +78,7 @@ std::vector<std::string> SelfUninstallService::validate(const std::string& bundl
     bool approved = false;
     for (const auto& directory : allowedApplicationDirectories_) approved |= standardizedPath(directory) == parent;
     if (!approved) return {"Self-uninstall is limited to a direct child of an approved Applications directory."};
-    if (!itemExistsWithoutFollowingSymlink(bundle)) return {"The app bundle no longer exists."};
+    if (!itemExistsWithoutFollowing(bundle)) return {"The app bundle no longer exists."};
 
     std::vector<std::string> messages;
     struct stat info;
@@ -136,7 +128,7 @@ SelfUninstallResult SelfUninstallService::uninstall(const std::string& bundlePat
         return report.failures.empty();
     };
     for (const auto& path : data) {
-        if (!itemExistsWithoutFollowingSymlink(path)) continue;
+        if (!itemExistsWithoutFollowing(path)) continue;
         if (!remove(path)) {
             result.remainingPaths = existingPaths(everything);
             return result;

@@ -1,3 +1,4 @@
+#include "platform/PathText.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,38 @@ TEST(Text, TrimWhitespace) {
     EXPECT_EQ(trimWhitespace(" \t\n word \r\n"), "word");
     EXPECT_EQ(trimWhitespace("\n\n"), "");
     EXPECT_EQ(trimWhitespace("a b"), "a b");
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+TEST(PathText, FolderPartsAndContainment) {
+    EXPECT_EQ(parentOf("/a/b"), "/a");
+    EXPECT_EQ(parentOf("/a"), "/");
+    EXPECT_EQ(parentOf("name"), ".");
+    EXPECT_EQ(lastComponent("/a/b"), "b");
+    EXPECT_EQ(lastComponent("b"), "b");
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a", true}, {"/a", "/a", true},  {"/ab", "/a", false},
+        {"/a", "/a/b", false}, {"/x", "/", true},  {"x", "/", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSameOrInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
+TEST(Text, LinesAsTheyAreAndTrimmed) {
+    EXPECT_EQ(splitLines("a\n\n b \nlast"), (std::vector<std::string>{"a", "", " b ", "last"}));
+    EXPECT_EQ(splitLines("a\n"), std::vector<std::string>{"a"});
+    EXPECT_EQ(nonemptyLines("a\n\n b \r\n"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(endsWith("model.gguf", ".gguf"));
+    EXPECT_FALSE(endsWith("gguf", ".gguf"));
 }
 
 }  // namespace
