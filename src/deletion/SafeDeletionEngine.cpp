@@ -46,7 +46,7 @@ std::optional<std::string> relativeRefusal(const std::string& path) {
 }  // namespace
 
 SafeDeletionEngine::SafeDeletionEngine(CredentialMatcher matcher, Hooks hooks)
-    : matcher_(std::move(matcher)), hooks_(std::move(hooks)) {}
+    : matcher_(matcher), hooks_(std::move(hooks)) {}
 
 std::optional<std::string> SafeDeletionEngine::deletionRefusal(const std::string& path) const {
     if (auto refusal = relativeRefusal(path)) return refusal;
