@@ -7,6 +7,7 @@
 #include "docker/DockerScanner.h"
 #include "models/ModelDiscovery.h"
 #include "platform/UserLocations.h"
+#include "platform/Concurrently.h"
 #include "platform/PathText.h"
 
 namespace tarnwick {
@@ -36,6 +37,8 @@ bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& e
 ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps) {
     const OperationServices& services = *context.services;
     ScanSnapshot snapshot;
+    // The Docker client answers within its own time-outs; the filesystem work goes on meanwhile.
+    Concurrently docker([&] { snapshot.docker = DockerScanner(services.commandRunner, services.dockerLocator).scan(); });
     InstallationDetector detector;
     for (AppInfo entry : apps) {
         ApplicationDetectionRule rule = services.catalogue.rule(entry.name);
@@ -66,7 +69,7 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
                        discovery.scanLMStudioModels()}) {
         snapshot.models.insert(snapshot.models.end(), found.begin(), found.end());
     }
-    snapshot.docker = DockerScanner(services.commandRunner, services.dockerLocator).scan();
+    docker.wait();
     return snapshot;
 }
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "docker/DockerIdentifiers.h"
+#include "platform/Concurrently.h"
 #include "platform/Environment.h"
 #include "platform/Text.h"
 
@@ -196,7 +197,12 @@ DockerAvailability DockerScanner::scan() const {
             probe.diagnostic());
     }
 
+    // The two listings do not depend on each other: each waits only for its own answer.
+    CommandResult images;
+    Concurrently imageListing(
+        [&] { images = client.run({"image", "ls", "--no-trunc", "--format", "{{json .}}"}, kListTimeout); });
     auto listed = client.run({"container", "ls", "-a", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
+    imageListing.wait();
     if (!listed.succeeded()) {
         return DockerAvailability::daemonUnavailable("Docker connection '" + connection.displayName +
                                                      "' responded, but its container inventory failed. " +
@@ -207,7 +213,6 @@ DockerAvailability DockerScanner::scan() const {
         listed.stdoutText, [&](const std::string& line) { return readContainer(line, connection); },
         unreadableContainers);
 
-    auto images = client.run({"image", "ls", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
     if (!images.succeeded()) {
         return DockerAvailability::available(connection, containers, {},
                                              "Image inventory failed: " + images.diagnostic());
