@@ -38,7 +38,6 @@ public:
         return run(executable, arguments, kDefaultTimeout);
     }
 
-    [[nodiscard]] const Environment& environment() const { return environment_; }
 
 private:
     Environment environment_;
