@@ -11,7 +11,7 @@ namespace tarnwick {
 /// Starts `body` on a new thread. Throws std::system_error when the system gives no more threads.
 using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
-/// Test seams of a removal; both may be empty.
+/// Test seams of a removal; each may be empty.
 struct RemovalHooks {
     /// Gets each directory's path in caller form right after it was opened and listed.
     std::function<void(const std::string&)> afterOpeningDirectory;

@@ -120,7 +120,7 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
     }
 
     if (!preserveCredentials) {
-        return removeTreeInParallel(holder, name, path, {hooks_.afterOpeningDirectory, hooks_.startThread});
+        return removeTreeInParallel(holder, name, path, hooks_);
     }
 
     std::set<std::string> explicitSet(explicitCredentials.begin(), explicitCredentials.end());

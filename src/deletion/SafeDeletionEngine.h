@@ -20,13 +20,10 @@ namespace tarnwick {
 /// threads.
 class SafeDeletionEngine {
 public:
-    /// Observation points and fault seams for tests that stage races and failures.
-    struct Hooks {
-        /// Called with a directory's path (caller's form) right after the walk opened and listed it.
-        std::function<void(const std::string&)> afterOpeningDirectory;
-        /// Starts the Shield-off removal's helper threads; empty: std::thread.
-        ThreadStarter startThread;
-    };
+    /// Observation points and fault seams for tests that stage races and failures: a directory's
+    /// path (caller's form) right after a walk opened and listed it, and the starter of the
+    /// Shield-off removal's helper threads.
+    using Hooks = RemovalHooks;
 
     explicit SafeDeletionEngine(CredentialMatcher matcher = CredentialMatcher(), Hooks hooks = {});
 
