@@ -17,8 +17,12 @@ std::string withKeptCount(const std::string& path, const ApplicationUninstallRes
     if (std::find(administrative.begin(), administrative.end(), path) != administrative.end()) {
         return path + " (needs administrator rights)";
     }
+    auto reason = result.deletionReport.preservationReasons.find(path);
     auto inside = result.keptInside.find(path);
-    if (inside == result.keptInside.end()) return path;
+    if (inside == result.keptInside.end()) {
+        return reason == result.deletionReport.preservationReasons.end() ? path
+                                                                          : path + " (kept: " + reason->second + ")";
+    }
     int count = inside->second;
     return path + " (" + std::to_string(count) + " kept item" + (count == 1 ? "" : "s") + " inside)";
 }
@@ -61,7 +65,8 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
         }
         for (const auto& notice : result.notices) context.log(notice);
         if (result.packageFailure) failures.push_back(app.displayName + " package cleanup: " + *result.packageFailure);
-        removedTotal += static_cast<int>(result.deletionReport.removed.size());
+        // Everything unlinked, what lay inside removed folders included.
+        removedTotal += static_cast<int>(result.deletionReport.removedItemCount);
         context.progress("Removing\u2026 " + std::to_string(removedTotal) + " item" + (removedTotal == 1 ? "" : "s") +
                          " so far");
         for (const auto& path : result.deletionReport.preserved) context.log("[Safety Shield] Preserved: " + path);
