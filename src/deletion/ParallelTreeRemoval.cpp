@@ -109,8 +109,8 @@ private:
 
     // Opens a directory below `parentFd` as a node, unless it lies on another mount than the
     // target. 0, kOtherMount, or the error that kept it from opening.
-    int open(const std::shared_ptr<Node>& parent, int parentFd, const std::string& name, const std::string& path,
-             std::shared_ptr<Node>& opened) {
+    int open(const std::shared_ptr<Node>& parent, int parentFd, const std::string& name,
+             const std::string& path, std::shared_ptr<Node>& opened) {
         auto node = std::make_shared<Node>();
         node->fd.reset(openat(parentFd, name.c_str(), kOpenDirectory));
         struct stat info;
@@ -243,7 +243,8 @@ private:
             if (int error = open(holder, fd, entry.name, path, child)) {
                 if (error == kOtherMount) {
                     keepOtherMount(node, entry.name);
-                } else if (error == ENOTDIR || error == ELOOP) {  // swapped for a file or a link: not descended
+                } else if (error == ENOTDIR ||
+                           error == ELOOP) {  // swapped for a file or a link: not descended
                     if (unlinkat(fd, entry.name.c_str(), 0) == 0) {
                         ++removedCount_;
                     } else if (errno != ENOENT) {

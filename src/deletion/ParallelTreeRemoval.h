@@ -26,7 +26,7 @@ struct RemovalHooks {
 /// started the calling thread does all the work. The walk goes on past errors. The report lists
 /// `caller` as removed when the tree is gone; else what stayed (mount points, kept) and one
 /// failure per item that could not be removed; an entry that vanishes meanwhile is no failure.
-[[nodiscard]] DeletionReport removeTreeInParallel(int parent, const std::string& name, const std::string& caller,
-                                                  const RemovalHooks& hooks);
+[[nodiscard]] DeletionReport removeTreeInParallel(int parent, const std::string& name,
+                                                  const std::string& caller, const RemovalHooks& hooks);
 
 }  // namespace tarnwick

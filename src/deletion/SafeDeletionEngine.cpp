@@ -20,7 +20,8 @@ namespace {
 const std::string kRefusalPrefix = "Refusing to traverse symlink ancestor: ";
 const std::string kRelativeRefusal = "Refusing to delete a relative path: ";
 const std::string kEmptyRefusal = "Refusing to delete an empty path";
-const std::string kElsewhereRefusal = "Refusing to delete a path whose \"..\" leads elsewhere than it reads: ";
+const std::string kElsewhereRefusal =
+    "Refusing to delete a path whose \"..\" leads elsewhere than it reads: ";
 
 bool isInsideOrEqual(const std::string& path, const std::string& container) {
     return path == container ||
@@ -57,15 +58,16 @@ std::optional<std::string> SafeDeletionEngine::deletionRefusal(const std::string
     auto* parent = std::get_if<OpenedParent>(&lookup);
     if (parent != nullptr && hasParentComponent(path)) {
         int error = 0;
-        if (resolveAsWritten(path, parent->directory.get(), parent->name, error) == WrittenResolution::elsewhere) {
+        if (resolveAsWritten(path, parent->directory.get(), parent->name, error) ==
+            WrittenResolution::elsewhere) {
             return kElsewhereRefusal + path;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> SafeDeletionEngine::protection(const std::string& canonical,
-                                                          const std::vector<std::string>& explicitCredentials) const {
+std::optional<std::string> SafeDeletionEngine::protection(
+    const std::string& canonical, const std::vector<std::string>& explicitCredentials) const {
     if (auto reason = matcher_.credentialReason(canonical)) return credentialPreservationReason(*reason);
     for (const auto& credential : explicitCredentials) {
         if (isInsideOrEqual(canonical, credential)) return std::string(kReasonExplicitCredential);
@@ -83,9 +85,11 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
     if (standardized == "/") return failure(pathFailure(path, EBUSY));
 
     auto lookup = openParent(standardized);
-    if (auto* refused = std::get_if<RefusedAncestor>(&lookup)) return failure(kRefusalPrefix + refused->ancestor);
+    if (auto* refused = std::get_if<RefusedAncestor>(&lookup))
+        return failure(kRefusalPrefix + refused->ancestor);
     if (std::holds_alternative<MissingAncestor>(lookup)) return {};
-    if (auto* broken = std::get_if<AncestorFailure>(&lookup)) return failure(pathFailure(path, broken->error));
+    if (auto* broken = std::get_if<AncestorFailure>(&lookup))
+        return failure(pathFailure(path, broken->error));
     auto& parent = std::get<OpenedParent>(lookup);
     int holder = parent.directory.get();
     const std::string& name = parent.name;
@@ -93,10 +97,14 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
     if (hasParentComponent(path)) {
         int error = 0;
         switch (resolveAsWritten(path, holder, name, error)) {
-            case WrittenResolution::same: break;
-            case WrittenResolution::elsewhere: return failure(kElsewhereRefusal + path);
-            case WrittenResolution::missing: return {};
-            case WrittenResolution::failed: return failure(pathFailure(path, error));
+            case WrittenResolution::same:
+                break;
+            case WrittenResolution::elsewhere:
+                return failure(kElsewhereRefusal + path);
+            case WrittenResolution::missing:
+                return {};
+            case WrittenResolution::failed:
+                return failure(pathFailure(path, error));
         }
     }
 
@@ -107,7 +115,8 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
     }
 
     std::vector<std::string> explicitCredentials;
-    for (const auto& credential : explicitCredentialPaths) explicitCredentials.push_back(canonicalPath(credential));
+    for (const auto& credential : explicitCredentialPaths)
+        explicitCredentials.push_back(canonicalPath(credential));
 
     if (preserveCredentials) {
         if (auto reason = protection(canonical, explicitCredentials)) return kept(path, std::move(*reason));

@@ -40,8 +40,8 @@ public:
 
 private:
     /// Why the Shield keeps the target (canonical form) as a whole; none when it does not.
-    [[nodiscard]] std::optional<std::string> protection(const std::string& canonical,
-                                                        const std::vector<std::string>& explicitCredentials) const;
+    [[nodiscard]] std::optional<std::string> protection(
+        const std::string& canonical, const std::vector<std::string>& explicitCredentials) const;
 
     CredentialMatcher matcher_;
     Hooks hooks_;

@@ -97,7 +97,8 @@ private:
     [[nodiscard]] bool holdsExplicitInside(const std::string& directory) const {
         if (!shield() || policy_.explicitCredentials == nullptr) return false;
         for (const auto& credential : *policy_.explicitCredentials) {
-            if (credential.size() > directory.size() + 1 && credential.compare(0, directory.size(), directory) == 0 &&
+            if (credential.size() > directory.size() + 1 &&
+                credential.compare(0, directory.size(), directory) == 0 &&
                 credential[directory.size()] == '/') {
                 return true;
             }
@@ -132,7 +133,9 @@ private:
         if (depth >= limit) stack_[depth - limit].fd.reset();
     }
 
-    void fail(size_t index, int error) { stack_[index].outcomes.addFailure(pathFailure(callerForm(), error)); }
+    void fail(size_t index, int error) {
+        stack_[index].outcomes.addFailure(pathFailure(callerForm(), error));
+    }
 
     void keep(size_t index, const std::string& name, std::string reason, bool isProtected) {
         stack_[index].outcomes.addKept(name, std::move(reason), isProtected);
@@ -168,7 +171,8 @@ private:
     void visit(size_t index, const DirectoryEntry& entry) {
         int directory = stack_[index].fd.get();
         if (shield()) {
-            if (auto reason = protection(index, entry.name)) return keep(index, entry.name, std::move(*reason), true);
+            if (auto reason = protection(index, entry.name))
+                return keep(index, entry.name, std::move(*reason), true);
         }
         unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
@@ -195,7 +199,8 @@ private:
                 return push(std::move(child));
             }
             if (error == ENOENT) return;  // gone meanwhile: nothing left to do
-            if (error == kOtherMount) return keep(index, entry.name, std::string(kReasonOtherFilesystem), true);
+            if (error == kOtherMount)
+                return keep(index, entry.name, std::string(kReasonOtherFilesystem), true);
             if (error != ENOTDIR && error != ELOOP) return fail(index, error);
             // Swapped for a file or a link since it was listed: not descended.
         }
@@ -255,9 +260,15 @@ private:
     void settle(Frame& frame, Fate fate) {
         if (stack_.empty()) {
             switch (fate) {
-                case Fate::removed: final_ = {{caller_}, {}, {}}; break;
-                case Fate::keptAsUncertain: final_ = keptTarget(kReasonUncertainData); break;
-                case Fate::kept: final_ = std::move(frame.outcomes).report(); break;
+                case Fate::removed:
+                    final_ = {{caller_}, {}, {}};
+                    break;
+                case Fate::keptAsUncertain:
+                    final_ = keptTarget(kReasonUncertainData);
+                    break;
+                case Fate::kept:
+                    final_ = std::move(frame.outcomes).report();
+                    break;
             }
             return;
         }
@@ -266,8 +277,12 @@ private:
             case Fate::removed:
                 if (shield()) stack_[parent].outcomes.addRemoved(std::move(frame.name));
                 break;
-            case Fate::keptAsUncertain: keep(parent, frame.name, std::string(kReasonUncertainData), false); break;
-            case Fate::kept: stack_[parent].outcomes.absorb(std::move(frame.outcomes)); break;
+            case Fate::keptAsUncertain:
+                keep(parent, frame.name, std::string(kReasonUncertainData), false);
+                break;
+            case Fate::kept:
+                stack_[parent].outcomes.absorb(std::move(frame.outcomes));
+                break;
         }
     }
 
@@ -277,7 +292,8 @@ private:
         FolderOutcomes collected;
         for (auto& frame : stack_) {
             if (frame.outcomes.holdsNames()) {
-                frame.outcomes.spell(caller_ + path_.substr(canonical_.size(), frame.pathLength - canonical_.size()));
+                frame.outcomes.spell(caller_ +
+                                     path_.substr(canonical_.size(), frame.pathLength - canonical_.size()));
             }
             collected.absorb(std::move(frame.outcomes));
         }

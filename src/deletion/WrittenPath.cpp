@@ -41,7 +41,8 @@ bool hasParentComponent(std::string_view path) {
     return false;
 }
 
-WrittenResolution resolveAsWritten(const std::string& path, int lexicalParent, const std::string& name, int& error) {
+WrittenResolution resolveAsWritten(const std::string& path, int lexicalParent, const std::string& name,
+                                   int& error) {
     std::string written = withoutTrailingDots(path);
     size_t slash = written.rfind('/');
     std::string last = written.substr(slash + 1);
@@ -49,7 +50,8 @@ WrittenResolution resolveAsWritten(const std::string& path, int lexicalParent, c
     struct stat real;
     if (last == "..") {
         // The target is the directory that ".." reaches: compare it with the lexical target.
-        if (fstatat(lexicalParent, name.c_str(), &lexical, AT_SYMLINK_NOFOLLOW) != 0) return unresolved(error);
+        if (fstatat(lexicalParent, name.c_str(), &lexical, AT_SYMLINK_NOFOLLOW) != 0)
+            return unresolved(error);
         if (stat(written.c_str(), &real) != 0) return unresolved(error);
     } else {
         if (fstat(lexicalParent, &lexical) != 0) return unresolved(error);

@@ -20,7 +20,7 @@ enum class WrittenResolution {
 
 /// Compares the written form of the absolute `path` with its lexical one: the target `name` in the
 /// open directory `lexicalParent`. `error` receives the errno when the answer is `failed`.
-[[nodiscard]] WrittenResolution resolveAsWritten(const std::string& path, int lexicalParent, const std::string& name,
-                                                 int& error);
+[[nodiscard]] WrittenResolution resolveAsWritten(const std::string& path, int lexicalParent,
+                                                 const std::string& name, int& error);
 
 }  // namespace tarnwick

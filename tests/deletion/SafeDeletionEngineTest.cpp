@@ -49,7 +49,8 @@ TEST_F(SafeDeletionEngineTest, ShieldOnKeepsExplicitCredentialAndRemovesTheRest)
     EXPECT_EQ(sorted(report.removed), sorted({d + "/settings.json", d + "/projects"}));
     EXPECT_EQ(report.preserved, std::vector<std::string>{d + "/.credentials.json"});
     EXPECT_TRUE(report.failures.empty());
-    EXPECT_EQ(report.preservationReasons.at(d + "/.credentials.json"), credentialReasonFor(d + "/.credentials.json"));
+    EXPECT_EQ(report.preservationReasons.at(d + "/.credentials.json"),
+              credentialReasonFor(d + "/.credentials.json"));
     EXPECT_EQ(report.removedItemCount, 5u) << "settings.json, projects, projects/a, and two files";
     EXPECT_EQ(treeSnapshot(d), (std::set<std::string>{".credentials.json"}));
 }
@@ -167,7 +168,8 @@ TEST_F(SafeDeletionEngineTest, SymlinkAncestorIsRefusedAndNothingIsTouched) {
     ASSERT_EQ(symlink(elsewhere.c_str(), (home + "/Library").c_str()), 0);
     for (bool shield : {false, true}) {
         auto report = engine.deleteItem(home + "/Library/Caches", shield);
-        EXPECT_EQ(report, (DeletionReport{{}, {}, {"Refusing to traverse symlink ancestor: " + home + "/Library"}}));
+        EXPECT_EQ(report,
+                  (DeletionReport{{}, {}, {"Refusing to traverse symlink ancestor: " + home + "/Library"}}));
     }
     EXPECT_EQ(engine.deletionRefusal(home + "/Library/Caches/x"),
               "Refusing to traverse symlink ancestor: " + home + "/Library");
@@ -176,7 +178,8 @@ TEST_F(SafeDeletionEngineTest, SymlinkAncestorIsRefusedAndNothingIsTouched) {
 }
 
 TEST_F(SafeDeletionEngineTest, MissingPathIsAnEmptyReport) {
-    for (const std::string& path : {dir / "missing", dir / "missing/deeper/still", std::string("/nonexistent-tarnwick")}) {
+    for (const std::string& path :
+         {dir / "missing", dir / "missing/deeper/still", std::string("/nonexistent-tarnwick")}) {
         auto report = engine.deleteItem(path, true);
         EXPECT_EQ(report, DeletionReport{}) << path;
         EXPECT_TRUE(report.succeeded());
@@ -221,8 +224,9 @@ TEST_F(SafeDeletionEngineTest, SystemAliasesAreAcceptedAndOtherLinksAtTheirNames
     // This machine's /tmp, /var and /etc are accepted whether they are links or real folders.
     EXPECT_EQ(engine.deletionRefusal("/tmp/anything/below"), std::nullopt);
     EXPECT_EQ(engine.deletionRefusal("/etc/x/y"), std::nullopt);
-    EXPECT_EQ(engine.deleteItem(dir.path() + "/../" + dir.path().substr(dir.path().rfind('/') + 1) + "/none", true),
-              DeletionReport{});
+    EXPECT_EQ(
+        engine.deleteItem(dir.path() + "/../" + dir.path().substr(dir.path().rfind('/') + 1) + "/none", true),
+        DeletionReport{});
 }
 
 TEST_F(SafeDeletionEngineTest, RootIsNeverRemoved) {

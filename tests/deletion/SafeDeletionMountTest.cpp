@@ -74,7 +74,8 @@ TEST(SafeDeletionMount, AMountInsideTheTargetIsKeptAndNeverEntered) {
             if (!mount.staged()) GTEST_SKIP() << "cannot mount here";
             if (row.kind == ScratchMount::Kind::bind) {
                 auto identity = mountIdentityAt(AT_FDCWD, point.c_str());
-                if (!identity || identity->mountId == 0) GTEST_SKIP() << "no mount ids to tell a bind mount by";
+                if (!identity || identity->mountId == 0)
+                    GTEST_SKIP() << "no mount ids to tell a bind mount by";
             } else {
                 writeFile(point + "/keep.txt", "kept");
             }
@@ -82,20 +83,23 @@ TEST(SafeDeletionMount, AMountInsideTheTargetIsKeptAndNeverEntered) {
 
             auto report = SafeDeletionEngine().deleteItem(target, shield);
             EXPECT_EQ(report.preserved, std::vector<std::string>{point});
-            EXPECT_EQ(report.preservationReasons, (std::map<std::string, std::string>{{point, "on another filesystem"}}));
+            EXPECT_EQ(report.preservationReasons,
+                      (std::map<std::string, std::string>{{point, "on another filesystem"}}));
             EXPECT_TRUE(report.failures.empty()) << report.failures.front();
             EXPECT_EQ(treeSnapshot(point), inside);
             EXPECT_TRUE(exists(point + "/keep.txt"));
             EXPECT_TRUE(exists(source + "/keep.txt"));
             // The folders that hold the mount point stay, unreported; everything else goes.
-            EXPECT_TRUE(std::find(report.removed.begin(), report.removed.end(), target) == report.removed.end());
+            EXPECT_TRUE(std::find(report.removed.begin(), report.removed.end(), target) ==
+                        report.removed.end());
             EXPECT_FALSE(exists(target + "/z"));
             EXPECT_FALSE(exists(target + "/b"));
             EXPECT_FALSE(exists(point.substr(0, point.rfind('/')) + "/x"));
             EXPECT_FALSE(exists(target + "/bulk"));
             EXPECT_TRUE(report.changedAnything());
             if (shield) {
-                EXPECT_NE(std::find(report.removed.begin(), report.removed.end(), target + "/b"), report.removed.end());
+                EXPECT_NE(std::find(report.removed.begin(), report.removed.end(), target + "/b"),
+                          report.removed.end());
             } else {
                 EXPECT_TRUE(report.removed.empty());
             }

@@ -90,7 +90,8 @@ TEST_F(SafeDeletionDotDot, RefusedWhenTheKernelWouldResolveElsewhere) {
     };
     auto before = treeSnapshot(dir.path());
     for (const auto& row : rows) {
-        std::string refusal = "Refusing to delete a path whose \"..\" leads elsewhere than it reads: " + row.path;
+        std::string refusal =
+            "Refusing to delete a path whose \"..\" leads elsewhere than it reads: " + row.path;
         for (bool shield : {false, true}) {
             EXPECT_EQ(engine.deleteItem(row.path, shield), (DeletionReport{{}, {}, {refusal}}))
                 << row.name << ", shield " << shield;

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,7 +64,8 @@ TEST(SafeDeletionThreads, RemovalGoesOnWithTheThreadsItGets) {
             return std::thread(std::move(body));
         };
         DeletionReport report;
-        EXPECT_NO_THROW(report = SafeDeletionEngine(CredentialMatcher(), hooks).deleteItem(target, false)) << row.name;
+        EXPECT_NO_THROW(report = SafeDeletionEngine(CredentialMatcher(), hooks).deleteItem(target, false))
+            << row.name;
         EXPECT_EQ(report, removedWhole(target, kItems)) << row.name;
         EXPECT_FALSE(exists(target)) << row.name;
         EXPECT_EQ(asked, row.granted + 1) << row.name << ": the pool stops asking after the first refusal";
@@ -108,7 +109,8 @@ TEST(SafeDeletionThreads, RemovalCompletesUnderAProcessLimitThatLeavesNoThread) 
     ASSERT_EQ(waitpid(child, &status, 0), child);
     testing::removeTree(base);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended on signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == kCannotStage) GTEST_SKIP() << "cannot stage a process limit that blocks threads";
+    if (WEXITSTATUS(status) == kCannotStage)
+        GTEST_SKIP() << "cannot stage a process limit that blocks threads";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the tree was not removed, 2: an exception left the engine";
 }
 

@@ -82,8 +82,8 @@ TEST(SafeDeletionTree, HundredThousandEntriesInOneDirectory) {
 }
 
 TEST(SafeDeletionTree, NamesAreBytes) {
-    const std::string names[] = {"not-utf8-\xFF\xFE", "line\nbreak", std::string(255, 'n'), " leading space",
-                                 "-rf", "*"};
+    const std::string names[] = {"not-utf8-\xFF\xFE", "line\nbreak", std::string(255, 'n'),
+                                 " leading space",    "-rf",         "*"};
     SafeDeletionEngine engine;
     for (const auto& name : names) {
         ScratchDirectory dir("bytes");
@@ -126,13 +126,23 @@ TEST(SafeDeletionTree, RandomTreesKeepEverythingTheRulesProtect) {
         std::vector<std::string> directories{target};
         for (int i = 0; i < 40; ++i) {
             std::string parent = directories[random() % directories.size()];
-            std::string path = parent + "/" + names[random() % std::size(names)] + std::to_string(random() % 3);
+            std::string path =
+                parent + "/" + names[random() % std::size(names)] + std::to_string(random() % 3);
             if (exists(path)) continue;
             switch (random() % 5) {
-                case 0: makeDirectories(path); directories.push_back(path); break;
-                case 1: ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0); break;
-                case 2: ASSERT_EQ(symlink(directories[random() % directories.size()].c_str(), path.c_str()), 0); break;
-                default: writeFile(path, "data"); break;
+                case 0:
+                    makeDirectories(path);
+                    directories.push_back(path);
+                    break;
+                case 1:
+                    ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+                    break;
+                case 2:
+                    ASSERT_EQ(symlink(directories[random() % directories.size()].c_str(), path.c_str()), 0);
+                    break;
+                default:
+                    writeFile(path, "data");
+                    break;
             }
         }
         std::vector<std::string> explicitCredentials{directories[random() % directories.size()] + "/b1"};
@@ -151,7 +161,8 @@ TEST(SafeDeletionTree, RandomTreesKeepEverythingTheRulesProtect) {
             EXPECT_EQ(listsOf(report), (DeletionReport{{target}, {}, {}}));
         }
         EXPECT_EQ(report.preservationReasons.size(), report.preserved.size());
-        for (const auto& path : report.preserved) EXPECT_EQ(report.preservationReasons.count(path), 1u) << path;
+        for (const auto& path : report.preserved)
+            EXPECT_EQ(report.preservationReasons.count(path), 1u) << path;
         if (!shield) {
             EXPECT_FALSE(exists(target));
             continue;
@@ -159,7 +170,8 @@ TEST(SafeDeletionTree, RandomTreesKeepEverythingTheRulesProtect) {
         for (std::string entry : before) {
             if (!entry.empty() && (entry.back() == '/' || entry.back() == '@')) entry.pop_back();
             std::string path = target + "/" + entry;
-            bool isExplicit = path == explicitCredentials[0] || path.rfind(explicitCredentials[0] + "/", 0) == 0;
+            bool isExplicit =
+                path == explicitCredentials[0] || path.rfind(explicitCredentials[0] + "/", 0) == 0;
             if (matcher.isCredential(path) || isExplicit) {
                 EXPECT_TRUE(exists(path)) << path;
             }
@@ -204,10 +216,12 @@ TEST(SafeDeletionTree, PartialRemovalCountsWhatWentAndNamesWhatStayed) {
         auto report = SafeDeletionEngine().deleteItem(target, shield);
         SCOPED_TRACE(shield ? "shield on" : "shield off");
         EXPECT_EQ(report.removedItemCount, 1001u) << "1,000 files and their folder";
-        EXPECT_EQ(report.removed, shield ? std::vector<std::string>{target + "/files"} : std::vector<std::string>{});
+        EXPECT_EQ(report.removed,
+                  shield ? std::vector<std::string>{target + "/files"} : std::vector<std::string>{});
         EXPECT_TRUE(report.changedAnything());
         ASSERT_EQ(report.failures.size(), 3u);
-        std::string expected = target + "/locked/one: " + systemErrorDescription(geteuid() == 0 ? EPERM : EACCES);
+        std::string expected =
+            target + "/locked/one: " + systemErrorDescription(geteuid() == 0 ? EPERM : EACCES);
         EXPECT_NE(std::find(report.failures.begin(), report.failures.end(), expected), report.failures.end())
             << report.failures[0];
         EXPECT_FALSE(exists(target + "/files"));
@@ -256,7 +270,8 @@ TEST(SafeDeletionTree, DeepWalkHoldsNoFullPathPerEntry) {
     std::string target = dir / "t";
     ASSERT_TRUE(testing::makeChainWith(target, 5000, "d", {}, [](int level) {
         std::vector<std::string> files;
-        for (int i = 0; i < 8; ++i) files.push_back("file-" + std::to_string(level) + "-" + std::to_string(i));
+        for (int i = 0; i < 8; ++i)
+            files.push_back("file-" + std::to_string(level) + "-" + std::to_string(i));
         return files;
     }));
     long growth = childPeakGrowthKiB(

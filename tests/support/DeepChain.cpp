@@ -22,12 +22,13 @@ bool makeFiles(int folder, const std::vector<std::string>& files) {
 
 }  // namespace
 
-bool makeChain(const std::string& root, int depth, const std::string& name, const std::vector<std::string>& bottom,
-               const std::vector<std::string>& eachLevel) {
+bool makeChain(const std::string& root, int depth, const std::string& name,
+               const std::vector<std::string>& bottom, const std::vector<std::string>& eachLevel) {
     return makeChainWith(root, depth, name, bottom, [&](int) { return eachLevel; });
 }
 
-bool makeChainWith(const std::string& root, int depth, const std::string& name, const std::vector<std::string>& bottom,
+bool makeChainWith(const std::string& root, int depth, const std::string& name,
+                   const std::vector<std::string>& bottom,
                    const std::function<std::vector<std::string>(int level)>& filesAt) {
     makeDirectories(root);
     UniqueFd current(open(root.c_str(), kOpenFolder));
