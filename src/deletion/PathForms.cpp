@@ -33,8 +33,8 @@ std::vector<std::string> pathComponents(std::string_view path) {
 }
 
 std::string standardizedPath(std::string_view path) {
-    std::string absolute = (!path.empty() && path[0] == '/') ? std::string(path)
-                                                              : currentDirectory() + "/" + std::string(path);
+    std::string absolute =
+        (!path.empty() && path[0] == '/') ? std::string(path) : currentDirectory() + "/" + std::string(path);
     std::vector<std::string> kept;
     for (auto& component : pathComponents(absolute)) {
         if (component == ".") continue;
@@ -53,7 +53,8 @@ std::string standardizedPath(std::string_view path) {
 std::string aliasNormalized(std::string_view path) {
     for (const auto& [alias, real] : kSystemAliases) {
         if (path == alias) return std::string(real);
-        if (path.size() > alias.size() && path.substr(0, alias.size()) == alias && path[alias.size()] == '/') {
+        if (path.size() > alias.size() && path.substr(0, alias.size()) == alias &&
+            path[alias.size()] == '/') {
             return std::string(real) + std::string(path.substr(alias.size()));
         }
     }
