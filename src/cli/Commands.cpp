@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 
+#include "cli/CompletionNames.h"
 #include "cli/Interrupts.h"
 #include "cli/InventoryJson.h"
 #include "cli/QuotedValues.h"
@@ -13,6 +14,7 @@
 #include "cli/Session.h"
 #include "cli/TargetLookup.h"
 #include "cli/TerminalConfirmation.h"
+#include "cli/TerminalStyle.h"
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
 
@@ -22,10 +24,8 @@ namespace {
 
 using Found = std::variant<PendingConfirmation, LookupError>;
 
-bool colourWanted() { return isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr; }
-
 std::string coloured(const std::string& text, ResultOutcome outcome) {
-    if (!colourWanted()) return text;
+    if (!colourAllowed(STDOUT_FILENO)) return text;
     const char* code = outcome == ResultOutcome::complete        ? "32"
                        : outcome == ResultOutcome::dataRemaining ? "33"
                                                                  : "31";
@@ -40,7 +40,7 @@ int usageError(const std::string& message) {
 // Asks for the typed code unless --yes was given; false when the action must not go ahead.
 bool confirmed(const PendingConfirmation& pending, const CommandOptions& options) {
     if (options.yes) return true;
-    switch (confirmAtTerminal(pending, std::cout)) {
+    switch (confirmAtTerminal(pending)) {
         case ConfirmationAnswer::confirmed: return true;
         case ConfirmationAnswer::noTerminal:
             std::cerr << "tarnwick: " << displayEscaped(modalTitle(pending))
@@ -79,8 +79,22 @@ int reportResult(Session& session) {
     return exitStatus(result.outcome);
 }
 
+// The console on standard error, and the status line only where it can be redrawn.
+Session startSession(const CommandOptions& options) {
+    return Session(!options.quiet, terminalEscapesAllowed(STDERR_FILENO));
+}
+
+// Scans, and keeps the names found for the shell completions.
+void scanAndRemember(Session& session) {
+    session.scan();
+    (void)writeCompletionNames(session.controller(), completionCacheFolder());
+}
+
 struct Operation {
     bool needsConfirmation = true;
+    /// Whether the rescan after the operation is kept for the completions: not once the tool has
+    /// removed itself and its cache.
+    bool remembersRescan = true;
     std::function<Found(UninstallerViewModel&)> find;
     /// How the found target starts; a confirmed action by default.
     std::function<void(UninstallerViewModel&, const PendingConfirmation&)> start =
@@ -90,8 +104,8 @@ struct Operation {
 // Scans, finds the target, confirms, runs the operation and reports. A SIGINT or SIGTERM during the
 // run cancels it; its result is still printed and the status tells of the signal.
 int runOperation(const CommandOptions& options, const Operation& operation) {
-    Session session(std::cout, isatty(STDERR_FILENO));
-    session.scan();
+    Session session = startSession(options);
+    scanAndRemember(session);
     auto& controller = session.controller();
     auto found = operation.find(controller);
     if (auto* error = std::get_if<LookupError>(&found)) return usageError(error->message);
@@ -109,6 +123,7 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
         status = *ended;
     } else {
         status = reportResult(session);
+        if (operation.remembersRescan) (void)writeCompletionNames(controller, completionCacheFolder());
     }
     if (int signal = interruptible.signal()) return interruptedExitStatus(signal);
     return status;
@@ -123,12 +138,36 @@ Found wrap(const Lookup<T>& found, Wrap make) {
 }  // namespace
 
 int runScan(const CommandOptions& options) {
-    Session session(options.json ? std::cerr : std::cout, isatty(STDERR_FILENO) && !options.json);
-    session.scan();
+    Session session = startSession(options);
+    scanAndRemember(session);
     if (options.json) {
         std::cout << inventoryJson(session.controller()) << std::endl;
     } else {
         printInventory(session.controller(), std::cout);
+    }
+    return kExitComplete;
+}
+
+int runList(ListCommand list, const CommandOptions& options) {
+    Session session = startSession(options);
+    scanAndRemember(session);
+    const auto& controller = session.controller();
+    if (options.json) {
+        static constexpr InventoryList kDocuments[] = {InventoryList::detectedApplications, InventoryList::models,
+                                                       InventoryList::containers, InventoryList::images};
+        auto document = kDocuments[static_cast<int>(list)];
+        if (list == ListCommand::apps && options.all) document = InventoryList::applications;
+        std::cout << inventoryListJson(controller, document) << std::endl;
+    } else {
+        printList(controller, list, options.all, std::cout);
+    }
+    const auto& warning = controller.dockerImageWarning();
+    if (list == ListCommand::images && warning) std::cerr << "tarnwick: warning: " << displayEscaped(*warning) << std::endl;
+    bool dockerList = list == ListCommand::containers || list == ListCommand::images;
+    if (dockerList && !controller.dockerDaemonRunning()) {
+        // An empty list would say there is nothing; the truth is that it could not be read.
+        std::cerr << "tarnwick: " << displayEscaped(controller.dockerStatusMessage()) << std::endl;
+        return kExitErrors;
     }
     return kExitComplete;
 }
@@ -177,7 +216,7 @@ int runImageRemove(const std::string& wanted, const CommandOptions& options) {
 }
 
 int runSelfUninstall(const CommandOptions& options) {
-    return runOperation(options, {.find = [](UninstallerViewModel&) {
+    return runOperation(options, {.remembersRescan = false, .find = [](UninstallerViewModel&) {
                                       return Found(PendingConfirmation{PendingConfirmation::SelfUninstall{}});
                                   }});
 }

@@ -17,10 +17,19 @@ struct CommandOptions {
     bool json = false;
     bool yes = false;
     bool shieldOn = true;
+    /// No console lines and no status line on standard error; errors are still said.
+    bool quiet = false;
+    /// `app list`: every catalogue entry, not only the detected ones.
+    bool all = false;
 };
 
-/// `tarnwick scan`: console lines, then the inventory (or one JSON document).
+/// The lists `tarnwick app|model|container|image list` print.
+enum class ListCommand { apps, models, containers, images };
+
+/// `tarnwick scan`: the inventory (or one JSON document) on standard output.
 int runScan(const CommandOptions& options);
+/// `tarnwick app|model|container|image list`: one list of the inventory, as a table or JSON.
+int runList(ListCommand list, const CommandOptions& options);
 /// `tarnwick uninstall NAME...`
 int runUninstall(const std::vector<std::string>& names, const CommandOptions& options);
 /// `tarnwick model delete NAME-OR-PATH`

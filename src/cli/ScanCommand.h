@@ -1,7 +1,8 @@
 #pragma once
 
 #include <iosfwd>
-#include <memory>
+
+#include "cli/Commands.h"
 
 namespace tarnwick {
 
@@ -9,5 +10,9 @@ class UninstallerViewModel;
 
 /// Prints the inventory the controller published after its last scan.
 void printInventory(const UninstallerViewModel& controller, std::ostream& out);
+
+/// Prints one list of that inventory as a table; `all` lists every catalogue entry, not only the
+/// detected ones.
+void printList(const UninstallerViewModel& controller, ListCommand list, bool all, std::ostream& out);
 
 }  // namespace tarnwick

@@ -8,7 +8,8 @@
 
 namespace tarnwick {
 
-Session::Session(std::ostream& console, bool statusLine) : console_(console), statusLine_(statusLine) {
+Session::Session(bool consoleLines, bool statusLine)
+    : consoleLines_(consoleLines), statusLine_(consoleLines && statusLine) {
     UninstallerViewModel::Configuration configuration;
     configuration.autoScan = false;
     // Named here so that the command knows which bundle a self-uninstall acts on.
@@ -18,11 +19,12 @@ Session::Session(std::ostream& console, bool statusLine) : console_(console), st
     controller_ = UninstallerViewModel::create(queue_, std::move(configuration));
     controller_->addObserver([this](Published which) {
         if (which == Published::logs) {
+            if (!consoleLines_) return;
             clearStatus();
             const auto& lines = controller_->logs();
             auto quoted = quotedValues();
             for (; printed_ < lines.size(); ++printed_) {
-                console_ << displayEscapedLines(lines[printed_], quoted) << std::endl;
+                std::cerr << displayEscapedLines(lines[printed_], quoted) << std::endl;
             }
         } else if (which == Published::operationDescription && statusLine_) {
             const auto& description = controller_->operationDescription();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +11,16 @@
 namespace tarnwick {
 
 /// One command-line run: the controller with every default, its main queue run on this thread,
-/// console lines printed as they are appended (names in them escaped for the terminal) and, on a
-/// terminal, the running operation's description kept on a live status line.
+/// console lines printed on standard error as they are appended (names in them escaped for the
+/// terminal) and, where `statusLine` allows, the running operation's description kept on a live
+/// status line there.
 class Session {
 public:
-    Session(std::ostream& console, bool statusLine);
+    /// `consoleLines` false prints neither the lines nor the status line (--quiet).
+    Session(bool consoleLines, bool statusLine);
+    // The controller's observer holds this object's address.
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     [[nodiscard]] UninstallerViewModel& controller() { return *controller_; }
     /// Scans and waits for the scan to end.
@@ -38,7 +42,7 @@ private:
 
     std::shared_ptr<EventLoopMainQueue> queue_ = std::make_shared<EventLoopMainQueue>();
     std::shared_ptr<UninstallerViewModel> controller_;
-    std::ostream& console_;
+    bool consoleLines_;
     bool statusLine_;
     bool statusShown_ = false;
     size_t printed_ = 0;

@@ -3,8 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <ostream>
+#include <cerrno>
 
 #include "cli/QuotedValues.h"
 #include "confirmation/ConfirmationFlow.h"
@@ -17,13 +16,15 @@ namespace {
 
 constexpr int kTries = 3;
 
-void writeAll(int fd, const std::string& text) {
+bool writeAll(int fd, const std::string& text) {
     size_t written = 0;
     while (written < text.size()) {
         ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count <= 0) return;
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
         written += static_cast<size_t>(count);
     }
+    return true;
 }
 
 // One line from the terminal, without its newline; false at end of input.
@@ -40,28 +41,35 @@ bool readLine(int fd, std::string& line) {
 
 }  // namespace
 
-ConfirmationAnswer confirmAtTerminal(const PendingConfirmation& pending, std::ostream& out) {
+ConfirmationAnswer confirmAtTerminal(const PendingConfirmation& pending) {
     UniqueFd terminal(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!terminal.valid()) return ConfirmationAnswer::noTerminal;
 
     ConfirmationFlow flow;
     flow.present(pending, false, false);
     const std::string code = flow.code();
-    out << "\n"
-        << displayEscaped(modalTitle(pending)) << "\n"
-        << displayEscapedLines(modalMessage(pending), quotedValues(pending)) << "\n\n"
-        << "Type this code manually to authorize the action: " << code << std::endl;
+    // On the terminal with its prompt: never in a file or pipe that standard output goes to.
+    std::string shown = "\n";
+    shown += displayEscaped(modalTitle(pending));
+    shown += "\n";
+    shown += displayEscapedLines(modalMessage(pending), quotedValues(pending));
+    shown += "\n\nType this code manually to authorize the action: ";
+    shown += code;
+    shown += "\n";
     // A code that could not be shown cannot be typed.
-    if (!out) return ConfirmationAnswer::refused;
+    if (!writeAll(terminal.get(), shown)) return ConfirmationAnswer::refused;
     for (int attempt = 1; attempt <= kTries; ++attempt) {
-        writeAll(terminal.get(), "Code (" + displayEscaped(actionTitle(pending)) + "): ");
+        std::string prompt = "Code (";
+        prompt += displayEscaped(actionTitle(pending));
+        prompt += "): ";
+        (void)writeAll(terminal.get(), prompt);
         std::string line;
         if (!readLine(terminal.get(), line)) break;
         // Through the same editing rules as the window's field: one digit at a time.
         flow.input().setText("");
         for (char typed : line) flow.input().type(std::string_view(&typed, 1));
         if (flow.confirm()) return ConfirmationAnswer::confirmed;
-        if (attempt < kTries) writeAll(terminal.get(), "That code does not match.\n");
+        if (attempt < kTries) (void)writeAll(terminal.get(), "That code does not match.\n");
     }
     return ConfirmationAnswer::refused;
 }

@@ -18,7 +18,7 @@ TEST_F(CommandLineTest, ShieldOnKeepsCredentialsAndExitsDataRemains) {
         EXPECT_TRUE(exists(home / kept)) << kept;
     }
     EXPECT_TRUE(contains(result.stdoutText, "DATA REMAINS\nUninstallation Completed with Data Remaining\n"));
-    EXPECT_TRUE(contains(result.stdoutText, "] [Safety Shield] Preserved: " + home / ".hermes/vault\n"));
+    EXPECT_TRUE(contains(result.stderrText, "] [Safety Shield] Preserved: " + home / ".hermes/vault\n"));
     EXPECT_TRUE(contains(result.stdoutText, "Hermes: " + home / ".hermes (2 kept items inside)\n")) << result.stdoutText;
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_TRUE(exists(home / "npm-calls"));
@@ -147,6 +147,7 @@ TEST_F(CommandLineTest, ModelDeleteThroughTheFakeOllama) {
 
 TEST_F(CommandLineTest, WithoutATerminalNothingIsDeletedUnlessYes) {
     plant();
+    scanJson();  // writes the completion cache, the one file a refused command writes too
     auto before = treeSnapshot(home.path());
     auto result = tarnwick({"uninstall", "Hermes", "--shield", "off"});
     EXPECT_EQ(result.exitCode, 2);

@@ -28,16 +28,16 @@ TEST_F(CommandLineTest, SignalDuringAnOperationCancelsItAndPrintsTheResult) {
                                        signalled = true;
                                    }
                                    // npm may go on only once the request has reached the controller.
-                                   if (contains(child.output(), kCancelLine)) gate.release();
+                                   if (contains(child.errorOutput(), kCancelLine)) gate.release();
                                });
         EXPECT_EQ(result.exitCode, c.status) << result.stdoutText << result.stderrText;
-        EXPECT_TRUE(contains(result.stdoutText, kCancelLine));
+        EXPECT_TRUE(contains(result.stderrText, kCancelLine));
         EXPECT_TRUE(contains(result.stdoutText, "ERRORS\nUninstallation Completed with Errors\n"))
             << result.stdoutText;
         EXPECT_TRUE(contains(result.stdoutText, "Operation cancelled."));
         EXPECT_TRUE(exists(home / ".local/bin/claude")) << "nothing is removed after the cancellation";
         EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
-        EXPECT_TRUE(result.stderrText.empty()) << result.stderrText;
+        EXPECT_FALSE(contains(result.stderrText, "tarnwick:")) << result.stderrText;
         removeTree(home / "npm-started");
         removeTree(home / "npm-gate");
     }
@@ -50,7 +50,7 @@ TEST_F(CommandLineTest, SecondSignalEndsAtOnce) {
     auto result = tarnwick({"uninstall", "Claude Code", "--shield", "off", "--yes"}, ChildTerminal::none,
                            [&](ChildControl& child) {
                                if (sent == 0 && exists(home / "npm-started")) child.signal(SIGINT), ++sent;
-                               if (sent == 1 && contains(child.output(), kCancelLine))
+                               if (sent == 1 && contains(child.errorOutput(), kCancelLine))
                                    child.signal(SIGINT), ++sent;
                            });
     EXPECT_EQ(sent, 2);
@@ -62,6 +62,7 @@ TEST_F(CommandLineTest, SecondSignalEndsAtOnce) {
 
 TEST_F(CommandLineTest, SignalAtTheCodePromptEndsWithoutChanges) {
     plant();
+    scanJson();  // writes the completion cache, the one file a cancelled command writes too
     auto before = treeSnapshot(home.path());
     bool interrupted = false;
     auto result = tarnwick({"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::pseudoTerminal,
@@ -87,7 +88,7 @@ TEST_F(CommandLineTest, ClosedOutputDuringAScanEndsQuietly) {
         gate.release();
     });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.stderrText.empty()) << result.stderrText;
+    EXPECT_FALSE(contains(result.stderrText, "tarnwick:")) << "a closed output is no error: " << result.stderrText;
     EXPECT_TRUE(exists(home / "docker-started"));
 }
 
@@ -102,7 +103,7 @@ TEST_F(CommandLineTest, ClosedOutputDoesNotStopAnUninstall) {
                                gate.release();
                            });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.stderrText.empty()) << result.stderrText;
+    EXPECT_FALSE(contains(result.stderrText, "tarnwick:")) << "a closed output is no error: " << result.stderrText;
     EXPECT_FALSE(exists(home / ".claude"));
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_FALSE(exists(root + "/usr/local/bin/claude"));

@@ -35,10 +35,12 @@ TEST(ScanCommand, ReportsInstalledToolAndResidualData) {
     auto result = scratch.run({"scan"});
     ASSERT_EQ(result.exitCode, 0) << result.diagnostic();
     const auto& out = result.stdoutText;
-    EXPECT_TRUE(contains(out, "] Found software: Claude Code (CLI) (Terminal / CLI Tool)\n")) << out;
-    EXPECT_TRUE(
-        contains(out, "] Found remaining configuration/data for Ollama; no installation executable was detected.\n"));
-    EXPECT_TRUE(contains(out, "] Scan completed: "));
+    const auto& console = result.stderrText;
+    EXPECT_TRUE(contains(console, "] Found software: Claude Code (CLI) (Terminal / CLI Tool)\n")) << console;
+    EXPECT_TRUE(contains(
+        console, "] Found remaining configuration/data for Ollama; no installation executable was detected.\n"));
+    EXPECT_TRUE(contains(console, "] Scan completed: "));
+    EXPECT_FALSE(contains(out, "] ")) << "standard output holds the inventory alone: " << out;
     EXPECT_TRUE(contains(out, "Claude Code (CLI) - Installed"));
     EXPECT_TRUE(contains(out, "Ollama - Data remains"));
 }
@@ -48,9 +50,9 @@ TEST(ScanCommand, ListsModelsWithTheirSizes) {
     writeFile(scratch.home / ".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
               R"({"config":{"size":1000000},"layers":[{"size":3450000000}]})");
     auto result = scratch.run({"scan"});
-    EXPECT_TRUE(contains(result.stdoutText, "] Scanning Ollama models...\n"));
+    EXPECT_TRUE(contains(result.stderrText, "] Scanning Ollama models...\n"));
     EXPECT_TRUE(contains(result.stdoutText, "llama3:latest [Ollama] 3.45 GB")) << result.stdoutText;
-    EXPECT_TRUE(contains(result.stdoutText, "Scan completed: 1 applications, 1 models,"));
+    EXPECT_TRUE(contains(result.stderrText, "Scan completed: 1 applications, 1 models,"));
 }
 
 TEST(ScanCommand, ListsDockerInventoryThroughTheRealClient) {
@@ -64,9 +66,11 @@ TEST(ScanCommand, ListsDockerInventoryThroughTheRealClient) {
     ASSERT_TRUE(engine.started());
     auto result = scratch.run({"scan"}, {{"DOCKER_HOST", engine.host()}});
     const auto& out = result.stdoutText;
-    EXPECT_TRUE(contains(out, "Scan completed: 0 applications, 0 models, 3 Docker containers, and 4 Docker images."))
-        << out;
-    EXPECT_TRUE(contains(out, "Docker: Docker is available on connection 'DOCKER_HOST override'."));
+    EXPECT_TRUE(contains(result.stderrText,
+                         "Scan completed: 0 applications, 0 models, 3 Docker containers, and 4 Docker images."))
+        << result.stderrText;
+    EXPECT_TRUE(contains(out, "\nDocker is available on connection 'DOCKER_HOST override'.\nContainers:\n")) << out;
+    EXPECT_FALSE(contains(out, "Docker: Docker")) << "the status is not prefixed with its own first word";
     EXPECT_TRUE(contains(out, "app:1.0, app:latest (aaaaaaaaaaaa) 72.8MB - inUse")) << out;
     EXPECT_TRUE(contains(out, "Untagged image (cccccccccccc) 1.2MB - unused")) << out;
 }
@@ -75,7 +79,7 @@ TEST(ScanCommand, ScanIsTheDefaultCommand) {
     ScanScratch scratch;
     auto result = scratch.run({});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(contains(result.stdoutText, "] Scan completed: "));
+    EXPECT_TRUE(contains(result.stderrText, "] Scan completed: "));
 }
 
 TEST(ScanCommand, HelpAndVersion) {
@@ -113,6 +117,7 @@ TEST(ScanCommand, ControlCharactersInNamesAreShownEscaped) {
     EXPECT_TRUE(contains(out, "  evil\\x1b]0;title\\x07/repo\\ttab [HuggingFace / vLLM] ")) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << "a raw escape byte reached the output";
     EXPECT_EQ(out.find('\x07'), std::string::npos);
+    EXPECT_EQ(result.stderrText.find('\x1b'), std::string::npos) << "nor the console lines";
 
     auto json = scratch.run({"scan", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.stderrText;
@@ -132,9 +137,11 @@ TEST(ScanCommand, ControlCharactersInAResultAreShownEscaped) {
     EXPECT_EQ(result.exitCode, 0) << result.stdoutText;
     EXPECT_FALSE(std::filesystem::exists(manifest));
     const auto& out = result.stdoutText;
-    EXPECT_TRUE(contains(out, "] Deleting local model: bad\\x1b[2Jname:lat\\nest (Ollama)\n")) << out;
+    const auto& console = result.stderrText;
+    EXPECT_TRUE(contains(console, "] Deleting local model: bad\\x1b[2Jname:lat\\nest (Ollama)\n")) << console;
     EXPECT_TRUE(contains(out, "\nModel Deleted\nRemoved bad\\x1b[2Jname:lat\\nest from Ollama.")) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(console.find('\x1b'), std::string::npos);
 }
 
 }  // namespace
