@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     std::printf("\ntree: %s (%d nested folders), total %lld bytes, best of %d\n", chain.c_str(), kDepth,
                 static_cast<long long>(total), rounds);
     std::printf("du -sb:                  %.3f s\n", chainDu);
-    std::printf("getFolderSize, 1 thread: %.3f s, ratio to du -sb %.2f\n", chainSequential, chainSequential / chainDu);
-    std::printf("getFolderSize, pool:     %.3f s, ratio to du -sb %.2f\n", chainPooled, chainPooled / chainDu);
+    std::printf("getFolderSize, 1 thread: %.3f s, ratio to du -sb %.2f\n", chainSequential,
+                chainSequential / chainDu);
+    std::printf("getFolderSize, pool:     %.3f s, ratio to du -sb %.2f\n", chainPooled,
+                chainPooled / chainDu);
     return 0;
 }

@@ -5,13 +5,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SCRATCH_HOME (its .cache/huggingface/hub may hold a synthetic cache)\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s SCRATCH_HOME (its .cache/huggingface/hub may hold a synthetic cache)\n",
+                     argv[0]);
         return 2;
     }
     setenv("HOME", argv[1], 1);
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
     qint64 firstFrame = -1;
     controller->addObserver([&](Published which) {
         if (which == Published::isBusy && std::getenv("TARNWICK_BENCH_VERBOSE")) {
-            std::printf("  busy=%d at %lld ms\n", controller->isBusy(), static_cast<long long>(sinceStart.elapsed()));
+            std::printf("  busy=%d at %lld ms\n", controller->isBusy(),
+                        static_cast<long long>(sinceStart.elapsed()));
         }
     });
     QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("first frame after %lld ms\n", static_cast<long long>(firstFrame));
     std::printf("peak memory %.1f MB\n", usage.ru_maxrss / 1024.0);
-    std::printf("longest GUI-thread stall after the first frame, during the scan %lld ms (%zu models found)\n",
-                static_cast<long long>(longestStall), controller->localModels().size());
+    std::printf(
+        "longest GUI-thread stall after the first frame, during the scan %lld ms (%zu models found)\n",
+        static_cast<long long>(longestStall), controller->localModels().size());
     return 0;
 }

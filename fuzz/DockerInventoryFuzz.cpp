@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runner->parts[0] = text.substr(0, first);
     if (first != std::string::npos) runner->parts[1] = text.substr(first + 1, second - first - 1);
     if (second != std::string::npos) runner->parts[2] = text.substr(second + 1);
-    auto result = tarnwick::DockerScanner(runner, std::make_shared<Locator>(), {{"DOCKER_CONTEXT", "fuzz"}}).scan();
+    auto result =
+        tarnwick::DockerScanner(runner, std::make_shared<Locator>(), {{"DOCKER_CONTEXT", "fuzz"}}).scan();
     if (const auto* available = std::get_if<tarnwick::DockerAvailability::Available>(&result.value)) {
         for (const auto& container : available->containers) {
             if (!tarnwick::isFullContainerID(container.id)) __builtin_trap();

@@ -8,6 +8,7 @@
 #include "platform/PropertyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    (void)tarnwick::propertyListString(std::string(reinterpret_cast<const char*>(data), size), "CFBundleIdentifier");
+    (void)tarnwick::propertyListString(std::string(reinterpret_cast<const char*>(data), size),
+                                       "CFBundleIdentifier");
     return 0;
 }

@@ -12,7 +12,8 @@ const QString kKey = QStringLiteral("MainWindow/frame");
 
 WindowFrame::WindowFrame(QQuickWindow* window) : QObject(window), window_(window) {
     QRect saved = QSettings().value(kKey).toRect();
-    if (saved.isValid() && saved.width() >= window->minimumWidth() && saved.height() >= window->minimumHeight()) {
+    if (saved.isValid() && saved.width() >= window->minimumWidth() &&
+        saved.height() >= window->minimumHeight()) {
         window->setGeometry(saved);
     } else if (QScreen* screen = window->screen()) {
         QRect frame(0, 0, window->width(), window->height());

@@ -1,10 +1,10 @@
 // The desktop entry point: one window over one controller that scans at once.
+#include <QtQml/qqmlextensionplugin.h>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,9 @@ namespace {
 
 void loadSymbolFont() {
     if (QFontDatabase::families().contains(QStringLiteral("Material Icons"))) return;
-    for (const char* path : {"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
-                             "/usr/local/share/fonts/MaterialIcons-Regular.ttf"}) {
+    for (const char* path :
+         {"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf",
+          "/usr/local/share/fonts/MaterialIcons-Regular.ttf"}) {
         if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) >= 0) return;
     }
 }
@@ -58,10 +59,11 @@ int main(int argc, char** argv) {
         }
     }
     if (asksForHelp(argc, argv)) {
-        std::printf("Usage: tarnwick-gui [--root DIR] [Qt options]\n\n"
-                    "The Tarnwick window: finds the AI tooling installed for this user and removes what you pick, "
-                    "safely.\n\n  --root DIR  %s.\n",
-                    kRootOptionHelp);
+        std::printf(
+            "Usage: tarnwick-gui [--root DIR] [Qt options]\n\n"
+            "The Tarnwick window: finds the AI tooling installed for this user and removes what you pick, "
+            "safely.\n\n  --root DIR  %s.\n",
+            kRootOptionHelp);
         return 0;
     }
 
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
     configuration.forgetWindowFrames = [&frame] {
         if (frame) frame->stopSaving();
     };
-    auto controller = UninstallerViewModel::create(std::make_shared<QtMainQueue>(&application), configuration);
+    auto controller =
+        UninstallerViewModel::create(std::make_shared<QtMainQueue>(&application), configuration);
     TarnwickBridge bridge(controller);
 
     QQmlApplicationEngine engine;

@@ -15,7 +15,8 @@ std::vector<std::string> ApplicationDetectionRule::scanResidualDataPaths() const
     return result;
 }
 
-ApplicationDetectionRule ruleNamed(const std::vector<ApplicationDetectionRule>& rules, const std::string& name) {
+ApplicationDetectionRule ruleNamed(const std::vector<ApplicationDetectionRule>& rules,
+                                   const std::string& name) {
     for (const auto& candidate : rules) {
         if (candidate.name == name) return candidate;
     }

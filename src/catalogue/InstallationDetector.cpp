@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/FileExistence.h"
 #include "platform/Glob.h"
 #include "platform/UserLocations.h"
-#include "platform/FileExistence.h"
 
 namespace tarnwick {
 
 namespace {
-
 
 std::vector<std::string> expandedLocation(const std::string& rulePath,
                                           const InstallationDetector::PathExpander& expander) {
@@ -68,7 +67,7 @@ std::vector<std::string> InstallationDetector::existingPaths(const std::vector<s
 }
 
 std::vector<std::string> InstallationDetector::expandedLocations(const std::vector<std::string>& rulePaths,
-                                                                const PathExpander& expander) {
+                                                                 const PathExpander& expander) {
     std::vector<std::string> result;
     for (const auto& rulePath : rulePaths) {
         auto paths = expandedLocation(rulePath, expander);

@@ -8,7 +8,8 @@ std::string ConfirmationCopy::applications(const std::vector<std::string>& names
     std::string joined = joinStrings(names, ", ");
     if (preserveCredentials) {
         return "Selected: " + joined +
-               ". Known app runtimes will be removed. Recognized credentials and uncertain files in selected data "
+               ". Known app runtimes will be removed. Recognized credentials and uncertain files in selected "
+               "data "
                "trees will be left for review; residual data may remain.";
     }
     return "Selected: " + joined +

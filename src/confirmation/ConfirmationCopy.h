@@ -11,7 +11,8 @@ public:
     ConfirmationCopy() = delete;
 
     /// "Selected: " + the names joined with ", " + what the Safety Shield setting means.
-    [[nodiscard]] static std::string applications(const std::vector<std::string>& names, bool preserveCredentials);
+    [[nodiscard]] static std::string applications(const std::vector<std::string>& names,
+                                                  bool preserveCredentials);
 };
 
 }  // namespace tarnwick

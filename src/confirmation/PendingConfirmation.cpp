@@ -29,33 +29,37 @@ std::string modalTitle(const PendingConfirmation& pending) {
 }
 
 std::string modalMessage(const PendingConfirmation& pending) {
-    return std::visit(
-        Overloaded{
-            [](const PendingConfirmation::Apps& a) {
-                std::vector<std::string> names;
-                for (const auto& app : a.apps) names.push_back(app.displayName);
-                return ConfirmationCopy::applications(names, a.preserveCredentials);
-            },
-            [](const PendingConfirmation::Model& m) {
-                return "Permanently delete " + m.model.name + " (" + m.model.sizeFormatted() +
-                       ")? This operation cannot be undone.";
-            },
-            [](const PendingConfirmation::Container& c) {
-                return "Permanently delete container " + c.container.name + "? It will be stopped first if it is running.";
-            },
-            [](const PendingConfirmation::Image& i) {
-                return "Remove " + i.image.displayName() + " (" + i.image.shortID() + ", " + i.image.size +
-                       ") from Docker connection '" + i.image.connection.displayName +
-                       "'? Docker will receive the exact full image ID without force. Images can share layers, so "
-                       "the displayed virtual size is not guaranteed reclaimable space.";
-            },
-            [](const PendingConfirmation::SelfUninstall&) {
-                return std::string(
-                    "Permanently remove the installed Tarnwick app plus its preferences, cache, application support, "
-                    "logs, and saved window state? macOS backups and system logs are outside the app's control.");
-            },
-        },
-        pending.action);
+    return std::visit(Overloaded{
+                          [](const PendingConfirmation::Apps& a) {
+                              std::vector<std::string> names;
+                              for (const auto& app : a.apps) names.push_back(app.displayName);
+                              return ConfirmationCopy::applications(names, a.preserveCredentials);
+                          },
+                          [](const PendingConfirmation::Model& m) {
+                              return "Permanently delete " + m.model.name + " (" + m.model.sizeFormatted() +
+                                     ")? This operation cannot be undone.";
+                          },
+                          [](const PendingConfirmation::Container& c) {
+                              return "Permanently delete container " + c.container.name +
+                                     "? It will be stopped first if it is running.";
+                          },
+                          [](const PendingConfirmation::Image& i) {
+                              return "Remove " + i.image.displayName() + " (" + i.image.shortID() + ", " +
+                                     i.image.size + ") from Docker connection '" +
+                                     i.image.connection.displayName +
+                                     "'? Docker will receive the exact full image ID without force. Images "
+                                     "can share layers, so "
+                                     "the displayed virtual size is not guaranteed reclaimable space.";
+                          },
+                          [](const PendingConfirmation::SelfUninstall&) {
+                              return std::string(
+                                  "Permanently remove the installed Tarnwick app plus its preferences, "
+                                  "cache, application support, "
+                                  "logs, and saved window state? macOS backups and system logs are outside "
+                                  "the app's control.");
+                          },
+                      },
+                      pending.action);
 }
 
 std::string actionTitle(const PendingConfirmation& pending) {

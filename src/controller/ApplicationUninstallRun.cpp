@@ -20,8 +20,9 @@ std::string withKeptCount(const std::string& path, const ApplicationUninstallRes
     auto reason = result.deletionReport.preservationReasons.find(path);
     auto inside = result.keptInside.find(path);
     if (inside == result.keptInside.end()) {
-        return reason == result.deletionReport.preservationReasons.end() ? path
-                                                                          : path + " (kept: " + reason->second + ")";
+        return reason == result.deletionReport.preservationReasons.end()
+                   ? path
+                   : path + " (kept: " + reason->second + ")";
     }
     int count = inside->second;
     return path + " (" + std::to_string(count) + " kept item" + (count == 1 ? "" : "s") + " inside)";
@@ -47,8 +48,8 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
     std::map<std::string, std::vector<std::string>> remainingData;
     int removedTotal = 0;
     auto cancelled = [&context] { return context.isCancelled(); };
-    ApplicationUninstallService service(services.deletionEngine, InstallationDetector(), services.processAliveChecker,
-                                        services.commandRunner);
+    ApplicationUninstallService service(services.deletionEngine, InstallationDetector(),
+                                        services.processAliveChecker, services.commandRunner);
 
     for (const auto& app : apps) {
         if (cancelled()) {
@@ -57,23 +58,26 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
         }
         context.log("Uninstalling: " + app.displayName);
         auto shared = sharedDataKeepers(services.catalogue, app.name, scanned, removing);
-        auto result = service.uninstall(services.catalogue.rule(app.name), preserveCredentials, expandPath, cancelled,
-                                        context.log, shared);
+        auto result = service.uninstall(services.catalogue.rule(app.name), preserveCredentials, expandPath,
+                                        cancelled, context.log, shared);
         for (const auto& [path, keeper] : result.keptShared) {
             context.log("Kept " + path + ": also used by " + keeper);
             keptForOthers.push_back(app.displayName + ": " + path + " (kept: also used by " + keeper + ")");
         }
         for (const auto& notice : result.notices) context.log(notice);
-        if (result.packageFailure) failures.push_back(app.displayName + " package cleanup: " + *result.packageFailure);
+        if (result.packageFailure)
+            failures.push_back(app.displayName + " package cleanup: " + *result.packageFailure);
         // Everything unlinked, what lay inside removed folders included.
         removedTotal += static_cast<int>(result.deletionReport.removedItemCount);
-        context.progress("Removing\u2026 " + std::to_string(removedTotal) + " item" + (removedTotal == 1 ? "" : "s") +
-                         " so far");
-        for (const auto& path : result.deletionReport.preserved) context.log("[Safety Shield] Preserved: " + path);
+        context.progress("Removing\u2026 " + std::to_string(removedTotal) + " item" +
+                         (removedTotal == 1 ? "" : "s") + " so far");
+        for (const auto& path : result.deletionReport.preserved)
+            context.log("[Safety Shield] Preserved: " + path);
         for (const auto& path : result.remainingDataPaths) {
             remainingData[app.displayName].push_back(withKeptCount(path, result));
         }
-        for (const auto& failure : result.deletionReport.failures) failures.push_back(app.displayName + ": " + failure);
+        for (const auto& failure : result.deletionReport.failures)
+            failures.push_back(app.displayName + ": " + failure);
     }
 
     ApplicationUninstallNotice notice(removedTotal, static_cast<int>(apps.size()), remainingData, failures,

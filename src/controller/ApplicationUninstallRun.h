@@ -11,8 +11,9 @@ namespace tarnwick {
 /// Worker: uninstalls `apps` one after another with the Safety Shield setting given, stopping
 /// between applications on cancellation, and sums the run up as its result. Data that another
 /// installed entry of `scanned` (the last scan) also lists stays unless that entry goes too.
-[[nodiscard]] ResultAlert uninstallApplications(const WorkerContext& context, const std::vector<AppInfo>& apps,
-                                                bool preserveCredentials, const std::vector<AppInfo>& scanned);
+[[nodiscard]] ResultAlert uninstallApplications(const WorkerContext& context,
+                                                const std::vector<AppInfo>& apps, bool preserveCredentials,
+                                                const std::vector<AppInfo>& scanned);
 
 /// The entries an uninstall of the selection acts on: detected and selected.
 [[nodiscard]] std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps);

@@ -10,8 +10,8 @@ namespace {
 
 const std::string kDockerGone = "Docker CLI is no longer available.";
 
-ResultAlert alert(const WorkerContext& context, bool succeeded, const std::string& message, const char* success,
-                  const char* failure) {
+ResultAlert alert(const WorkerContext& context, bool succeeded, const std::string& message,
+                  const char* success, const char* failure) {
     context.log(message);
     return ResultAlert{succeeded ? success : failure, message,
                        succeeded ? ResultOutcome::complete : ResultOutcome::errors, 0};
@@ -29,7 +29,9 @@ ResultAlert deleteModelOperation(const WorkerContext& context, const LocalModel&
 ResultAlert stopContainerOperation(const WorkerContext& context, const DockerContainer& container) {
     const OperationServices& services = *context.services;
     auto docker = services.dockerLocator->locate();
-    if (!docker) return alert(context, false, "Could not stop " + container.name + ": " + kDockerGone, "", "Stop Failed");
+    if (!docker)
+        return alert(context, false, "Could not stop " + container.name + ": " + kDockerGone, "",
+                     "Stop Failed");
     auto result = DockerContainerService(services.commandRunner).stop(container, *docker);
     return alert(context, result.succeeded, result.message, "Container Stopped", "Stop Failed");
 }

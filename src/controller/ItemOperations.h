@@ -10,8 +10,10 @@ namespace tarnwick {
 // Worker: one destructive operation on one listed item each, logged, summed up as its result.
 
 [[nodiscard]] ResultAlert deleteModelOperation(const WorkerContext& context, const LocalModel& model);
-[[nodiscard]] ResultAlert stopContainerOperation(const WorkerContext& context, const DockerContainer& container);
-[[nodiscard]] ResultAlert removeContainerOperation(const WorkerContext& context, const DockerContainer& container);
+[[nodiscard]] ResultAlert stopContainerOperation(const WorkerContext& context,
+                                                 const DockerContainer& container);
+[[nodiscard]] ResultAlert removeContainerOperation(const WorkerContext& context,
+                                                   const DockerContainer& container);
 [[nodiscard]] ResultAlert removeImageOperation(const WorkerContext& context, const DockerImage& image);
 
 }  // namespace tarnwick

@@ -16,8 +16,9 @@ enum class ResultOutcome { complete, dataRemaining, errors, unknown };
 [[nodiscard]] std::optional<std::string> remainingSummary(ResultOutcome outcome, int count);
 
 /// The outcome of an application uninstall run: errors, else data remaining, else complete.
-[[nodiscard]] ResultOutcome applicationOutcome(const std::vector<std::string>& failures,
-                                               const std::map<std::string, std::vector<std::string>>& remainingData);
+[[nodiscard]] ResultOutcome applicationOutcome(
+    const std::vector<std::string>& failures,
+    const std::map<std::string, std::vector<std::string>>& remainingData);
 
 /// The one result a destructive operation shows the user.
 struct ResultAlert {

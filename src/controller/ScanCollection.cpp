@@ -6,9 +6,9 @@
 #include "controller/SharedData.h"
 #include "docker/DockerScanner.h"
 #include "models/ModelDiscovery.h"
-#include "platform/UserLocations.h"
 #include "platform/Concurrently.h"
 #include "platform/PathText.h"
+#include "platform/UserLocations.h"
 
 namespace tarnwick {
 
@@ -22,7 +22,8 @@ bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& e
     auto keepers = sharedDataKeepers(catalogue, entry.name, scanned, {});
     if (keepers.empty()) return false;
     std::vector<std::string> data;
-    for (const auto& path : catalogue.rule(entry.name).scanResidualDataPaths()) data.push_back(expandPath(path));
+    for (const auto& path : catalogue.rule(entry.name).scanResidualDataPaths())
+        data.push_back(expandPath(path));
     for (const auto& existing : InstallationDetector().existingPaths(data)) {
         bool shared = std::any_of(keepers.begin(), keepers.end(), [&](const auto& keeper) {
             return isSameOrInside(existing, expandPath(keeper.first));
@@ -38,7 +39,8 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
     const OperationServices& services = *context.services;
     ScanSnapshot snapshot;
     // The Docker client answers within its own time-outs; the filesystem work goes on meanwhile.
-    Concurrently docker([&] { snapshot.docker = DockerScanner(services.commandRunner, services.dockerLocator).scan(); });
+    Concurrently docker(
+        [&] { snapshot.docker = DockerScanner(services.commandRunner, services.dockerLocator).scan(); });
     InstallationDetector detector;
     for (AppInfo entry : apps) {
         ApplicationDetectionRule rule = services.catalogue.rule(entry.name);
@@ -48,7 +50,8 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
         auto locations = InstallationDetector::expandedLocations(rule.installedPaths, expandPath);
         auto data = InstallationDetector::expandedLocations(rule.scanResidualDataPaths(), expandPath);
         locations.insert(locations.end(), data.begin(), data.end());
-        entry.existingPaths = entry.isDetected ? detector.existingPaths(locations) : std::vector<std::string>{};
+        entry.existingPaths =
+            entry.isDetected ? detector.existingPaths(locations) : std::vector<std::string>{};
         snapshot.apps.push_back(std::move(entry));
     }
     std::vector<AppInfo> scanned = snapshot.apps;
@@ -65,8 +68,8 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
         }
     }
     ModelDiscovery discovery(expandPath, context.log);
-    for (auto found : {discovery.scanOllamaModels(), discovery.scanHuggingFaceModels(),
-                       discovery.scanLMStudioModels()}) {
+    for (auto found :
+         {discovery.scanOllamaModels(), discovery.scanHuggingFaceModels(), discovery.scanLMStudioModels()}) {
         snapshot.models.insert(snapshot.models.end(), found.begin(), found.end());
     }
     docker.wait();

@@ -14,15 +14,17 @@ bool isAppBundle(const std::string& path) {
 
 SelfUninstallResult selfUninstall(const WorkerContext& context, const std::string& bundle,
                                   const std::string& executable, const std::string& home) {
-    SelfUninstallService service(SelfUninstallService::kBundleIdentifier, {}, context.services->deletionEngine);
+    SelfUninstallService service(SelfUninstallService::kBundleIdentifier, {},
+                                 context.services->deletionEngine);
     const UserLocations& locations = UserLocations::current();
     if (!isAppBundle(bundle)) {
         if (auto manifest = installManifestFor(executable, locations.dataHome)) {
             // The window frame lives where the desktop keeps the application's settings.
             return service.uninstallInstalledCopy(
                 *manifest, executable,
-                {locations.configHome + "/tarnwick", locations.cacheHome + "/tarnwick", locations.dataHome + "/tarnwick",
-                 locations.stateHome + "/tarnwick", locations.configHome + "/Tarnwick"});
+                {locations.configHome + "/tarnwick", locations.cacheHome + "/tarnwick",
+                 locations.dataHome + "/tarnwick", locations.stateHome + "/tarnwick",
+                 locations.configHome + "/Tarnwick"});
         }
     }
     return service.uninstall(bundle, home);

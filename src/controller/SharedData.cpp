@@ -6,7 +6,8 @@
 namespace tarnwick {
 
 std::map<std::string, std::string> sharedDataKeepers(const ApplicationCatalogue& catalogue,
-                                                     const std::string& appName, const std::vector<AppInfo>& apps,
+                                                     const std::string& appName,
+                                                     const std::vector<AppInfo>& apps,
                                                      const std::set<std::string>& removing) {
     std::map<std::string, std::string> keepers;
     auto ownData = catalogue.rule(appName).scanResidualDataPaths();

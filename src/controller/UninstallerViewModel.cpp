@@ -70,8 +70,7 @@ WorkerContext UninstallerViewModel::workerContext() {
     context.services = services_;
     context.cancellation = cancellationToken_;
     context.closing = closing_;
-    context.log = [mainQueue = mainQueue_, weak = weak_from_this()](
-                      const std::string& message) {
+    context.log = [mainQueue = mainQueue_, weak = weak_from_this()](const std::string& message) {
         mainQueue->post([weak, line = "[" + currentTimeOfDay() + "] " + message] {
             auto self = weak.lock();
             if (!self) return;
@@ -79,17 +78,19 @@ WorkerContext UninstallerViewModel::workerContext() {
             self->notify(Published::logs);
         });
     };
-    context.progress = [mainQueue = mainQueue_, weak = weak_from_this()](
-                           const std::string& description) {
+    context.progress = [mainQueue = mainQueue_, weak = weak_from_this()](const std::string& description) {
         mainQueue->post([weak, description] {
             auto self = weak.lock();
-            if (self && self->isBusy_) self->publish(self->operationDescription_, description, Published::operationDescription);
+            if (self && self->isBusy_)
+                self->publish(self->operationDescription_, description, Published::operationDescription);
         });
     };
     return context;
 }
 
-void UninstallerViewModel::setupAppsList() { publish(apps_, services_->catalogue.appsList(), Published::apps); }
+void UninstallerViewModel::setupAppsList() {
+    publish(apps_, services_->catalogue.appsList(), Published::apps);
+}
 
 void UninstallerViewModel::addObserver(Observer observer) { observers_.push_back(std::move(observer)); }
 
@@ -148,7 +149,8 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
         });
 }
 
-void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot, const std::optional<ResultAlert>& alert) {
+void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot,
+                                       const std::optional<ResultAlert>& alert) {
     std::map<std::string, bool> selectedOnScreen;
     for (const auto& app : apps_) selectedOnScreen[app.name] = app.isSelected;
 
@@ -174,7 +176,8 @@ void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot, const std::
         installed = running = true;
         status = "Docker is available on connection '" + available->connection.displayName + "'.";
         if (available->connectionNote) status += " " + *available->connectionNote;
-    } else if (const auto* down = std::get_if<DockerAvailability::DaemonUnavailable>(&snapshot.docker.value)) {
+    } else if (const auto* down =
+                   std::get_if<DockerAvailability::DaemonUnavailable>(&snapshot.docker.value)) {
         installed = true;
         status = "Docker is installed, but its daemon is unavailable: " + down->message;
     } else {
@@ -188,9 +191,9 @@ void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot, const std::
     publish(dockerDaemonRunning_, running, Published::dockerDaemonRunning);
     publish(dockerStatusMessage_, std::move(status), Published::dockerStatusMessage);
 
-    log("Scan completed: " + std::to_string(detected) + " applications, " + std::to_string(localModels_.size()) +
-        " models, " + std::to_string(containerCount) + " Docker containers, and " + std::to_string(imageCount) +
-        " Docker images.");
+    log("Scan completed: " + std::to_string(detected) + " applications, " +
+        std::to_string(localModels_.size()) + " models, " + std::to_string(containerCount) +
+        " Docker containers, and " + std::to_string(imageCount) + " Docker images.");
     endOperation();
     if (alert) publishAlert(*alert);
 }
@@ -217,6 +220,8 @@ void UninstallerViewModel::setPreserveCredentials(bool preserve) {
 
 void UninstallerViewModel::clearLogs() { publish(logs_, std::vector<std::string>(), Published::logs); }
 
-void UninstallerViewModel::dismissResultAlert() { publish(showResultAlert_, false, Published::showResultAlert); }
+void UninstallerViewModel::dismissResultAlert() {
+    publish(showResultAlert_, false, Published::showResultAlert);
+}
 
 }  // namespace tarnwick

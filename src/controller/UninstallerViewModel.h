@@ -112,7 +112,9 @@ public:
 
     /// A leading "~" becomes the home directory and an absolute path is put under the system root;
     /// nothing else is expanded.
-    [[nodiscard]] static std::string expandPath(const std::string& path) { return tarnwick::expandPath(path); }
+    [[nodiscard]] static std::string expandPath(const std::string& path) {
+        return tarnwick::expandPath(path);
+    }
 
     // Published state (main thread).
     [[nodiscard]] const std::vector<AppInfo>& apps() const { return apps_; }

@@ -10,8 +10,10 @@
 
 namespace tarnwick {
 
-void UninstallerViewModel::uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps, bool preserveCredentials) {
-    if (!beginOperation("Uninstalling " + std::to_string(apps.size()) + " application(s)", false, true)) return;
+void UninstallerViewModel::uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps,
+                                                         bool preserveCredentials) {
+    if (!beginOperation("Uninstalling " + std::to_string(apps.size()) + " application(s)", false, true))
+        return;
     log("=== Starting Application Uninstallation ===");
     startUninstall(apps, preserveCredentials);
 }
@@ -35,7 +37,8 @@ void UninstallerViewModel::startUninstall(const std::vector<AppInfo>& apps, bool
     });
 }
 
-void UninstallerViewModel::runSingleItemOperation(const std::string& description, const std::string& startLine,
+void UninstallerViewModel::runSingleItemOperation(const std::string& description,
+                                                  const std::string& startLine,
                                                   std::function<ResultAlert(const WorkerContext&)> work) {
     if (!beginOperation(description, false, false)) return;
     log(startLine);
@@ -43,26 +46,30 @@ void UninstallerViewModel::runSingleItemOperation(const std::string& description
 }
 
 void UninstallerViewModel::deleteModel(const LocalModel& model) {
-    runSingleItemOperation("Deleting " + model.name, "Deleting local model: " + model.name + " (" + model.source + ")",
-                           [model](const WorkerContext& context) { return deleteModelOperation(context, model); });
+    runSingleItemOperation(
+        "Deleting " + model.name, "Deleting local model: " + model.name + " (" + model.source + ")",
+        [model](const WorkerContext& context) { return deleteModelOperation(context, model); });
 }
 
 void UninstallerViewModel::stopContainer(const DockerContainer& container) {
     runSingleItemOperation(
-        "Stopping " + container.name, "Stopping Docker container: " + container.name + " (" + container.id + ")...",
+        "Stopping " + container.name,
+        "Stopping Docker container: " + container.name + " (" + container.id + ")...",
         [container](const WorkerContext& context) { return stopContainerOperation(context, container); });
 }
 
 void UninstallerViewModel::removeContainer(const DockerContainer& container) {
     runSingleItemOperation(
-        "Removing " + container.name, "Removing Docker container: " + container.name + " (" + container.id + ")...",
+        "Removing " + container.name,
+        "Removing Docker container: " + container.name + " (" + container.id + ")...",
         [container](const WorkerContext& context) { return removeContainerOperation(context, container); });
 }
 
 void UninstallerViewModel::removeDockerImage(const DockerImage& image) {
-    runSingleItemOperation("Removing Docker image " + image.shortID(),
-                           "Removing Docker image: " + image.imageID + " from " + image.connection.displayName + "...",
-                           [image](const WorkerContext& context) { return removeImageOperation(context, image); });
+    runSingleItemOperation(
+        "Removing Docker image " + image.shortID(),
+        "Removing Docker image: " + image.imageID + " from " + image.connection.displayName + "...",
+        [image](const WorkerContext& context) { return removeImageOperation(context, image); });
 }
 
 void UninstallerViewModel::performSelfUninstall() {
@@ -72,10 +79,8 @@ void UninstallerViewModel::performSelfUninstall() {
     std::string executable = executableLocation_();
     std::string home = homeDirectory();
     log("Removing Tarnwick bundle and owned application data...");
-    run(
-        [bundle, executable, home](const WorkerContext& context) {
-            return selfUninstall(context, bundle, executable, home);
-        },
+    run([bundle, executable,
+         home](const WorkerContext& context) { return selfUninstall(context, bundle, executable, home); },
         [](UninstallerViewModel& self, SelfUninstallResult result) {
             if (result.succeeded()) {
                 // Published for a front end that prints it before the process ends.
@@ -101,7 +106,9 @@ void UninstallerViewModel::performSelfUninstall() {
 void UninstallerViewModel::perform(const PendingConfirmation& confirmed) {
     struct Action {
         UninstallerViewModel& c;
-        void operator()(const PendingConfirmation::Apps& a) { c.uninstallAppsFromConfirmation(a.apps, a.preserveCredentials); }
+        void operator()(const PendingConfirmation::Apps& a) {
+            c.uninstallAppsFromConfirmation(a.apps, a.preserveCredentials);
+        }
         void operator()(const PendingConfirmation::Model& m) { c.deleteModel(m.model); }
         void operator()(const PendingConfirmation::Container& k) { c.removeContainer(k.container); }
         void operator()(const PendingConfirmation::Image& i) { c.removeDockerImage(i.image); }

@@ -20,7 +20,8 @@ constexpr std::array kClasses = {
     CredentialClass{"id_ecdsa_sk", F, "SSH private key"},
     CredentialClass{"id_ed25519_sk", F, "SSH private key"},
     CredentialClass{"id_xmss", F, "SSH private key"},
-    CredentialClass{".ssh/identity", F, "SSH private key"},  // alone it names Python packages (azure/identity)
+    CredentialClass{".ssh/identity", F,
+                    "SSH private key"},  // alone it names Python packages (azure/identity)
     CredentialClass{"*.ppk", F, "PuTTY private key"},
     CredentialClass{".ssh", D, "SSH folder"},
     CredentialClass{".gnupg", D, "GnuPG folder"},
@@ -54,7 +55,8 @@ constexpr std::array kClasses = {
     CredentialClass{"composer/auth.json", F, "Composer registry login"},
     CredentialClass{"settings-security.xml", F, "Maven master password"},
     CredentialClass{".m2/settings.xml", F, "Maven server passwords"},
-    CredentialClass{".gradle/gradle.properties", F, "Gradle credentials"},  // signing and repository passwords
+    CredentialClass{".gradle/gradle.properties", F,
+                    "Gradle credentials"},  // signing and repository passwords
     CredentialClass{"nuget/nuget.config", F, "NuGet feed credentials"},
 
     // Environment files
@@ -118,7 +120,8 @@ constexpr std::array kClasses = {
     CredentialClass{"gcloud/credentials.db", F, "Google Cloud credentials"},
     CredentialClass{"access_tokens.db", F, "Google Cloud access tokens"},
     CredentialClass{"legacy_credentials", D, "Google Cloud credentials"},
-    CredentialClass{"application_default_credentials.json", F, "Google Cloud application default credentials"},
+    CredentialClass{"application_default_credentials.json", F,
+                    "Google Cloud application default credentials"},
     CredentialClass{".kube/config", F, "Kubernetes cluster credentials"},
     CredentialClass{"kubeconfig", F, "Kubernetes cluster credentials"},
     CredentialClass{"credentials.tfrc.json", F, "Terraform Cloud token"},
@@ -136,9 +139,17 @@ constexpr std::array kClasses = {
 
 constexpr std::array<std::string_view, 10> kPublicLookalikes = {
     // CA bundles shipped in Python environments (certifi, grpcio) and distributions
-    "cacert.pem", "ca-bundle.pem", "ca-certificates.pem", "tls-ca-bundle.pem", "roots.pem",
+    "cacert.pem",
+    "ca-bundle.pem",
+    "ca-certificates.pem",
+    "tls-ca-bundle.pem",
+    "roots.pem",
     // templates committed beside a real .env
-    ".env.example", ".env.sample", ".env.template", ".env.dist", ".env.defaults",
+    ".env.example",
+    ".env.sample",
+    ".env.template",
+    ".env.dist",
+    ".env.defaults",
 };
 
 }  // namespace

@@ -36,12 +36,14 @@ struct Part {
 
     [[nodiscard]] bool matches(std::string_view name) const {
         if (!wildcard) return name == prefix;
-        return name.size() >= prefix.size() + suffix.size() && startsWith(name, prefix) && endsWith(name, suffix);
+        return name.size() >= prefix.size() + suffix.size() && startsWith(name, prefix) &&
+               endsWith(name, suffix);
     }
 
     // "*.ext" with a dot-free ext: found by the name's extension instead of a scan.
     [[nodiscard]] bool isExtension() const {
-        return wildcard && prefix.empty() && startsWith(suffix, ".") && suffix.find('.', 1) == std::string_view::npos;
+        return wildcard && prefix.empty() && startsWith(suffix, ".") &&
+               suffix.find('.', 1) == std::string_view::npos;
     }
 };
 
@@ -144,7 +146,8 @@ struct CredentialMatcher::Index {
     }
 
     // `name` lower-cased, `folder` as it is (empty: none).
-    [[nodiscard]] const CredentialClass* find(const Rows& rows, std::string_view folder, std::string_view name) const {
+    [[nodiscard]] const CredentialClass* find(const Rows& rows, std::string_view folder,
+                                              std::string_view name) const {
         if (lookalikes.count(name) > 0) return nullptr;
         return rows.find(folder, name);
     }
@@ -214,7 +217,9 @@ std::optional<std::string> CredentialMatcher::credentialReason(std::string_view 
     return std::nullopt;
 }
 
-bool CredentialMatcher::isCredential(std::string_view path) const { return credentialReason(path).has_value(); }
+bool CredentialMatcher::isCredential(std::string_view path) const {
+    return credentialReason(path).has_value();
+}
 
 bool CredentialMatcher::isCredentialName(std::string_view name) const {
     return credentialNameReason(name).has_value();

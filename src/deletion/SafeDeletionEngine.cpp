@@ -97,14 +97,10 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool pres
     if (hasParentComponent(path)) {
         int error = 0;
         switch (resolveAsWritten(path, holder, name, error)) {
-            case WrittenResolution::same:
-                break;
-            case WrittenResolution::elsewhere:
-                return failure(kElsewhereRefusal + path);
-            case WrittenResolution::missing:
-                return {};
-            case WrittenResolution::failed:
-                return failure(pathFailure(path, error));
+            case WrittenResolution::same: break;
+            case WrittenResolution::elsewhere: return failure(kElsewhereRefusal + path);
+            case WrittenResolution::missing: return {};
+            case WrittenResolution::failed: return failure(pathFailure(path, error));
         }
     }
 

@@ -260,15 +260,9 @@ private:
     void settle(Frame& frame, Fate fate) {
         if (stack_.empty()) {
             switch (fate) {
-                case Fate::removed:
-                    final_ = {{caller_}, {}, {}};
-                    break;
-                case Fate::keptAsUncertain:
-                    final_ = keptTarget(kReasonUncertainData);
-                    break;
-                case Fate::kept:
-                    final_ = std::move(frame.outcomes).report();
-                    break;
+                case Fate::removed: final_ = {{caller_}, {}, {}}; break;
+                case Fate::keptAsUncertain: final_ = keptTarget(kReasonUncertainData); break;
+                case Fate::kept: final_ = std::move(frame.outcomes).report(); break;
             }
             return;
         }
@@ -280,9 +274,7 @@ private:
             case Fate::keptAsUncertain:
                 keep(parent, frame.name, std::string(kReasonUncertainData), false);
                 break;
-            case Fate::kept:
-                stack_[parent].outcomes.absorb(std::move(frame.outcomes));
-                break;
+            case Fate::kept: stack_[parent].outcomes.absorb(std::move(frame.outcomes)); break;
         }
     }
 

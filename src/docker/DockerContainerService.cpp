@@ -12,7 +12,8 @@ CommandResult DockerContainerService::run(const DockerContainer& container, cons
 DockerContainerResult DockerContainerService::stop(const DockerContainer& container,
                                                    const std::string& executable) const {
     auto stopped = run(container, executable, "stop");
-    if (!stopped.succeeded()) return {false, "Could not stop " + container.name + ": " + stopped.diagnostic()};
+    if (!stopped.succeeded())
+        return {false, "Could not stop " + container.name + ": " + stopped.diagnostic()};
     return {true, "Stopped " + container.name + "."};
 }
 
@@ -23,7 +24,8 @@ DockerContainerResult DockerContainerService::remove(const DockerContainer& cont
         if (!stopped.succeeded) return stopped;
     }
     auto removed = run(container, executable, "rm");
-    if (!removed.succeeded()) return {false, "Could not remove " + container.name + ": " + removed.diagnostic()};
+    if (!removed.succeeded())
+        return {false, "Could not remove " + container.name + ": " + removed.diagnostic()};
     return {true, "Removed " + container.name + "."};
 }
 

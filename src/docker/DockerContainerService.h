@@ -24,8 +24,10 @@ public:
     explicit DockerContainerService(std::shared_ptr<const CommandExecuting> commands)
         : commands_(std::move(commands)) {}
 
-    [[nodiscard]] DockerContainerResult stop(const DockerContainer& container, const std::string& executable) const;
-    [[nodiscard]] DockerContainerResult remove(const DockerContainer& container, const std::string& executable) const;
+    [[nodiscard]] DockerContainerResult stop(const DockerContainer& container,
+                                             const std::string& executable) const;
+    [[nodiscard]] DockerContainerResult remove(const DockerContainer& container,
+                                               const std::string& executable) const;
 
 private:
     [[nodiscard]] CommandResult run(const DockerContainer& container, const std::string& executable,

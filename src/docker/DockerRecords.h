@@ -81,7 +81,8 @@ struct DockerAvailability {
                                                       std::vector<DockerContainer> containers,
                                                       std::vector<DockerImage> images,
                                                       std::optional<std::string> imageWarning) {
-        return {Available{std::move(connection), std::move(containers), std::move(images), std::move(imageWarning)}};
+        return {Available{std::move(connection), std::move(containers), std::move(images),
+                          std::move(imageWarning)}};
     }
 
     bool operator==(const DockerAvailability&) const = default;

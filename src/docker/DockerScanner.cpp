@@ -18,10 +18,12 @@ constexpr double kContextTimeout = 5, kProbeTimeout = 8, kListTimeout = 10;
 
 // What brings a connection back, in the words of the platform.
 #ifdef __APPLE__
-constexpr const char* kStartHint = "Start Docker Desktop (or restore that connection), then choose Scan System. ";
+constexpr const char* kStartHint =
+    "Start Docker Desktop (or restore that connection), then choose Scan System. ";
 #else
 constexpr const char* kStartHint =
-    "Start the docker service (systemctl start docker) or Docker Desktop (or restore that connection), then choose "
+    "Start the docker service (systemctl start docker) or Docker Desktop (or restore that connection), then "
+    "choose "
     "Scan System. ";
 #endif
 
@@ -73,12 +75,12 @@ std::optional<std::string> environmentValue(const DockerScanner::Environment& en
     return found->second;
 }
 
-std::vector<std::string> withConnection(const DockerConnection& connection, std::vector<std::string> arguments) {
+std::vector<std::string> withConnection(const DockerConnection& connection,
+                                        std::vector<std::string> arguments) {
     std::vector<std::string> full = connection.arguments;
     full.insert(full.end(), arguments.begin(), arguments.end());
     return full;
 }
-
 
 // The client at one connection: every command starts with the connection's arguments.
 struct ConnectedClient {
@@ -127,7 +129,8 @@ std::vector<Record> readLines(const std::string& text, Reader read, size_t& unre
 // what `inspect` says; no answer (and a warning) when that cannot be known completely.
 std::optional<std::set<std::string>> imagesInUse(const ConnectedClient& client,
                                                  const std::vector<DockerContainer>& containers,
-                                                 size_t unreadableContainers, std::vector<std::string>& warnings) {
+                                                 size_t unreadableContainers,
+                                                 std::vector<std::string>& warnings) {
     if (unreadableContainers > 0) return std::nullopt;
     if (containers.empty()) return std::set<std::string>{};
     std::vector<std::string> arguments{"inspect", "--type", "container", "--format", "{{.Image}}"};
@@ -135,7 +138,8 @@ std::optional<std::set<std::string>> imagesInUse(const ConnectedClient& client,
     auto inspected = client.run(arguments, kListTimeout);
     if (!inspected.succeeded()) {
         warnings.push_back(
-            "Could not determine which images are in use; removal is disabled until the next successful scan.");
+            "Could not determine which images are in use; removal is disabled until the next successful "
+            "scan.");
         return std::nullopt;
     }
     auto lines = nonemptyLines(inspected.stdoutText);
@@ -157,16 +161,18 @@ std::vector<DockerImage> groupedImages(const std::vector<ImageLine>& imageLines,
     std::vector<DockerImage> images;
     std::vector<std::set<std::string>> names;
     for (const auto& line : imageLines) {
-        auto existing = std::find_if(images.begin(), images.end(), [&](auto& r) { return r.imageID == line.id; });
+        auto existing =
+            std::find_if(images.begin(), images.end(), [&](auto& r) { return r.imageID == line.id; });
         size_t index = static_cast<size_t>(existing - images.begin());
         if (existing == images.end()) {
-            DockerImageUsage usage = !used                   ? DockerImageUsage::unknown
+            DockerImageUsage usage = !used                  ? DockerImageUsage::unknown
                                      : used->count(line.id) ? DockerImageUsage::inUse
                                                             : DockerImageUsage::unused;
             images.push_back({line.id, {}, line.size, usage, connection});
             names.emplace_back();
         }
-        if (line.repository != "<none>" && line.tag != "<none>") names[index].insert(line.repository + ":" + line.tag);
+        if (line.repository != "<none>" && line.tag != "<none>")
+            names[index].insert(line.repository + ":" + line.tag);
     }
     for (size_t i = 0; i < images.size(); ++i) images[i].tags.assign(names[i].begin(), names[i].end());
     return images;
@@ -192,15 +198,16 @@ DockerAvailability DockerScanner::scan() const {
 
     auto probe = client.run({"version", "--format", "{{.Server.Version}}"}, kProbeTimeout);
     if (!probe.succeeded()) {
-        return DockerAvailability::daemonUnavailable(
-            "Docker CLI is installed, but connection '" + connection.displayName + "' is unavailable. " + kStartHint +
-            probe.diagnostic());
+        return DockerAvailability::daemonUnavailable("Docker CLI is installed, but connection '" +
+                                                     connection.displayName + "' is unavailable. " +
+                                                     kStartHint + probe.diagnostic());
     }
 
     // The two listings do not depend on each other: each waits only for its own answer.
     CommandResult images;
-    Concurrently imageListing(
-        [&] { images = client.run({"image", "ls", "--no-trunc", "--format", "{{json .}}"}, kListTimeout); });
+    Concurrently imageListing([&] {
+        images = client.run({"image", "ls", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
+    });
     auto listed = client.run({"container", "ls", "-a", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
     imageListing.wait();
     if (!listed.succeeded()) {
@@ -227,14 +234,15 @@ DockerAvailability DockerScanner::scan() const {
     }
     if (unreadableContainers > 0) {
         warnings.push_back("Could not read " + std::to_string(unreadableContainers) + " container record" +
-                           plural(unreadableContainers) + "; image removal is disabled until the next successful scan.");
+                           plural(unreadableContainers) +
+                           "; image removal is disabled until the next successful scan.");
     }
     auto used = imagesInUse(client, containers, unreadableContainers, warnings);
 
     std::optional<std::string> warning;
     if (!warnings.empty()) warning = joinStrings(warnings, " ");
-    auto available =
-        DockerAvailability::available(connection, containers, groupedImages(imageLines, used, connection), warning);
+    auto available = DockerAvailability::available(connection, containers,
+                                                   groupedImages(imageLines, used, connection), warning);
     if (environmentValue(environment_, "DOCKER_CONTEXT") && environmentValue(environment_, "DOCKER_HOST")) {
         std::get<DockerAvailability::Available>(available.value).connectionNote =
             "DOCKER_CONTEXT is followed; a plain docker command would follow DOCKER_HOST instead.";

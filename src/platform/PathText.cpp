@@ -16,7 +16,8 @@ std::string lastComponent(std::string_view path) {
 bool isSameOrInside(std::string_view path, std::string_view folder) {
     if (path == folder) return true;
     if (folder == "/") return !path.empty() && path[0] == '/';
-    return path.size() > folder.size() && path.substr(0, folder.size()) == folder && path[folder.size()] == '/';
+    return path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
+           path[folder.size()] == '/';
 }
 
 }  // namespace tarnwick

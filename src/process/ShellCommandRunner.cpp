@@ -17,8 +17,8 @@
 
 #include "platform/Environment.h"
 #include "platform/HomeDirectory.h"
-#include "platform/SystemRoot.h"
 #include "platform/SystemError.h"
+#include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "process/ChildReaper.h"
 
@@ -290,8 +290,8 @@ ShellCommandRunner::Environment ShellCommandRunner::defaultEnvironment() {
     return result;
 }
 
-CommandResult ShellCommandRunner::run(const std::string& executable, const std::vector<std::string>& arguments,
-                                      double timeout) const {
+CommandResult ShellCommandRunner::run(const std::string& executable,
+                                      const std::vector<std::string>& arguments, double timeout) const {
     // Children abandoned when no reaper thread could start are collected by later runs.
     (void)reapWaitingChildren();
     OutputStream out(outputLimit_), err(outputLimit_);
@@ -322,8 +322,8 @@ CommandResult ShellCommandRunner::run(const std::string& executable, const std::
     int spawnError;
     {
         SpawnSettings settings(outWrite, errWrite);
-        spawnError = posix_spawn(&pid, executable.c_str(), settings.actions(), settings.attributes(), argv.data(),
-                                 envp.data());
+        spawnError = posix_spawn(&pid, executable.c_str(), settings.actions(), settings.attributes(),
+                                 argv.data(), envp.data());
     }
     closeDescriptor(outWrite);
     closeDescriptor(errWrite);

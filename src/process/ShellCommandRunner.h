@@ -38,7 +38,6 @@ public:
         return run(executable, arguments, kDefaultTimeout);
     }
 
-
 private:
     Environment environment_;
     size_t outputLimit_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qqmlintegration.h>
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <iterator>
 #include <vector>
-#include <qqmlintegration.h>
 
 namespace tarnwick {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
-#include <qqmlintegration.h>
 
 namespace tarnwick {
 

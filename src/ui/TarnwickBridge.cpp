@@ -102,8 +102,10 @@ QString TarnwickBridge::confirmationCodeAccessibleName() const {
 QString TarnwickBridge::confirmationInput() const { return plainText(flow_.input().text()); }
 
 QString TarnwickBridge::shieldStateText() const {
-    return preserveCredentials() ? QString::fromUtf8("ON \u00B7 retains recognized credentials and uncertain data for review.")
-                                 : QString::fromUtf8("OFF \u00B7 selected targets, including nested credentials, may be removed.");
+    return preserveCredentials()
+               ? QString::fromUtf8("ON \u00B7 retains recognized credentials and uncertain data for review.")
+               : QString::fromUtf8(
+                     "OFF \u00B7 selected targets, including nested credentials, may be removed.");
 }
 
 int TarnwickBridge::selectedCount() const {
@@ -200,7 +202,8 @@ void TarnwickBridge::requestUninstallSelected() {
 
 void TarnwickBridge::requestDeleteModel(int row) {
     const auto& list = controller_->localModels();
-    if (row >= 0 && row < static_cast<int>(list.size())) present({PendingConfirmation::Model{list[static_cast<size_t>(row)]}});
+    if (row >= 0 && row < static_cast<int>(list.size()))
+        present({PendingConfirmation::Model{list[static_cast<size_t>(row)]}});
 }
 
 void TarnwickBridge::requestDeleteContainer(int row) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <string>
 #include <vector>
-#include <qqmlintegration.h>
 
 #include "confirmation/ConfirmationFlow.h"
 #include "controller/UninstallerViewModel.h"
@@ -46,8 +46,8 @@ class TarnwickBridge : public QObject {
     Q_PROPERTY(bool confirmationOpen READ confirmationOpen NOTIFY confirmationChanged)
     Q_PROPERTY(QString actionTitle READ actionTitle NOTIFY confirmationChanged)
     Q_PROPERTY(QString confirmationCode READ confirmationCode NOTIFY confirmationChanged)
-    Q_PROPERTY(QString confirmationCodeAccessibleName READ confirmationCodeAccessibleName
-                   NOTIFY confirmationChanged)
+    Q_PROPERTY(
+        QString confirmationCodeAccessibleName READ confirmationCodeAccessibleName NOTIFY confirmationChanged)
     Q_PROPERTY(QString confirmationInput READ confirmationInput NOTIFY confirmationChanged)
     Q_PROPERTY(int confirmationCursor READ confirmationCursor NOTIFY confirmationChanged)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY confirmationChanged)

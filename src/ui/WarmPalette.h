@@ -1,8 +1,8 @@
 #pragma once
 
+#include <qqmlintegration.h>
 #include <QColor>
 #include <QObject>
-#include <qqmlintegration.h>
 
 namespace tarnwick {
 

@@ -14,8 +14,8 @@ ApplicationUninstallNotice::ApplicationUninstallNotice(
     } else {
         title = "Uninstallation Completed";
     }
-    message = "Removed " + std::to_string(removedCount) + " filesystem items for " + std::to_string(appCount) +
-              " application(s).";
+    message = "Removed " + std::to_string(removedCount) + " filesystem items for " +
+              std::to_string(appCount) + " application(s).";
     if (!remainingData.empty()) {
         message += "\nRemaining selected-app data (not deleted; review before removing manually):";
         for (const auto& [label, paths] : remainingData) {  // std::map: keys ascending

@@ -29,7 +29,8 @@ ApplicationUninstallService::ProcessAliveChecker ApplicationUninstallService::li
         if (names.empty()) return std::nullopt;
         auto listed = runner->run("/bin/ps", {"-axo", "pid=,ppid=,comm=,args="}, kProcessListTimeout);
         if (listed.stdoutText.empty()) return std::nullopt;
-        for (const auto& process : processListWithoutLineage(listed.stdoutText, static_cast<long>(getpid()))) {
+        for (const auto& process :
+             processListWithoutLineage(listed.stdoutText, static_cast<long>(getpid()))) {
             bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
                 return process.commandLine.find(name) != std::string::npos;
             });
@@ -39,11 +40,10 @@ ApplicationUninstallService::ProcessAliveChecker ApplicationUninstallService::li
     };
 }
 
-ApplicationUninstallService::ApplicationUninstallService(std::shared_ptr<const SafeDeletionEngine> deletion,
-                                                         InstallationDetector detector,
-                                                         ProcessAliveChecker processAliveChecker,
-                                                         std::shared_ptr<const CommandExecuting> commandRunner,
-                                                         RemovalCheck canRemove)
+ApplicationUninstallService::ApplicationUninstallService(
+    std::shared_ptr<const SafeDeletionEngine> deletion, InstallationDetector detector,
+    ProcessAliveChecker processAliveChecker, std::shared_ptr<const CommandExecuting> commandRunner,
+    RemovalCheck canRemove)
     : deletion_(std::move(deletion)),
       detector_(std::move(detector)),
       processAliveChecker_(std::move(processAliveChecker)),
@@ -63,8 +63,10 @@ void ApplicationUninstallService::stopService(const std::string& unit, const Pat
     if (geteuid() != 0 || !systemRoot().empty()) return;
     if (detector_.existingPaths({pathExpander("/etc/systemd/system/" + unit + ".service")}).empty()) return;
     log("Running 'systemctl disable --now " + unit + "'...");
-    auto stopped = commandRunner_->run("/usr/bin/env", {"systemctl", "disable", "--now", unit}, kServiceTimeout);
-    if (!stopped.succeeded()) result.deletionReport.failures.push_back("service " + unit + ": " + stopped.diagnostic());
+    auto stopped =
+        commandRunner_->run("/usr/bin/env", {"systemctl", "disable", "--now", unit}, kServiceTimeout);
+    if (!stopped.succeeded())
+        result.deletionReport.failures.push_back("service " + unit + ": " + stopped.diagnostic());
 }
 
 void ApplicationUninstallService::uninstallPackage(const std::string& package,
@@ -78,17 +80,14 @@ void ApplicationUninstallService::uninstallPackage(const std::string& package,
     result.packageFailure = npm.diagnostic();
 }
 
-ApplicationUninstallResult ApplicationUninstallService::uninstall(const ApplicationDetectionRule& rule,
-                                                                  bool preserveCredentials,
-                                                                  const PathExpander& pathExpander,
-                                                                  const Cancellation& cancellation,
-                                                                  const Logger& log,
-                                                                  const SharedKeepers& shared) const {
+ApplicationUninstallResult ApplicationUninstallService::uninstall(
+    const ApplicationDetectionRule& rule, bool preserveCredentials, const PathExpander& pathExpander,
+    const Cancellation& cancellation, const Logger& log, const SharedKeepers& shared) const {
     ApplicationUninstallResult result;
     if (auto running = processAliveChecker_(rule.processNames)) {
-        std::string which = running->pid > 0 ? " (pid " + std::to_string(running->pid) + ": " +
-                                                   running->commandLine + ")"
-                                             : "";
+        std::string which = running->pid > 0
+                                ? " (pid " + std::to_string(running->pid) + ": " + running->commandLine + ")"
+                                : "";
         result.deletionReport.failures.push_back(rule.name + " is currently running" + which + ". Quit " +
                                                  rule.name + " before removing it.");
         result.presence = InstallationPresence::installed;
@@ -110,14 +109,15 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
         }
         std::string expanded = pathExpander(uninstallPath);
         if (auto keeper = shared.find(uninstallPath); keeper != shared.end()) {
-            if (!detector_.existingPaths({expanded}).empty()) result.keptShared.emplace_back(expanded, keeper->second);
+            if (!detector_.existingPaths({expanded}).empty())
+                result.keptShared.emplace_back(expanded, keeper->second);
             continue;
         }
         auto targets = hasWildcard(uninstallPath)
                            ? expandWildcardPath(locationPattern(uninstallPath, expanded))
                            : std::vector<std::string>{expanded};
-        bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(), uninstallPath) !=
-                               rule.installedPaths.end();
+        bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(),
+                                         uninstallPath) != rule.installedPaths.end();
         for (const auto& target : targets) {
             bool isSystemLocation = uninstallPath[0] == '/';
             if (isSystemLocation && !detector_.existingPaths({target}).empty() && !canRemove_(target)) {
@@ -135,13 +135,16 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
     std::vector<std::string> sharedLocations;
     for (const auto& [location, keeper] : shared) sharedLocations.push_back(pathExpander(location));
     for (const auto& path : detector_.existingPaths(candidates)) {
-        bool isShared = std::any_of(sharedLocations.begin(), sharedLocations.end(), [&](const std::string& location) {
-            return path == location || (path.size() > location.size() && path.compare(0, location.size(), location) == 0 &&
-                                        path[location.size()] == '/');
-        });
+        bool isShared =
+            std::any_of(sharedLocations.begin(), sharedLocations.end(), [&](const std::string& location) {
+                return path == location ||
+                       (path.size() > location.size() && path.compare(0, location.size(), location) == 0 &&
+                        path[location.size()] == '/');
+            });
         if (isShared) continue;
         // Sorted, so an enclosing folder comes before everything inside it.
-        const std::string* outer = result.remainingDataPaths.empty() ? nullptr : &result.remainingDataPaths.back();
+        const std::string* outer =
+            result.remainingDataPaths.empty() ? nullptr : &result.remainingDataPaths.back();
         if (outer && path.size() > outer->size() && path.compare(0, outer->size(), *outer) == 0 &&
             path[outer->size()] == '/') {
             ++result.keptInside[*outer];
@@ -150,19 +153,21 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(const Applicat
         result.remainingDataPaths.push_back(path);
     }
 
-    auto stillInstalled = detector_.existingPaths(InstallationDetector::expandedLocations(rule.installedPaths, pathExpander));
-    bool onlyForAnAdministrator = std::all_of(stillInstalled.begin(), stillInstalled.end(), [&](const std::string& path) {
-        return std::find(result.needsAdministrator.begin(), result.needsAdministrator.end(), path) !=
-               result.needsAdministrator.end();
-    });
+    auto stillInstalled =
+        detector_.existingPaths(InstallationDetector::expandedLocations(rule.installedPaths, pathExpander));
+    bool onlyForAnAdministrator =
+        std::all_of(stillInstalled.begin(), stillInstalled.end(), [&](const std::string& path) {
+            return std::find(result.needsAdministrator.begin(), result.needsAdministrator.end(), path) !=
+                   result.needsAdministrator.end();
+        });
     if (!stillInstalled.empty() && onlyForAnAdministrator) {
         result.presence = InstallationPresence::residualData;
     } else if (detector_.presence(rule, pathExpander) == InstallationPresence::installed) {
         report.failures.push_back(rule.name + " still has installed runtime evidence after cleanup.");
         result.presence = InstallationPresence::installed;
     } else {
-        result.presence =
-            result.remainingDataPaths.empty() ? InstallationPresence::absent : InstallationPresence::residualData;
+        result.presence = result.remainingDataPaths.empty() ? InstallationPresence::absent
+                                                            : InstallationPresence::residualData;
     }
     return result;
 }

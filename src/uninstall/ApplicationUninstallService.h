@@ -37,7 +37,8 @@ struct ApplicationUninstallResult {
 
     /// No failures and the tool is no longer installed; remaining data does not count against it.
     [[nodiscard]] bool succeeded() const {
-        return deletionReport.failures.empty() && !packageFailure && presence != InstallationPresence::installed;
+        return deletionReport.failures.empty() && !packageFailure &&
+               presence != InstallationPresence::installed;
     }
 };
 
@@ -57,12 +58,12 @@ public:
     /// Whether this process may remove the existing `path` (its folder is writable to it).
     using RemovalCheck = std::function<bool(const std::string&)>;
 
-    explicit ApplicationUninstallService(std::shared_ptr<const SafeDeletionEngine> deletion =
-                                             std::make_shared<SafeDeletionEngine>(),
-                                         InstallationDetector detector = InstallationDetector(),
-                                         ProcessAliveChecker processAliveChecker = liveProcessAliveChecker(nullptr),
-                                         std::shared_ptr<const CommandExecuting> commandRunner = nullptr,
-                                         RemovalCheck canRemove = parentIsWritable);
+    explicit ApplicationUninstallService(
+        std::shared_ptr<const SafeDeletionEngine> deletion = std::make_shared<SafeDeletionEngine>(),
+        InstallationDetector detector = InstallationDetector(),
+        ProcessAliveChecker processAliveChecker = liveProcessAliveChecker(nullptr),
+        std::shared_ptr<const CommandExecuting> commandRunner = nullptr,
+        RemovalCheck canRemove = parentIsWritable);
 
     /// The folder holding `path` is writable to this process.
     [[nodiscard]] static bool parentIsWritable(const std::string& path);
@@ -78,11 +79,10 @@ public:
     using SharedKeepers = std::map<std::string, std::string>;
 
     /// `log` hears each outside program before it runs; `shared` locations are left in place.
-    [[nodiscard]] ApplicationUninstallResult uninstall(const ApplicationDetectionRule& rule, bool preserveCredentials,
-                                                       const PathExpander& pathExpander,
-                                                       const Cancellation& cancellation = [] { return false; },
-                                                       const Logger& log = [](const std::string&) {},
-                                                       const SharedKeepers& shared = {}) const;
+    [[nodiscard]] ApplicationUninstallResult uninstall(
+        const ApplicationDetectionRule& rule, bool preserveCredentials, const PathExpander& pathExpander,
+        const Cancellation& cancellation = [] { return false; },
+        const Logger& log = [](const std::string&) {}, const SharedKeepers& shared = {}) const;
 
 private:
     void uninstallPackage(const std::string& package, ApplicationUninstallResult& result) const;

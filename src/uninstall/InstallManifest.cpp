@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "deletion/PathForms.h"
+#include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"
-#include "platform/PathText.h"
 
 namespace tarnwick {
 
@@ -23,12 +23,14 @@ std::vector<std::string> manifestFiles(const std::string& text) {
     return files;
 }
 
-std::optional<InstallManifest> installManifestFor(const std::string& executable, const std::string& dataHome) {
+std::optional<InstallManifest> installManifestFor(const std::string& executable,
+                                                  const std::string& dataHome) {
     std::string bin = parentOf(executable);
     if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return std::nullopt;
     std::string prefix = parentOf(bin);
     const std::string relative = "/tarnwick/install-manifest.txt";
-    for (const std::string& location : {standardizedPath(prefix + "/share" + relative), dataHome + relative}) {
+    for (const std::string& location :
+         {standardizedPath(prefix + "/share" + relative), dataHome + relative}) {
         auto text = readSmallRegularFile(location, kMaximumManifestBytes);
         if (!text) continue;
         auto files = manifestFiles(*text);

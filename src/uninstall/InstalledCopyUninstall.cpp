@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "deletion/PathForms.h"
-#include "platform/Text.h"
-#include "uninstall/SelfUninstallService.h"
 #include "platform/FileExistence.h"
 #include "platform/PathText.h"
+#include "platform/Text.h"
+#include "uninstall/SelfUninstallService.h"
 
 namespace tarnwick {
 
@@ -57,9 +57,9 @@ std::vector<std::string> checkFiles(const InstallManifest& manifest, const std::
 
 }  // namespace
 
-SelfUninstallResult SelfUninstallService::uninstallInstalledCopy(const InstallManifest& manifest,
-                                                                 const std::string& executable,
-                                                                 const std::vector<std::string>& ownedFolders) const {
+SelfUninstallResult SelfUninstallService::uninstallInstalledCopy(
+    const InstallManifest& manifest, const std::string& executable,
+    const std::vector<std::string>& ownedFolders) const {
     std::vector<std::string> everything = removalOrder(manifest);
     everything.insert(everything.end(), ownedFolders.begin(), ownedFolders.end());
 
@@ -81,7 +81,8 @@ SelfUninstallResult SelfUninstallService::uninstallInstalledCopy(const InstallMa
     }
     result.remainingPaths = existing(everything);
     if (result.failures.empty() && !result.remainingPaths.empty()) {
-        result.failures.push_back("Cleanup left these paths behind: " + joinStrings(result.remainingPaths, ", "));
+        result.failures.push_back("Cleanup left these paths behind: " +
+                                  joinStrings(result.remainingPaths, ", "));
     }
     return result;
 }

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include "deletion/PathForms.h"
+#include "platform/FileExistence.h"
 #include "platform/HomeDirectory.h"
-#include "platform/SystemRoot.h"
+#include "platform/PathText.h"
 #include "platform/PropertyList.h"
 #include "platform/SmallFile.h"
+#include "platform/SystemRoot.h"
 #include "platform/Text.h"
-#include "platform/FileExistence.h"
-#include "platform/PathText.h"
 
 namespace tarnwick {
 
@@ -50,7 +50,8 @@ SelfUninstallService::SelfUninstallService(std::string expectedBundleIdentifier,
       allowedApplicationDirectories_(std::move(allowedApplicationDirectories)),
       deletion_(std::move(deletion)) {
     if (allowedApplicationDirectories_.empty()) {
-        allowedApplicationDirectories_ = {underSystemRoot("/Applications"), homeDirectory() + "/Applications"};
+        allowedApplicationDirectories_ = {underSystemRoot("/Applications"),
+                                          homeDirectory() + "/Applications"};
     }
 }
 
@@ -76,8 +77,10 @@ std::vector<std::string> SelfUninstallService::validate(const std::string& bundl
     if (!isAppBundlePath(bundle)) return {"Self-uninstall requires an installed .app bundle."};
     std::string parent = parentOf(bundle);
     bool approved = false;
-    for (const auto& directory : allowedApplicationDirectories_) approved |= standardizedPath(directory) == parent;
-    if (!approved) return {"Self-uninstall is limited to a direct child of an approved Applications directory."};
+    for (const auto& directory : allowedApplicationDirectories_)
+        approved |= standardizedPath(directory) == parent;
+    if (!approved)
+        return {"Self-uninstall is limited to a direct child of an approved Applications directory."};
     if (!itemExistsWithoutFollowing(bundle)) return {"The app bundle no longer exists."};
 
     std::vector<std::string> messages;
@@ -137,7 +140,8 @@ SelfUninstallResult SelfUninstallService::uninstall(const std::string& bundlePat
     remove(bundle);
     result.remainingPaths = existingPaths(everything);
     if (result.failures.empty() && !result.remainingPaths.empty()) {
-        result.failures.push_back("Cleanup left these paths behind: " + joinStrings(result.remainingPaths, ", "));
+        result.failures.push_back("Cleanup left these paths behind: " +
+                                  joinStrings(result.remainingPaths, ", "));
     }
     return result;
 }

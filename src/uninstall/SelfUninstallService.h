@@ -26,23 +26,24 @@ public:
     static constexpr const char* kBundleIdentifier = "com.user.Tarnwick";
 
     /// Empty `allowedApplicationDirectories` stands for /Applications and ~/Applications.
-    explicit SelfUninstallService(std::string expectedBundleIdentifier = kBundleIdentifier,
-                                  std::vector<std::string> allowedApplicationDirectories = {},
-                                  std::shared_ptr<const SafeDeletionEngine> deletion =
-                                      std::make_shared<SafeDeletionEngine>());
+    explicit SelfUninstallService(
+        std::string expectedBundleIdentifier = kBundleIdentifier,
+        std::vector<std::string> allowedApplicationDirectories = {},
+        std::shared_ptr<const SafeDeletionEngine> deletion = std::make_shared<SafeDeletionEngine>());
 
     /// Preferences, Caches, Application Support, Logs and Saved Application State locations.
     [[nodiscard]] std::vector<std::string> ownedDataPaths(const std::string& homeDirectory) const;
-    [[nodiscard]] SelfUninstallResult uninstall(const std::string& bundlePath, const std::string& homeDirectory) const;
+    [[nodiscard]] SelfUninstallResult uninstall(const std::string& bundlePath,
+                                                const std::string& homeDirectory) const;
 
     /// Removes an install made by `cmake --install`: exactly the manifest's files (never a folder
     /// other programs share, such as bin/), the manifest last, then `ownedFolders`; only after every
     /// check passed (the running `executable` is one of the files, every file lies under the prefix
     /// and is no folder, no target behind a symbolic-link ancestor, every parent writable), and
     /// stopping at the first failure.
-    [[nodiscard]] SelfUninstallResult uninstallInstalledCopy(const InstallManifest& manifest,
-                                                             const std::string& executable,
-                                                             const std::vector<std::string>& ownedFolders) const;
+    [[nodiscard]] SelfUninstallResult uninstallInstalledCopy(
+        const InstallManifest& manifest, const std::string& executable,
+        const std::vector<std::string>& ownedFolders) const;
 
 private:
     [[nodiscard]] std::vector<std::string> validate(const std::string& bundle,

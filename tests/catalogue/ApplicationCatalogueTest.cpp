@@ -121,21 +121,24 @@ TEST(ApplicationCatalogue, ScanResidualDataPaths) {
     auto openai = ApplicationDetectionRegistry::rule("OpenAI CLI / Python").scanResidualDataPaths();
     EXPECT_EQ(openai, (std::vector<std::string>{"~/.openai", "~/.openai"}));
     auto claude = ApplicationDetectionRegistry::rule("Claude").scanResidualDataPaths();
-    EXPECT_EQ(claude, (std::vector<std::string>{"~/Library/Application Support/Claude", "$XDG_CONFIG_HOME/Claude",
-                                                "~/Library/Application Support/Claude", "~/Library/Caches/*claude*",
-                                                "~/Library/Preferences/*claude*.plist", "~/Library/WebKit/*claude*",
-                                                "$XDG_CONFIG_HOME/Claude"}));
+    EXPECT_EQ(claude,
+              (std::vector<std::string>{"~/Library/Application Support/Claude", "$XDG_CONFIG_HOME/Claude",
+                                        "~/Library/Application Support/Claude", "~/Library/Caches/*claude*",
+                                        "~/Library/Preferences/*claude*.plist", "~/Library/WebKit/*claude*",
+                                        "$XDG_CONFIG_HOME/Claude"}));
     auto ollama = ApplicationDetectionRegistry::rule("Ollama").scanResidualDataPaths();
-    EXPECT_EQ(ollama, (std::vector<std::string>{"~/.ollama", "~/Library/Application Support/Ollama",
-                                                "/usr/share/ollama/.ollama", "~/.ollama",
-                                                "~/Library/Application Support/Ollama",
-                                                "~/Library/Caches/com.github.ollama",
-                                                "~/Library/Preferences/com.github.ollama.plist", "/usr/local/lib/ollama",
-                                                "/usr/share/ollama/.ollama", "/etc/systemd/system/ollama.service"}))
+    EXPECT_EQ(ollama,
+              (std::vector<std::string>{
+                  "~/.ollama", "~/Library/Application Support/Ollama", "/usr/share/ollama/.ollama",
+                  "~/.ollama", "~/Library/Application Support/Ollama", "~/Library/Caches/com.github.ollama",
+                  "~/Library/Preferences/com.github.ollama.plist", "/usr/local/lib/ollama",
+                  "/usr/share/ollama/.ollama", "/etc/systemd/system/ollama.service"}))
         << "the executables, /usr/bin/ollama among them, are installed paths and not listed";
 
-    ApplicationDetectionRule allInstalled{
-        .name = "x", .installedPaths = {"/a", "/b"}, .residualDataPaths = {"/r"}, .uninstallPaths = {"/a", "/b"}};
+    ApplicationDetectionRule allInstalled{.name = "x",
+                                          .installedPaths = {"/a", "/b"},
+                                          .residualDataPaths = {"/r"},
+                                          .uninstallPaths = {"/a", "/b"}};
     EXPECT_EQ(allInstalled.scanResidualDataPaths(), std::vector<std::string>{"/r"});
     ApplicationDetectionRule noneInstalled{.name = "y", .uninstallPaths = {"/a", "/b"}};
     EXPECT_EQ(noneInstalled.scanResidualDataPaths(), (std::vector<std::string>{"/a", "/b"}));
@@ -154,8 +157,8 @@ TEST(ApplicationCatalogue, EveryPathStartsWithTheHomeTheRootOrAKnownPlaceholder)
     };
     for (const auto& rule : ApplicationDetectionRegistry::rules()) {
         SCOPED_TRACE(rule.name);
-        for (const auto* list : {&rule.installedPaths, &rule.residualDataPaths, &rule.uninstallPaths,
-                                 &rule.credentialPaths}) {
+        for (const auto* list :
+             {&rule.installedPaths, &rule.residualDataPaths, &rule.uninstallPaths, &rule.credentialPaths}) {
             for (const auto& path : *list) EXPECT_TRUE(wellFormed(path)) << path;
         }
     }

@@ -70,7 +70,8 @@ TEST(InstallationDetector, InstalledPatternCountsOnlyAMatchThatExists) {
         {"nothing", "", InstallationPresence::absent},
         {"another program's image", "Other-1.0.AppImage", InstallationPresence::absent},
         {"a versioned image", "LM-Studio-0.3.5-x64.AppImage", InstallationPresence::installed},
-        {"a link to a deleted image", "LM-Studio-0.3.5-x64.AppImage->/nonexistent/image", InstallationPresence::absent},
+        {"a link to a deleted image", "LM-Studio-0.3.5-x64.AppImage->/nonexistent/image",
+         InstallationPresence::absent},
     };
     auto rule = ApplicationDetectionRegistry::rule("LM Studio");
     for (const auto& row : rows) {
@@ -81,7 +82,9 @@ TEST(InstallationDetector, InstalledPatternCountsOnlyAMatchThatExists) {
         testing::makeDirectories(folder);
         auto arrow = row.created.find("->");
         if (arrow != std::string::npos) {
-            ASSERT_EQ(symlink(row.created.substr(arrow + 2).c_str(), (folder + "/" + row.created.substr(0, arrow)).c_str()), 0);
+            ASSERT_EQ(symlink(row.created.substr(arrow + 2).c_str(),
+                              (folder + "/" + row.created.substr(0, arrow)).c_str()),
+                      0);
         } else if (!row.created.empty()) {
             writeFile(folder + "/" + row.created, "", 0755);
         }
@@ -112,12 +115,12 @@ TEST(InstallationDetector, ExpandedLocationsReplaceAPatternByItsMatches) {
     writeFile(dir / "home/.claude.json.backup.1");
     writeFile(dir / "home/.claude.json");
     ScratchExpander expand{dir.path()};
-    EXPECT_EQ(InstallationDetector::expandedLocations({"~/.claude.json", "~/.claude.json.backup*", "~/missing",
-                                                       "~/missing*", "/usr/bin/x"},
-                                                      expand),
-              (std::vector<std::string>{dir / "home/.claude.json", dir / "home/.claude.json.backup.1",
-                                        dir / "home/.claude.json.backup.2", dir / "home/missing",
-                                        dir / "usr/bin/x"}))
+    EXPECT_EQ(
+        InstallationDetector::expandedLocations(
+            {"~/.claude.json", "~/.claude.json.backup*", "~/missing", "~/missing*", "/usr/bin/x"}, expand),
+        (std::vector<std::string>{dir / "home/.claude.json", dir / "home/.claude.json.backup.1",
+                                  dir / "home/.claude.json.backup.2", dir / "home/missing",
+                                  dir / "usr/bin/x"}))
         << "a plain path stays even when missing; an unmatched pattern gives nothing";
 }
 
@@ -127,7 +130,8 @@ TEST(InstallationDetector, PathsAfterTheFirstExistingOneAreNotEvenExpanded) {
         expanded.push_back(path);
         return path;
     };
-    ApplicationDetectionRule rule{.name = "t", .installedPaths = {"/a", "/b*", "/c"}, .residualDataPaths = {"/r*"}};
+    ApplicationDetectionRule rule{
+        .name = "t", .installedPaths = {"/a", "/b*", "/c"}, .residualDataPaths = {"/r*"}};
     InstallationDetector detector([](const std::string& p) { return p == "/a"; },
                                   [](const std::string&) { return true; });
     EXPECT_EQ(detector.presence(rule, expand), InstallationPresence::installed);
@@ -150,11 +154,13 @@ TEST(InstallationDetector, LinuxLayoutsAreFoundWhereTheirProgramsPutThem) {
     const Row rows[] = {
         {"Claude Code", "~/.local/share/claude/versions/1.0.0", InstallationPresence::residualData},
         {"Claude Code", "$NPM_PREFIX/bin/claude", InstallationPresence::installed},
-        {"Claude Code", "$NPM_PREFIX/lib/node_modules/@anthropic-ai/claude-code/cli.js", InstallationPresence::installed},
+        {"Claude Code", "$NPM_PREFIX/lib/node_modules/@anthropic-ai/claude-code/cli.js",
+         InstallationPresence::installed},
         {"Claude Code", "~/.claude.json", InstallationPresence::residualData},
         {"Claude Code", "~/.claude.json.backup.1700000000", InstallationPresence::residualData},
         {"Claude Code", "$XDG_CACHE_HOME/claude-cli-nodejs/", InstallationPresence::residualData},
-        {"Gemini", "$NPM_PREFIX/lib/node_modules/@google/gemini-cli/package.json", InstallationPresence::installed},
+        {"Gemini", "$NPM_PREFIX/lib/node_modules/@google/gemini-cli/package.json",
+         InstallationPresence::installed},
         {"Codex Tooling", "$NPM_PREFIX/bin/codex", InstallationPresence::installed},
         {"LLM CLI", "$XDG_CONFIG_HOME/io.datasette.llm/keys.json", InstallationPresence::residualData},
         {"LLM CLI", "$XDG_DATA_HOME/pipx/venvs/llm/bin/llm", InstallationPresence::residualData},
@@ -165,7 +171,8 @@ TEST(InstallationDetector, LinuxLayoutsAreFoundWhereTheirProgramsPutThem) {
         {"OpenCode / VSCodium", "/usr/bin/codium", InstallationPresence::installed},
         {"OpenCode / VSCodium", "/usr/share/codium/codium", InstallationPresence::installed},
         {"OpenCode / VSCodium", "~/.var/app/com.vscodium.codium/", InstallationPresence::residualData},
-        {"OpenCode / VSCodium", "$XDG_CONFIG_HOME/VSCodium/User/settings.json", InstallationPresence::residualData},
+        {"OpenCode / VSCodium", "$XDG_CONFIG_HOME/VSCodium/User/settings.json",
+         InstallationPresence::residualData},
         {"LM Studio", "~/Applications/LM-Studio-0.3.5-x64.AppImage", InstallationPresence::installed},
         {"LM Studio", "~/.local/bin/lm-studio", InstallationPresence::installed},
         {"LM Studio", "~/.cache/lm-studio/", InstallationPresence::residualData},
@@ -213,9 +220,11 @@ TEST(InstallationDetector, InstalledWinsAndStopsAtFirstExistingPath) {
             asked.push_back("residual " + p);
             return true;
         });
-    EXPECT_EQ(detector.presence(std::vector<std::string>{"/a", "/b", "/c"}, std::vector<std::string>{"/r"}), InstallationPresence::installed);
+    EXPECT_EQ(detector.presence(std::vector<std::string>{"/a", "/b", "/c"}, std::vector<std::string>{"/r"}),
+              InstallationPresence::installed);
     EXPECT_EQ(asked, (std::vector<std::string>{"/a", "/b"}));
-    EXPECT_EQ(detector.presence(std::vector<std::string>{}, std::vector<std::string>{}), InstallationPresence::absent);
+    EXPECT_EQ(detector.presence(std::vector<std::string>{}, std::vector<std::string>{}),
+              InstallationPresence::absent);
 }
 
 TEST(InstallationDetector, ExistingPathsAreDeduplicatedAndSortedBytewise) {
@@ -224,8 +233,9 @@ TEST(InstallationDetector, ExistingPathsAreDeduplicatedAndSortedBytewise) {
     writeFile(dir / "a");
     testing::makeDirectories(dir / ".ollama");
     InstallationDetector detector;
-    EXPECT_EQ(detector.existingPaths({dir / "a", dir / ".ollama", dir / "missing", dir / "B", dir / ".ollama"}),
-              (std::vector<std::string>{dir / ".ollama", dir / "B", dir / "a"}));
+    EXPECT_EQ(
+        detector.existingPaths({dir / "a", dir / ".ollama", dir / "missing", dir / "B", dir / ".ollama"}),
+        (std::vector<std::string>{dir / ".ollama", dir / "B", dir / "a"}));
     EXPECT_TRUE(detector.existingPaths({}).empty());
 }
 

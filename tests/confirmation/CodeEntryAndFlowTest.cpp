@@ -94,9 +94,10 @@ TEST(ConfirmationTexts, TitlesMessagesAndActions) {
     PendingConfirmation model{PendingConfirmation::Model{LocalModel{"m", "Ollama", 0, "/p", false}}};
     EXPECT_EQ(modalMessage(model), "Permanently delete m (Unknown size)? This operation cannot be undone.");
     EXPECT_EQ(actionTitle(model), "Delete Permanently");
-    DockerImage image{"sha256:" + std::string(64, 'c'), {}, "1.2MB", DockerImageUsage::unused, {{}, "desktop"}};
-    EXPECT_EQ(modalMessage(PendingConfirmation{PendingConfirmation::Image{image}}).rfind(
-                  "Remove Untagged image (cccccccccccc, 1.2MB) from Docker connection 'desktop'?", 0),
+    DockerImage image{
+        "sha256:" + std::string(64, 'c'), {}, "1.2MB", DockerImageUsage::unused, {{}, "desktop"}};
+    EXPECT_EQ(modalMessage(PendingConfirmation{PendingConfirmation::Image{image}})
+                  .rfind("Remove Untagged image (cccccccccccc, 1.2MB) from Docker connection 'desktop'?", 0),
               0u);
     EXPECT_EQ(confirmationCodeAccessibilityLabel("01234567"), "Confirmation code 0 1 2 3 4 5 6 7");
 }
@@ -105,7 +106,8 @@ TEST(ResultPresentation, ErrorLinesAndSummary) {
     EXPECT_EQ(parsedErrorLines("All fine."), std::nullopt);
     EXPECT_EQ(resultSummaryText("All fine."), "All fine.");
     EXPECT_EQ(parsedErrorLines("Summary\nErrors:\n\n\n"), std::vector<std::string>{});
-    EXPECT_EQ(parsedErrorLines("Summary\nErrors:\nfirst\n\nsecond"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(parsedErrorLines("Summary\nErrors:\nfirst\n\nsecond"),
+              (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(resultSummaryText("Summary\nmore\nErrors:\nfirst"), "Summary\nmore");
 }
 

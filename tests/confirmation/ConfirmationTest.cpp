@@ -14,7 +14,10 @@ TEST(DestructiveConfirmationCode, GenerateFromFixedSources) {
     const struct {
         uint32_t value;
         const char* code;
-    } cases[] = {{0, "00000000"}, {7, "00000007"}, {99'999'999, "99999999"}, {100'000'000, "00000000"},
+    } cases[] = {{0, "00000000"},
+                 {7, "00000007"},
+                 {99'999'999, "99999999"},
+                 {100'000'000, "00000000"},
                  {4'294'967'295u, "94967295"}};
     for (const auto& c : cases) EXPECT_EQ(Code::generate([&] { return c.value; }), c.code) << c.value;
 }
@@ -35,8 +38,13 @@ TEST(DestructiveConfirmationCode, FilteredInput) {
     const struct {
         std::string text, filtered;
     } cases[] = {
-        {"1234 5678", "12345678"},     {"12-34-56-78", "12345678"}, {"abcdef", ""}, {"", ""},
-        {"123456789", "12345678"},     {"\uFF11\uFF12\uFF13", ""},  {"\u0661\u0662", ""},
+        {"1234 5678", "12345678"},
+        {"12-34-56-78", "12345678"},
+        {"abcdef", ""},
+        {"", ""},
+        {"123456789", "12345678"},
+        {"\uFF11\uFF12\uFF13", ""},
+        {"\u0661\u0662", ""},
         {"\n1\t2\u00A03", "123"},
     };
     for (const auto& c : cases) EXPECT_EQ(Code::filteredInput(c.text), c.filtered) << c.text;
@@ -47,19 +55,22 @@ TEST(DestructiveConfirmationCode, Matches) {
         std::string input, expected;
         bool matches;
     } cases[] = {
-        {"12345678", "12345678", true}, {"1234567", "1234567", false}, {"1234567a", "1234567a", false},
-        {"", "", false},                {"00000000", "00000000", true}, {"12345678", "", false},
+        {"12345678", "12345678", true},  {"1234567", "1234567", false},
+        {"1234567a", "1234567a", false}, {"", "", false},
+        {"00000000", "00000000", true},  {"12345678", "", false},
         {"12345678", "12345679", false}, {" 12345678", " 12345678", false},
     };
     for (const auto& c : cases) EXPECT_EQ(Code::matches(c.input, c.expected), c.matches) << c.input;
 }
 
 TEST(ConfirmationCopy, Applications) {
-    EXPECT_EQ(ConfirmationCopy::applications({"Ollama"}, true),
-              "Selected: Ollama. Known app runtimes will be removed. Recognized credentials and uncertain files in "
-              "selected data trees will be left for review; residual data may remain.");
+    EXPECT_EQ(
+        ConfirmationCopy::applications({"Ollama"}, true),
+        "Selected: Ollama. Known app runtimes will be removed. Recognized credentials and uncertain files in "
+        "selected data trees will be left for review; residual data may remain.");
     EXPECT_EQ(ConfirmationCopy::applications({"Ollama", "LM Studio"}, false),
-              "Selected: Ollama, LM Studio. Files inside the selected uninstall targets, including recognized nested "
+              "Selected: Ollama, LM Studio. Files inside the selected uninstall targets, including "
+              "recognized nested "
               "credentials, will be permanently removed.");
     EXPECT_EQ(ConfirmationCopy::applications({}, false).rfind("Selected: . Files", 0), 0u);
 }
@@ -69,8 +80,10 @@ TEST(ResultOutcome, LabelsSummariesAndApplicationRule) {
     EXPECT_EQ(statusLabel(ResultOutcome::dataRemaining), "DATA REMAINS");
     EXPECT_EQ(statusLabel(ResultOutcome::errors), "ERRORS");
     EXPECT_EQ(statusLabel(ResultOutcome::unknown), "RESULT \u2014 REVIEW DETAILS");
-    EXPECT_EQ(remainingSummary(ResultOutcome::dataRemaining, 1), "1 retained path \u2014 review before removing manually");
-    EXPECT_EQ(remainingSummary(ResultOutcome::errors, 2), "2 retained paths \u2014 review before removing manually");
+    EXPECT_EQ(remainingSummary(ResultOutcome::dataRemaining, 1),
+              "1 retained path \u2014 review before removing manually");
+    EXPECT_EQ(remainingSummary(ResultOutcome::errors, 2),
+              "2 retained paths \u2014 review before removing manually");
     EXPECT_EQ(remainingSummary(ResultOutcome::dataRemaining, 0), std::nullopt);
     EXPECT_EQ(remainingSummary(ResultOutcome::complete, 5), std::nullopt);
     EXPECT_EQ(remainingSummary(ResultOutcome::unknown, 5), std::nullopt);

@@ -24,12 +24,13 @@ bool hasTimeStamp(const std::string& line) {
 }
 
 class UninstallerViewModelTest : public ::testing::Test {
-  protected:
+protected:
     std::shared_ptr<UninstallerViewModel> makeController(bool autoScan = false) {
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root.path());
         // No docker client, whatever this machine has installed.
-        configuration.dockerLocator = std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({}));
+        configuration.dockerLocator =
+            std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({}));
         configuration.autoScan = autoScan;
         return UninstallerViewModel::create(queue, std::move(configuration));
     }

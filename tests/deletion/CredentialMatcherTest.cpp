@@ -34,7 +34,9 @@ TEST(CredentialMatcher, RecognisesByNameOnly) {
         {"/x/api-key", true},
         {"/x/keys.txt/", true},
         {"relative/credentials", true},
-        {"/x/\xE2\x84\xAA" "eys.txt", true},  // KELVIN SIGN lower-cases to k
+        {"/x/\xE2\x84\xAA"
+         "eys.txt",
+         true},  // KELVIN SIGN lower-cases to k
         {"/x/\xFF\xFE.key", true},
         {"/x/\xFF\xFE", false},
         {"/", false},
@@ -98,7 +100,8 @@ TEST(CredentialMatcher, RecognisesEachClassOfSecret) {
         {"auth.json", "/h/.codex/auth.json", "stored login"},
         {"oauth_creds.json", "/h/.gemini/oauth_creds.json", "OAuth credentials"},
         {"other OAuth file", "/h/app/oauth2_tokens.json", "OAuth credentials"},
-        {"OAuth client secret", "/h/app/client_secret_123.apps.googleusercontent.com.json", "OAuth client secret"},
+        {"OAuth client secret", "/h/app/client_secret_123.apps.googleusercontent.com.json",
+         "OAuth client secret"},
         {"service account, prefix", "/h/keys/service-account-prod.json", "service account key"},
         {"service account, suffix", "/h/keys/my-project-service-account.json", "service account key"},
         {"gcloud ADC", "/h/.config/gcloud/application_default_credentials.json",
@@ -123,7 +126,8 @@ TEST(CredentialMatcher, RecognisesEachClassOfSecret) {
         {"Azure MSAL cache", "/h/.azure/msal_token_cache.json", "Azure token cache"},
         {"gcloud credentials", "/h/.config/gcloud/credentials.db", "Google Cloud credentials"},
         {"gcloud tokens", "/h/.config/gcloud/access_tokens.db", "Google Cloud access tokens"},
-        {"gcloud legacy", "/h/.config/gcloud/legacy_credentials/me@x.com/adc.json", "Google Cloud credentials"},
+        {"gcloud legacy", "/h/.config/gcloud/legacy_credentials/me@x.com/adc.json",
+         "Google Cloud credentials"},
         {"kube config", "/h/.kube/config", "Kubernetes cluster credentials"},
         {"Terraform token", "/h/.terraform.d/credentials.tfrc.json", "Terraform Cloud token"},
         {"GitHub CLI", "/h/.config/gh/hosts.yml", "GitHub CLI token"},
@@ -213,7 +217,8 @@ TEST(CredentialMatcher, EntryDecisionUsesTheHoldingFolder) {
     for (const auto& c : cases) {
         EXPECT_EQ(matcher.isCredentialEntry(c.folder, c.entry), c.credential) << c.name;
         EXPECT_EQ(matcher.credentialEntryReason(c.folder, c.entry).has_value(), c.credential) << c.name;
-        EXPECT_EQ(matcher.isCredential(std::string("/h/") + c.folder + "/" + c.entry), c.credential) << c.name;
+        EXPECT_EQ(matcher.isCredential(std::string("/h/") + c.folder + "/" + c.entry), c.credential)
+            << c.name;
     }
     EXPECT_FALSE(matcher.isCredentialName("credentials.toml"));
     EXPECT_TRUE(matcher.isCredentialEntry(".cargo", "credentials.toml"));
@@ -247,10 +252,11 @@ TEST(CredentialMatcher, EveryClassAnswersWithItsOwnReason) {
 
 TEST(CredentialMatcher, NameDecisionMatchesPathDecisionForOneComponent) {
     CredentialMatcher matcher;
-    for (const char* name : {".ssh", ".GnuPG", "auth.json", "x.token", "settings.json", "a", "id_rsa", ".env.local",
-                             "cacert.pem", "key.png", ".password-store"}) {
+    for (const char* name : {".ssh", ".GnuPG", "auth.json", "x.token", "settings.json", "a", "id_rsa",
+                             ".env.local", "cacert.pem", "key.png", ".password-store"}) {
         EXPECT_EQ(matcher.isCredentialName(name), matcher.isCredential(std::string("/d/") + name)) << name;
-        EXPECT_EQ(matcher.credentialNameReason(name), matcher.credentialReason(std::string("/d/") + name)) << name;
+        EXPECT_EQ(matcher.credentialNameReason(name), matcher.credentialReason(std::string("/d/") + name))
+            << name;
     }
 }
 

@@ -134,18 +134,10 @@ TEST(SafeDeletionRace, ConcurrentSwapsOverAThousandRoundsLoseNothingOutside) {
         for (int step = 0; !done; ++step) {
             std::lock_guard guard(lock);
             switch (step % 4) {
-                case 0:
-                    swapForLink(target + "/sub", victim);
-                    break;
-                case 1:
-                    swapBack(target + "/sub");
-                    break;
-                case 2:
-                    swapForLink(parent, mirror);
-                    break;
-                case 3:
-                    swapBack(parent);
-                    break;
+                case 0: swapForLink(target + "/sub", victim); break;
+                case 1: swapBack(target + "/sub"); break;
+                case 2: swapForLink(parent, mirror); break;
+                case 3: swapBack(parent); break;
             }
         }
     });

@@ -134,15 +134,11 @@ TEST(SafeDeletionTree, RandomTreesKeepEverythingTheRulesProtect) {
                     makeDirectories(path);
                     directories.push_back(path);
                     break;
-                case 1:
-                    ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
-                    break;
+                case 1: ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0); break;
                 case 2:
                     ASSERT_EQ(symlink(directories[random() % directories.size()].c_str(), path.c_str()), 0);
                     break;
-                default:
-                    writeFile(path, "data");
-                    break;
+                default: writeFile(path, "data"); break;
             }
         }
         std::vector<std::string> explicitCredentials{directories[random() % directories.size()] + "/b1"};

@@ -25,7 +25,8 @@ protected:
         if (!client) GTEST_SKIP() << "no docker client on this machine";
     }
     DockerAvailability scan(const std::string& host) {
-        auto locator = std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({*client}));
+        auto locator =
+            std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({*client}));
         return DockerScanner(runner, locator, {{"DOCKER_HOST", host}}).scan();
     }
 
@@ -78,7 +79,8 @@ TEST_F(DockerEngineTest, EngineGoneIsDaemonUnavailableWithTheClientsOwnWords) {
     auto* down = std::get_if<DockerAvailability::DaemonUnavailable>(&result.value);
     ASSERT_NE(down, nullptr);
     const std::string prefix =
-        "Docker CLI is installed, but connection 'DOCKER_HOST override' is unavailable. " + DockerScanner::startHint();
+        "Docker CLI is installed, but connection 'DOCKER_HOST override' is unavailable. " +
+        DockerScanner::startHint();
     EXPECT_EQ(down->message.rfind(prefix, 0), 0u) << down->message;
     EXPECT_NE(down->message.find("nothing.sock"), std::string::npos) << down->message;
 }

@@ -24,12 +24,13 @@ struct FixedLocator : DockerExecutableLocating {
 
 std::string hex64(char c) { return std::string(64, c); }
 std::string containerLine(const std::string& id, const std::string& name, const std::string& status) {
-    return R"({"ID":")" + id + R"(","Names":")" + name + R"(","Image":"app:latest","Status":")" + status + "\"}";
+    return R"({"ID":")" + id + R"(","Names":")" + name + R"(","Image":"app:latest","Status":")" + status +
+           "\"}";
 }
 std::string imageLine(const std::string& id, const std::string& repository, const std::string& tag,
                       const std::string& size = "10MB") {
-    return R"({"ID":")" + id + R"(","Repository":")" + repository + R"(","Tag":")" + tag + R"(","Size":")" + size +
-           "\"}";
+    return R"({"ID":")" + id + R"(","Repository":")" + repository + R"(","Tag":")" + tag + R"(","Size":")" +
+           size + "\"}";
 }
 
 class DockerScannerTest : public ::testing::Test {
@@ -37,7 +38,8 @@ protected:
     DockerAvailability scan(DockerScanner::Environment environment = {{"DOCKER_CONTEXT", "desktop"}}) {
         return DockerScanner(runner, std::make_shared<FixedLocator>("/fake/docker"), environment).scan();
     }
-    DockerAvailability::Available available(DockerScanner::Environment environment = {{"DOCKER_CONTEXT", "desktop"}}) {
+    DockerAvailability::Available available(DockerScanner::Environment environment = {
+                                                {"DOCKER_CONTEXT", "desktop"}}) {
         auto result = scan(environment);
         auto* value = std::get_if<DockerAvailability::Available>(&result.value);
         EXPECT_NE(value, nullptr);
@@ -60,7 +62,8 @@ TEST_F(DockerScannerTest, ConnectionResolution) {
     runner->answer("ls", ScriptedRunner::ok(""));
     auto both = available({{"DOCKER_CONTEXT", "ctx"}, {"DOCKER_HOST", "unix:///x"}});
     EXPECT_EQ(both.connection, (DockerConnection{{"--context", "ctx"}, "ctx"}));
-    EXPECT_EQ(both.connectionNote, "DOCKER_CONTEXT is followed; a plain docker command would follow DOCKER_HOST instead.")
+    EXPECT_EQ(both.connectionNote,
+              "DOCKER_CONTEXT is followed; a plain docker command would follow DOCKER_HOST instead.")
         << "the user is told which of the two was followed";
     auto hostOnly = available({{"DOCKER_CONTEXT", ""}, {"DOCKER_HOST", "unix:///x.sock"}});
     EXPECT_EQ(hostOnly.connection, (DockerConnection{{"--host", "unix:///x.sock"}, "DOCKER_HOST override"}));
@@ -85,7 +88,8 @@ TEST_F(DockerScannerTest, ContextFailures) {
 
 TEST(DockerStartHint, NamesWhatStartsTheEngineOnThisPlatform) {
 #ifdef __APPLE__
-    EXPECT_EQ(DockerScanner::startHint(), "Start Docker Desktop (or restore that connection), then choose Scan System. ");
+    EXPECT_EQ(DockerScanner::startHint(),
+              "Start Docker Desktop (or restore that connection), then choose Scan System. ");
 #else
     EXPECT_NE(DockerScanner::startHint().find("systemctl start docker"), std::string::npos);
 #endif
@@ -131,14 +135,15 @@ TEST_F(DockerScannerTest, UsageFromInspectAndItsChecks) {
     runner->answer("inspect", ScriptedRunner::ok(imageA + "\n" + imageA + "\n"));
     runner->answer("container", ScriptedRunner::ok(containerLine(c1, "web", "Up 2 hours") + "\n" +
                                                    containerLine(c2, "job", "Exited (0) 1 day ago") + "\n"));
-    runner->answer("image", ScriptedRunner::ok(imageLine(imageA, "app", "latest") + "\n" + imageLine(imageB, "db", "1")));
+    runner->answer("image", ScriptedRunner::ok(imageLine(imageA, "app", "latest") + "\n" +
+                                               imageLine(imageB, "db", "1")));
     auto result = available();
     ASSERT_EQ(result.containers.size(), 2u);
     EXPECT_EQ(result.images[0].usage, DockerImageUsage::inUse);
     EXPECT_EQ(result.images[1].usage, DockerImageUsage::unused);
     auto inspect = runner->runs().back().arguments;
-    EXPECT_EQ(inspect, (std::vector<std::string>{"--context", "desktop", "inspect", "--type", "container", "--format",
-                                                 "{{.Image}}", c1, c2}));
+    EXPECT_EQ(inspect, (std::vector<std::string>{"--context", "desktop", "inspect", "--type", "container",
+                                                 "--format", "{{.Image}}", c1, c2}));
     DockerContainer up{c1, "web", "", "Up 2 hours", {}}, exited{c2, "job", "", "Exited (0) 1 day ago", {}};
     EXPECT_TRUE(up.isRunning());
     EXPECT_FALSE(exited.isRunning());
@@ -146,8 +151,10 @@ TEST_F(DockerScannerTest, UsageFromInspectAndItsChecks) {
 
 TEST_F(DockerScannerTest, IncompleteInspectMakesUsageUnknown) {
     const std::string warning =
-        "Docker returned incomplete container image IDs; image removal is disabled until the next successful scan.";
-    for (const std::string& answer : {std::string(""), imageA + "\nsha256:short\n", imageA + "\n" + imageA + "\n" + imageA}) {
+        "Docker returned incomplete container image IDs; image removal is disabled until the next successful "
+        "scan.";
+    for (const std::string& answer :
+         {std::string(""), imageA + "\nsha256:short\n", imageA + "\n" + imageA + "\n" + imageA}) {
         auto local = std::make_shared<ScriptedRunner>();
         local->answer("version", ScriptedRunner::ok("28"));
         local->answer("inspect", ScriptedRunner::ok(answer));
@@ -155,7 +162,9 @@ TEST_F(DockerScannerTest, IncompleteInspectMakesUsageUnknown) {
                                                       containerLine(hex64('2'), "b", "Up")));
         local->answer("image", ScriptedRunner::ok(imageLine(imageA, "app", "latest")));
         auto result = std::get<DockerAvailability::Available>(
-            DockerScanner(local, std::make_shared<FixedLocator>("/d"), {{"DOCKER_CONTEXT", "c"}}).scan().value);
+            DockerScanner(local, std::make_shared<FixedLocator>("/d"), {{"DOCKER_CONTEXT", "c"}})
+                .scan()
+                .value);
         EXPECT_EQ(result.images[0].usage, DockerImageUsage::unknown) << answer;
         EXPECT_EQ(result.imageWarning, warning) << answer;
     }
@@ -164,16 +173,18 @@ TEST_F(DockerScannerTest, IncompleteInspectMakesUsageUnknown) {
 TEST_F(DockerScannerTest, UnreadableLinesAreCountedAndWarnedInOrder) {
     daemonAnswers();
     runner->answer("container", ScriptedRunner::ok(containerLine(hex64('1'), "a", "Up") + "\nnot json\n" +
-                                                   containerLine(hex64('c').substr(0, 12), "short", "Up") + "\n" +
-                                                   std::string(100000, '{') + "\n"));
-    runner->answer("image", ScriptedRunner::ok(imageLine(imageA, "app", "1") + "\n" + imageLine("sha256:abc", "x", "y") +
-                                               "\n[]\n" + imageLine(hex64('a'), "no", "prefix")));
+                                                   containerLine(hex64('c').substr(0, 12), "short", "Up") +
+                                                   "\n" + std::string(100000, '{') + "\n"));
+    runner->answer(
+        "image", ScriptedRunner::ok(imageLine(imageA, "app", "1") + "\n" + imageLine("sha256:abc", "x", "y") +
+                                    "\n[]\n" + imageLine(hex64('a'), "no", "prefix")));
     auto result = available();
     EXPECT_EQ(result.containers.size(), 1u);
     EXPECT_EQ(result.images[0].usage, DockerImageUsage::unknown);
-    EXPECT_EQ(result.imageWarning,
-              "Ignored 3 malformed image records. Could not read 3 container records; image removal is disabled "
-              "until the next successful scan.");
+    EXPECT_EQ(
+        result.imageWarning,
+        "Ignored 3 malformed image records. Could not read 3 container records; image removal is disabled "
+        "until the next successful scan.");
     for (const auto& run : runner->runs()) EXPECT_NE(run.arguments[2], "inspect");
 
     auto single = std::make_shared<ScriptedRunner>();
@@ -183,7 +194,8 @@ TEST_F(DockerScannerTest, UnreadableLinesAreCountedAndWarnedInOrder) {
     auto one = std::get<DockerAvailability::Available>(
         DockerScanner(single, std::make_shared<FixedLocator>("/d"), {{"DOCKER_CONTEXT", "c"}}).scan().value);
     EXPECT_EQ(one.imageWarning,
-              "Ignored 1 malformed image record. Could not read 1 container record; image removal is disabled until "
+              "Ignored 1 malformed image record. Could not read 1 container record; image removal is "
+              "disabled until "
               "the next successful scan.");
 }
 
@@ -207,7 +219,8 @@ TEST(DockerImageRemoval, RefusalsRunNothingAndRemovalEndsOptions) {
         DockerImageUsage usage;
         std::string message;
     } refused[] = {
-        {hex64('e'), DockerImageUsage::unused, "The selected Docker image ID is invalid; it was not removed."},
+        {hex64('e'), DockerImageUsage::unused,
+         "The selected Docker image ID is invalid; it was not removed."},
         {"sha256:" + std::string(63, 'e'), DockerImageUsage::unused,
          "The selected Docker image ID is invalid; it was not removed."},
         {"sha256:" + std::string(63, 'e') + "g", DockerImageUsage::unused,
@@ -231,8 +244,10 @@ TEST(DockerImageRemoval, RefusalsRunNothingAndRemovalEndsOptions) {
 
     auto refusing = std::make_shared<ScriptedRunner>();
     refusing->answer("rm", ScriptedRunner::failed("Error: conflict: unable to delete\n"));
-    EXPECT_EQ(DockerImageRemovalService(refusing).remove({id, {}, "", DockerImageUsage::unused, connection}, "/d"),
-              (DockerImageRemovalResult{false, "Docker refused to remove " + id + ": Error: conflict: unable to delete"}));
+    EXPECT_EQ(
+        DockerImageRemovalService(refusing).remove({id, {}, "", DockerImageUsage::unused, connection}, "/d"),
+        (DockerImageRemovalResult{false,
+                                  "Docker refused to remove " + id + ": Error: conflict: unable to delete"}));
 }
 
 TEST(DockerExecutableLocator, CandidatesInOrderResolvedThroughLinks) {
@@ -244,11 +259,11 @@ TEST(DockerExecutableLocator, CandidatesInOrderResolvedThroughLinks) {
     symlink((dir / "plain").c_str(), (dir / "link-to-plain").c_str());
     std::string empty = dir / "empty-home";
     auto fixed = DockerExecutableLocator(empty, {dir / "extra"}, {}).candidatePaths();
-    EXPECT_EQ(fixed, (std::vector<std::string>{"/usr/local/bin/docker", "/opt/homebrew/bin/docker",
-                                               empty + "/.local/bin/docker", empty + "/.docker/bin/docker",
-                                               "/Applications/Docker.app/Contents/Resources/bin/docker",
-                                               "/usr/bin/docker", "/snap/bin/docker", empty + "/bin/docker",
-                                               dir / "extra"}));
+    EXPECT_EQ(fixed,
+              (std::vector<std::string>{
+                  "/usr/local/bin/docker", "/opt/homebrew/bin/docker", empty + "/.local/bin/docker",
+                  empty + "/.docker/bin/docker", "/Applications/Docker.app/Contents/Resources/bin/docker",
+                  "/usr/bin/docker", "/snap/bin/docker", empty + "/bin/docker", dir / "extra"}));
     auto locate = [](std::vector<std::string> candidates) {
         return DockerExecutableLocator::fromCandidates(std::move(candidates)).locate();
     };
@@ -269,16 +284,17 @@ TEST(DockerExecutableLocator, SearchPathComesLastWithSystemFoldersUnderTheRoot) 
     testing::makeDirectories(dir / "root");
     ASSERT_EQ(setSystemRoot(dir / "root"), std::nullopt);
     std::string root = systemRoot(), home = dir / "home";
-    auto candidates =
-        DockerExecutableLocator(home, {dir / "extra/docker"},
-                                {"/opt/tools/bin", home + "/.npm/bin", "/usr/local/bin", home + "/bin", "/usr/bin"})
-            .candidatePaths();
-    EXPECT_EQ(candidates, (std::vector<std::string>{
-                              root + "/usr/local/bin/docker", root + "/opt/homebrew/bin/docker",
-                              home + "/.local/bin/docker", home + "/.docker/bin/docker",
-                              root + "/Applications/Docker.app/Contents/Resources/bin/docker",
-                              root + "/usr/bin/docker", root + "/snap/bin/docker", home + "/bin/docker",
-                              dir / "extra/docker", root + "/opt/tools/bin/docker", home + "/.npm/bin/docker"}))
+    auto candidates = DockerExecutableLocator(
+                          home, {dir / "extra/docker"},
+                          {"/opt/tools/bin", home + "/.npm/bin", "/usr/local/bin", home + "/bin", "/usr/bin"})
+                          .candidatePaths();
+    EXPECT_EQ(
+        candidates,
+        (std::vector<std::string>{
+            root + "/usr/local/bin/docker", root + "/opt/homebrew/bin/docker", home + "/.local/bin/docker",
+            home + "/.docker/bin/docker", root + "/Applications/Docker.app/Contents/Resources/bin/docker",
+            root + "/usr/bin/docker", root + "/snap/bin/docker", home + "/bin/docker", dir / "extra/docker",
+            root + "/opt/tools/bin/docker", home + "/.npm/bin/docker"}))
         << "folders the fixed list already has are tried once, at their first turn";
 }
 
@@ -292,7 +308,8 @@ TEST(DockerExecutableLocator, FindsAClientOnTheSearchPathOnlyWhenNoFixedCandidat
     testing::writeFile(home + "/not-executable/docker", "#!/bin/sh\n", 0644);
     testing::writeFile(home + "/tools/docker", "#!/bin/sh\n", 0755);
     testing::writeFile(root + "/opt/later/docker", "#!/bin/sh\n", 0755);
-    std::vector<std::string> searchPath{home + "/empty", home + "/not-executable", home + "/tools", "/opt/later"};
+    std::vector<std::string> searchPath{home + "/empty", home + "/not-executable", home + "/tools",
+                                        "/opt/later"};
 
     EXPECT_EQ(DockerExecutableLocator(home, {}, searchPath).locate(), home + "/tools/docker");
     EXPECT_EQ(DockerExecutableLocator(home, {}, {"/opt/later", home + "/tools"}).locate(),

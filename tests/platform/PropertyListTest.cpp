@@ -132,12 +132,17 @@ std::optional<std::string> readOnSmallStack(const std::string& bytes) {
 
 TEST(PropertyList, StringUnderAKeyOrNothing) {
     const std::string key = "CFBundleIdentifier";
-    EXPECT_EQ(propertyListString(xmlPlist("<dict><key>CFBundleIdentifier</key><string>com.user.Tarnwick</string></dict>"), key),
-              "com.user.Tarnwick");
-    EXPECT_EQ(propertyListString(xmlPlist("<dict><key>CFBundleIdentifier</key><integer>5</integer></dict>"), key),
+    EXPECT_EQ(
+        propertyListString(
+            xmlPlist("<dict><key>CFBundleIdentifier</key><string>com.user.Tarnwick</string></dict>"), key),
+        "com.user.Tarnwick");
+    EXPECT_EQ(
+        propertyListString(xmlPlist("<dict><key>CFBundleIdentifier</key><integer>5</integer></dict>"), key),
+        std::nullopt);
+    EXPECT_EQ(propertyListString(xmlPlist("<array><string>com.user.Tarnwick</string></array>"), key),
               std::nullopt);
-    EXPECT_EQ(propertyListString(xmlPlist("<array><string>com.user.Tarnwick</string></array>"), key), std::nullopt);
-    EXPECT_EQ(propertyListString(xmlPlist("<dict><key>Other</key><string>x</string></dict>"), key), std::nullopt);
+    EXPECT_EQ(propertyListString(xmlPlist("<dict><key>Other</key><string>x</string></dict>"), key),
+              std::nullopt);
     EXPECT_EQ(propertyListString("not a property list", key), std::nullopt);
     EXPECT_EQ(propertyListString("", key), std::nullopt);
 }
@@ -145,9 +150,9 @@ TEST(PropertyList, StringUnderAKeyOrNothing) {
 TEST(PropertyList, StringHoldingANulCharacterIsReadNotFatal) {
     // Found by the fuzzer: raw NUL bytes inside the identifier's string.
     std::string identifier("com.user\x01\0\0\0\0\0\0\0k", 17);
-    auto value = propertyListString(xmlPlist("<dict><key>CFBundleIdentifier</key><string>" + identifier +
-                                             "</string></dict>"),
-                                    "CFBundleIdentifier");
+    auto value = propertyListString(
+        xmlPlist("<dict><key>CFBundleIdentifier</key><string>" + identifier + "</string></dict>"),
+        "CFBundleIdentifier");
     if (value) {
         EXPECT_NE(*value, "com.user.Tarnwick");
     }

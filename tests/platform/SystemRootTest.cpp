@@ -21,7 +21,8 @@ TEST(SystemRoot, AbsoluteLocationsMoveUnderTheRootAndTheHomeStays) {
     EXPECT_EQ(UninstallerViewModel::expandPath("/usr/local/bin/claude"), "/usr/local/bin/claude");
     ASSERT_EQ(setSystemRoot(root.path() + "/./"), std::nullopt);
     EXPECT_EQ(systemRoot(), root.path());
-    EXPECT_EQ(UninstallerViewModel::expandPath("/usr/local/bin/claude"), root.path() + "/usr/local/bin/claude");
+    EXPECT_EQ(UninstallerViewModel::expandPath("/usr/local/bin/claude"),
+              root.path() + "/usr/local/bin/claude");
     EXPECT_EQ(UninstallerViewModel::expandPath("~/.claude"), homeDirectory() + "/.claude");
     EXPECT_EQ(UninstallerViewModel::expandPath("relative"), "relative");
     ASSERT_EQ(setSystemRoot("/"), std::nullopt);
@@ -48,7 +49,8 @@ TEST(HomeDirectory, ResolvesDotDotThroughALinkTheWayTheKernelDoes) {
     ASSERT_EQ(symlink("real/deep", (scratch / "link").c_str()), 0);
     EXPECT_EQ(resolvedHomePath(scratch / "link/../home"), scratch / "real/home");
     EXPECT_EQ(resolvedHomePath(scratch / "link"), scratch / "real/deep") << "a home behind a link";
-    EXPECT_EQ(resolvedHomePath(scratch / "gone/../x"), scratch / "gone/../x") << "a missing home keeps its form";
+    EXPECT_EQ(resolvedHomePath(scratch / "gone/../x"), scratch / "gone/../x")
+        << "a missing home keeps its form";
 }
 
 }  // namespace

@@ -51,10 +51,11 @@ TEST(PathText, FolderPartsAndContainment) {
         bool inside;
     };
     const Case cases[] = {
-        {"/a/b", "/a", true}, {"/a", "/a", true},  {"/ab", "/a", false},
+        {"/a/b", "/a", true},  {"/a", "/a", true}, {"/ab", "/a", false},
         {"/a", "/a/b", false}, {"/x", "/", true},  {"x", "/", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(isSameOrInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+    for (const auto& c : cases)
+        EXPECT_EQ(isSameOrInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
 TEST(Text, LinesAsTheyAreAndTrimmed) {

@@ -26,7 +26,8 @@ TEST(ProcessList, CommandLineDropsTheNameColumn) {
     };
     const Case cases[] = {
         {"name repeated as argv[0]", " claude          claude --resume", "claude --resume"},
-        {"argv[0] a path ending in the name", " node   /usr/bin/node /usr/local/bin/claude", "/usr/bin/node /usr/local/bin/claude"},
+        {"argv[0] a path ending in the name", " node   /usr/bin/node /usr/local/bin/claude",
+         "/usr/bin/node /usr/local/bin/claude"},
         {"argv[0] unrelated to the name", " Codex (Service) /Applications/Codex.app/codex app-server",
          "Codex (Service) /Applications/Codex.app/codex app-server"},
         {"kernel thread", " kthreadd        [kthreadd]", "kthreadd        [kthreadd]"},

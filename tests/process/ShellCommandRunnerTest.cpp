@@ -84,7 +84,8 @@ size_t zombieChildCount() {
 
 TEST(ShellCommandRunner, LargeOutputOnBothStreamsArrivesWhole) {
     const size_t size = 4 * 1024 * 1024;
-    auto result = sh("head -c 4194304 /dev/zero | tr '\\000' a & head -c 4194304 /dev/zero | tr '\\000' b >&2 & wait");
+    auto result =
+        sh("head -c 4194304 /dev/zero | tr '\\000' a & head -c 4194304 /dev/zero | tr '\\000' b >&2 & wait");
     ASSERT_TRUE(result.succeeded()) << result.diagnostic();
     EXPECT_EQ(result.stdoutText, std::string(size, 'a'));
     EXPECT_EQ(result.stderrText, std::string(size, 'b'));
@@ -135,7 +136,8 @@ TEST(ShellCommandRunner, ArgumentsReachTheChildUnchangedWithoutAShell) {
 }
 
 TEST(ShellCommandRunner, ChildGetsExactlyTheRunnerEnvironment) {
-    auto result = ShellCommandRunner(ShellCommandRunner::Environment{{"ONLY", "this"}}).run("/usr/bin/env", {}, 5);
+    auto result =
+        ShellCommandRunner(ShellCommandRunner::Environment{{"ONLY", "this"}}).run("/usr/bin/env", {}, 5);
     EXPECT_EQ(result.stdoutText, "ONLY=this\n");
 }
 
@@ -179,7 +181,9 @@ TEST(ShellCommandRunner, ChildLeadsItsOwnGroupWithCleanSignalState) {
     EXPECT_NE(group, std::to_string(getpgrp()));
     auto mask = [&](const std::string& key) {
         auto at = result.stdoutText.find(key + ":\t");
-        return at == std::string::npos ? ~0ULL : std::stoull(result.stdoutText.substr(at + key.size() + 2), nullptr, 16);
+        return at == std::string::npos
+                   ? ~0ULL
+                   : std::stoull(result.stdoutText.substr(at + key.size() + 2), nullptr, 16);
     };
     EXPECT_EQ(mask("SigBlk"), 0ULL) << result.stdoutText;
     EXPECT_EQ(mask("SigIgn") & (1ULL << (SIGUSR2 - 1)), 0ULL) << result.stdoutText;
@@ -286,9 +290,10 @@ TEST(ShellCommandRunner, BackgroundDescendantReceivesTermWhenRunEnds) {
     ScratchDirectory dir;
     std::string marker = dir / "terminated";
     // The child exits only once the descendant's trap is in place.
-    auto result = sh("(trap 'echo term > \"$1\"; exit 0' TERM; : > \"$1.ready\"; while :; do sleep 0.05; done) "
-                     ">/dev/null 2>&1 & while [ ! -e \"$1.ready\" ]; do sleep 0.01; done; exit 0",
-                     10, {marker});
+    auto result =
+        sh("(trap 'echo term > \"$1\"; exit 0' TERM; : > \"$1.ready\"; while :; do sleep 0.05; done) "
+           ">/dev/null 2>&1 & while [ ! -e \"$1.ready\" ]; do sleep 0.01; done; exit 0",
+           10, {marker});
     EXPECT_TRUE(result.succeeded());
     EXPECT_FALSE(result.timedOut);
     EXPECT_TRUE(waitFor([&] { return access(marker.c_str(), F_OK) == 0; }, 10));
@@ -298,9 +303,9 @@ TEST(ShellCommandRunner, TwoThreadsOnOneRunnerKeepTheirOutputApart) {
     ShellCommandRunner runner;
     CommandResult first, second;
     auto lines = [&](char letter) {
-        return runner.run("/bin/sh", {"-c", std::string("i=0; while [ $i -lt 3000 ]; do echo ") + letter +
-                                                "; i=$((i+1)); done"},
-                          20);
+        return runner.run(
+            "/bin/sh",
+            {"-c", std::string("i=0; while [ $i -lt 3000 ]; do echo ") + letter + "; i=$((i+1)); done"}, 20);
     };
     std::thread a([&] { first = lines('x'); });
     std::thread b([&] { second = lines('y'); });
@@ -323,8 +328,9 @@ TEST(ShellCommandRunner, ThousandRunsLeakNoDescriptorAndNoZombie) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 40; ++i) {
                 auto result = (i % 10 == 0) ? runner.run("/nonexistent/program", {}, 1)
-                                            : runner.run("/bin/sh", {"-c", "echo out; echo err >&2; exit $1", "sh",
-                                                                     std::to_string((t + i) % 3)},
+                                            : runner.run("/bin/sh",
+                                                         {"-c", "echo out; echo err >&2; exit $1", "sh",
+                                                          std::to_string((t + i) % 3)},
                                                          5);
                 if (i % 10 != 0 && result.stdoutText != "out\n") ++failures;
             }

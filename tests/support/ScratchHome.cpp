@@ -36,7 +36,8 @@ void writeFile(const std::string& path, const std::string& contents, unsigned mo
     if (!parent.empty()) std::filesystem::create_directories(parent);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) throw std::runtime_error("cannot create " + path);
-    if (!contents.empty() && write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
+    if (!contents.empty() &&
+        write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
         close(fd);
         throw std::runtime_error("cannot write " + path);
     }

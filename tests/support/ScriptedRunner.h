@@ -22,7 +22,9 @@ public:
     /// The answer for runs whose arguments contain `marker` as one element (the first registered
     /// marker found wins);
     /// runs matching nothing exit 127 with "unexpected command" on standard error.
-    void answer(const std::string& marker, CommandResult result) { answers_.push_back({marker, std::move(result)}); }
+    void answer(const std::string& marker, CommandResult result) {
+        answers_.push_back({marker, std::move(result)});
+    }
 
     CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
                       double timeout) const override {
@@ -42,7 +44,9 @@ public:
     }
 
     static CommandResult ok(std::string out) { return {std::move(out), "", 0, false, std::nullopt}; }
-    static CommandResult failed(std::string err, int status = 1) { return {"", std::move(err), status, false, std::nullopt}; }
+    static CommandResult failed(std::string err, int status = 1) {
+        return {"", std::move(err), status, false, std::nullopt};
+    }
 
 private:
     std::vector<std::pair<std::string, CommandResult>> answers_;

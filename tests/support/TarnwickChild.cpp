@@ -131,7 +131,7 @@ void ChildControl::closeOutput() {
 }
 
 class ChildRun {
-  public:
+public:
     static CommandResult run(const std::string& executable, const TarnwickChild& child) {
         if (auto why = refusal(child)) return notStarted("refused, " + *why);
         ExecImage image(executable, child);

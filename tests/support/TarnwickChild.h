@@ -23,7 +23,7 @@ enum class ChildTerminal {
 
 /// The running child, as `whileRunning` sees it.
 class ChildControl {
-  public:
+public:
     /// Everything read so far from standard output (from the terminal, on a pseudo-terminal).
     [[nodiscard]] const std::string& output() const { return output_; }
     [[nodiscard]] const std::string& errorOutput() const { return errorOutput_; }
@@ -34,7 +34,7 @@ class ChildControl {
     /// Closes the reading end of standard output, as `| head -c 1` does once it has its byte.
     void closeOutput();
 
-  private:
+private:
     friend class ChildRun;
     pid_t pid_ = -1;
     int outputFd_ = -1;

@@ -1,12 +1,12 @@
 // The real QML window over a controller on a scratch HOME, with an injected catalogue and runner
 // doubles, on the offscreen platform. Each main state is also rendered to a PNG for people to see.
+#include <QtQml/qqmlextensionplugin.h>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest/QtTest>
 
 #include <atomic>
@@ -60,31 +60,41 @@ private:
     };
     std::shared_ptr<HeldRunner> held_;
 
-    void start(bool withDocker = false, bool holdFirstScan = false, bool npmFails = false, bool daemonDown = false) {
+    void start(bool withDocker = false, bool holdFirstScan = false, bool npmFails = false,
+               bool daemonDown = false) {
         root_ = std::make_unique<testing::ScratchDirectory>("window");
         testing::writeFile(at("~/.local/bin/claude"), "#!/bin/sh\n", 0755);
         testing::writeFile(at("~/.claude/.credentials.json"), "secret");
         testing::writeFile(at("~/.claude/settings.json"), "{}");
         testing::makeDirectories(at("~/.ollama"));
         // Model stores are found under the real HOME, which is this test's scratch home.
-        testing::writeFile(testing::scratchHome() + "/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
-                           R"({"config":{"size":1000000},"layers":[{"size":4660000000}]})");
+        testing::writeFile(
+            testing::scratchHome() + "/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
+            R"({"config":{"size":1000000},"layers":[{"size":4660000000}]})");
         testing::writeFile(testing::scratchHome() + "/.cache/lm-studio/models/pub/m/q4.gguf", "");
         runner_ = std::make_shared<testing::ScriptedRunner>();
         runner_->answer("uninstall", npmFails ? testing::ScriptedRunner::failed("npm ERR! code EACCES\n")
                                               : testing::ScriptedRunner::ok(""));
         runner_->answer("-axo", testing::ScriptedRunner::ok("    1     0 init /sbin/init\n"));
-        std::string id(64, '1'), image = "sha256:" + std::string(64, 'a'), other = "sha256:" + std::string(64, 'b');
+        std::string id(64, '1'), image = "sha256:" + std::string(64, 'a'),
+                                 other = "sha256:" + std::string(64, 'b');
         runner_->answer("show", testing::ScriptedRunner::ok("default\n"));
-        runner_->answer("version", daemonDown ? testing::ScriptedRunner::failed("Cannot connect to the Docker daemon at "
-                                                                             "unix:///var/run/docker.sock.\n")
-                                              : testing::ScriptedRunner::ok("28.0.0\n"));
+        runner_->answer("version",
+                        daemonDown ? testing::ScriptedRunner::failed("Cannot connect to the Docker daemon at "
+                                                                     "unix:///var/run/docker.sock.\n")
+                                   : testing::ScriptedRunner::ok("28.0.0\n"));
         runner_->answer("inspect", testing::ScriptedRunner::ok(image + "\n"));
         runner_->answer("container", testing::ScriptedRunner::ok(
-            R"({"ID":")" + id + R"(","Names":"web","Image":"app:latest","Status":"Up 2 hours"})" "\n"));
-        runner_->answer("image", testing::ScriptedRunner::ok(
-            R"({"ID":")" + image + R"(","Repository":"app","Tag":"latest","Size":"72.8MB"})" "\n" +
-            R"({"ID":")" + other + R"(","Repository":"<none>","Tag":"<none>","Size":"1.2MB"})" "\n"));
+                                         R"({"ID":")" + id +
+                                         R"(","Names":"web","Image":"app:latest","Status":"Up 2 hours"})"
+                                         "\n"));
+        runner_->answer(
+            "image", testing::ScriptedRunner::ok(R"({"ID":")" + image +
+                                                 R"(","Repository":"app","Tag":"latest","Size":"72.8MB"})"
+                                                 "\n" +
+                                                 R"({"ID":")" + other +
+                                                 R"(","Repository":"<none>","Tag":"<none>","Size":"1.2MB"})"
+                                                 "\n"));
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root_->path());
         held_ = std::make_shared<HeldRunner>();
@@ -276,7 +286,8 @@ private slots:
         waitIdle();
         QTRY_VERIFY(controller_->showResultAlert());
         QCOMPARE(bridge_->resultOutcome(), QString("errors"));
-        QCOMPARE(bridge_->resultErrorText(), QString("Claude Code (CLI) package cleanup: npm ERR! code EACCES"));
+        QCOMPARE(bridge_->resultErrorText(),
+                 QString("Claude Code (CLI) package cleanup: npm ERR! code EACCES"));
         // ~/.claude once, with the two files kept inside it counted under it.
         QVERIFY(bridge_->resultRetainedSummary().startsWith("1 retained path"));
         QVERIFY(controller_->resultAlertMessage().find("(2 kept items inside)") != std::string::npos);
@@ -292,7 +303,7 @@ private slots:
         // The scan's last line is posted after it ends.
         QTRY_VERIFY(!controller_->logs().empty() &&
                     controller_->logs().back().find("Scan completed") != std::string::npos);
-        const char* groups[] = {"tabChanged",   "busyChanged", "modalChanged",  "confirmationChanged",
+        const char* groups[] = {"tabChanged",    "busyChanged", "modalChanged",  "confirmationChanged",
                                 "shieldChanged", "appsChanged", "dockerChanged", "resultChanged"};
         struct Case {
             const char* name;

@@ -13,7 +13,13 @@ TEST(ApplicationUninstallNotice, TitlesAndMessages) {
         std::vector<std::string> failures;
         std::string title, message;
     } cases[] = {
-        {"nothing left", 0, 1, {}, {}, "Uninstallation Completed", "Removed 0 filesystem items for 1 application(s)."},
+        {"nothing left",
+         0,
+         1,
+         {},
+         {},
+         "Uninstallation Completed",
+         "Removed 0 filesystem items for 1 application(s)."},
         {"data remaining, sorted",
          3,
          2,

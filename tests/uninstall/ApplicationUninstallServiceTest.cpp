@@ -45,9 +45,10 @@ protected:
 TEST_F(ApplicationUninstallServiceTest, RunningToolIsRefusedAndNothingDeleted) {
     writeFile(at("~/.codex/auth.json"));
     auto result = service(true).uninstall(rule("Codex Tooling"), false, same);
-    EXPECT_EQ(result.deletionReport.failures,
-              std::vector<std::string>{"Codex Tooling is currently running (pid 4242: codex app-server --stdio). "
-                                       "Quit Codex Tooling before removing it."});
+    EXPECT_EQ(
+        result.deletionReport.failures,
+        std::vector<std::string>{"Codex Tooling is currently running (pid 4242: codex app-server --stdio). "
+                                 "Quit Codex Tooling before removing it."});
     EXPECT_EQ(result.presence, InstallationPresence::installed);
     EXPECT_TRUE(result.remainingDataPaths.empty());
     EXPECT_TRUE(exists(at("~/.codex/auth.json")));
@@ -74,7 +75,8 @@ TEST_F(ApplicationUninstallServiceTest, ShieldOffRemovesEverything) {
     EXPECT_FALSE(exists(at("~/.openai")));
     EXPECT_EQ(result.presence, InstallationPresence::absent);
     EXPECT_TRUE(result.remainingDataPaths.empty());
-    EXPECT_EQ(result.deletionReport.removed, (std::vector<std::string>{at("~/.openai"), at("~/.local/bin/openai")}));
+    EXPECT_EQ(result.deletionReport.removed,
+              (std::vector<std::string>{at("~/.openai"), at("~/.local/bin/openai")}));
 }
 
 TEST_F(ApplicationUninstallServiceTest, CancellationBeforeTheFirstPathTouchesNothing) {
@@ -102,8 +104,9 @@ TEST_F(ApplicationUninstallServiceTest, ClaudeCachePatternsDeleteEveryMatchInGlo
     testing::makeDirectories(at("~/Library/Caches/com.anthropic.claude-a"));
     testing::makeDirectories(at("~/Library/Caches/unrelated"));
     auto result = service().uninstall(rule("Claude"), false, same);
-    EXPECT_EQ(result.deletionReport.removed, (std::vector<std::string>{at("~/Library/Caches/com.anthropic.claude-a"),
-                                                                       at("~/Library/Caches/com.anthropic.claude-b")}));
+    EXPECT_EQ(result.deletionReport.removed,
+              (std::vector<std::string>{at("~/Library/Caches/com.anthropic.claude-a"),
+                                        at("~/Library/Caches/com.anthropic.claude-b")}));
     EXPECT_TRUE(result.deletionReport.failures.empty());
     EXPECT_TRUE(exists(at("~/Library/Caches/unrelated")));
 }
@@ -113,7 +116,8 @@ TEST_F(ApplicationUninstallServiceTest, ExpandWildcardPath) {
     writeFile(at("/g/a.txt"));
     writeFile(at("/g/.hidden.txt"));
     EXPECT_EQ(expandWildcardPath(at("/g/*.txt")), (std::vector<std::string>{at("/g/a.txt"), at("/g/b.txt")}));
-    EXPECT_EQ(expandWildcardPath(at("/g/{b,a}.txt")), (std::vector<std::string>{at("/g/b.txt"), at("/g/a.txt")}));
+    EXPECT_EQ(expandWildcardPath(at("/g/{b,a}.txt")),
+              (std::vector<std::string>{at("/g/b.txt"), at("/g/a.txt")}));
     EXPECT_TRUE(expandWildcardPath(at("/g/*.none")).empty());
 }
 
@@ -134,8 +138,8 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
     };
     const Case cases[] = {
         {"npm removes the package", testing::ScriptedRunner::ok(""), true, 0},
-        {"npm is not installed", testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true,
-         1},
+        {"npm is not installed",
+         testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true, 1},
         {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0},
     };
     for (const auto& c : cases) {
@@ -144,8 +148,9 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
         runner->answer("uninstall", c.npm);
         writeFile(at("~/.local/bin/claude"), "", 0755);
         std::vector<std::string> lines;
-        auto result = service().uninstall(rule("Claude Code"), false, same, [] { return false; },
-                                          [&](const std::string& line) { lines.push_back(line); });
+        auto result = service().uninstall(
+            rule("Claude Code"), false, same, [] { return false; },
+            [&](const std::string& line) { lines.push_back(line); });
         ASSERT_EQ(runner->runs().size(), 1u);
         EXPECT_EQ(runner->runs()[0].executable, "/usr/bin/env");
         EXPECT_EQ(runner->runs()[0].arguments,
@@ -163,9 +168,9 @@ TEST_F(ApplicationUninstallServiceTest, SystemLocationsOnlyAnAdministratorMayRem
     writeFile(at("/usr/share/ollama/.ollama/models/blob"), "x");
     writeFile(at("~/.ollama/history"), "x");
     auto forUsOnly = [this](const std::string& path) { return path.rfind(at("/usr"), 0) != 0; };
-    ApplicationUninstallService service(std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
-                                        [](const std::vector<std::string>&) { return std::nullopt; }, runner,
-                                        forUsOnly);
+    ApplicationUninstallService service(
+        std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
+        [](const std::vector<std::string>&) { return std::nullopt; }, runner, forUsOnly);
     auto result = service.uninstall(rule("Ollama"), false, same);
     EXPECT_TRUE(result.deletionReport.failures.empty()) << joinStrings(result.deletionReport.failures, "\n");
     EXPECT_FALSE(exists(at("~/.ollama")));
@@ -192,7 +197,8 @@ TEST_F(ApplicationUninstallServiceTest, AnAdministratorStopsTheServiceBeforeItsF
     writeFile(at("/usr/bin/ollama"), "", 0755);
     auto result = service().uninstall(rule("Ollama"), false, underRoot);
     ASSERT_EQ(runner->runs().size(), 1u);
-    EXPECT_EQ(runner->runs()[0].arguments, (std::vector<std::string>{"systemctl", "disable", "--now", "ollama"}));
+    EXPECT_EQ(runner->runs()[0].arguments,
+              (std::vector<std::string>{"systemctl", "disable", "--now", "ollama"}));
     EXPECT_TRUE(result.succeeded()) << joinStrings(result.deletionReport.failures, "\n");
     EXPECT_FALSE(exists(at("/usr/bin/ollama")));
 }
@@ -201,7 +207,8 @@ TEST_F(ApplicationUninstallServiceTest, AnAdministratorStopsTheServiceBeforeItsF
 TEST_F(ApplicationUninstallServiceTest, GlobCharactersInTheHomeNeverReachASibling) {
     for (std::string home : {"me?", "me*", "me[A]", "me{A,B}", "me\\A", "m[e]?"}) {
         SCOPED_TRACE(home);
-        std::string base = root.path() + "/" + std::to_string(askedFor.size()) + "-" + std::to_string(home.size());
+        std::string base =
+            root.path() + "/" + std::to_string(askedFor.size()) + "-" + std::to_string(home.size());
         std::string ours = base + "/" + home, sibling = base + "/meA";
         for (const auto& folder : {ours, sibling}) {
             writeFile(folder + "/.local/bin/ollama", "", 0755);
@@ -214,7 +221,8 @@ TEST_F(ApplicationUninstallServiceTest, GlobCharactersInTheHomeNeverReachASiblin
         for (const char* name : {"Ollama", "Claude"}) {
             for (bool shield : {true, false}) {
                 auto result = service().uninstall(ApplicationDetectionRegistry::rule(name), shield, expand);
-                EXPECT_TRUE(result.deletionReport.failures.empty()) << joinStrings(result.deletionReport.failures, "\n");
+                EXPECT_TRUE(result.deletionReport.failures.empty())
+                    << joinStrings(result.deletionReport.failures, "\n");
             }
         }
         EXPECT_FALSE(exists(ours + "/.local/bin/ollama"));

@@ -73,13 +73,18 @@ TEST_F(SelfUninstallServiceTest, ValidationMessages) {
 
     testing::makeDirectories(dir / "build");
     auto outsideABundle = service().uninstall(dir / "build", home);
-    EXPECT_EQ(outsideABundle.failures, std::vector<std::string>{"Self-uninstall requires an installed .app bundle."});
-    EXPECT_TRUE(outsideABundle.remainingPaths.empty()) << "the command's own folder is not listed as still present";
+    EXPECT_EQ(outsideABundle.failures,
+              std::vector<std::string>{"Self-uninstall requires an installed .app bundle."});
+    EXPECT_TRUE(outsideABundle.remainingPaths.empty())
+        << "the command's own folder is not listed as still present";
     EXPECT_EQ(service().uninstall(applications + "/Utilities/Tarnwick.app", home).failures,
-              std::vector<std::string>{"Self-uninstall is limited to a direct child of an approved Applications directory."});
+              std::vector<std::string>{
+                  "Self-uninstall is limited to a direct child of an approved Applications directory."});
     EXPECT_EQ(service().uninstall(applications + "/Gone.app", home).failures,
               std::vector<std::string>{"The app bundle no longer exists."});
-    EXPECT_EQ(SelfUninstallService("com.user.Tarnwick", {applications + "/"}).uninstall(applications + "/x.app", home).failures,
+    EXPECT_EQ(SelfUninstallService("com.user.Tarnwick", {applications + "/"})
+                  .uninstall(applications + "/x.app", home)
+                  .failures,
               std::vector<std::string>{"The app bundle no longer exists."})
         << "a trailing separator on an allowed directory changes nothing";
 
@@ -111,11 +116,13 @@ TEST_F(SelfUninstallServiceTest, StopsAtTheFirstDataLocationThatCannotGo) {
     auto result = service().uninstall(bundle, home);
     EXPECT_FALSE(result.succeeded());
     EXPECT_FALSE(result.failures.empty());
-    EXPECT_EQ(result.removedPaths, std::vector<std::string>{home + "/Library/Preferences/com.user.Tarnwick.plist"});
+    EXPECT_EQ(result.removedPaths,
+              std::vector<std::string>{home + "/Library/Preferences/com.user.Tarnwick.plist"});
     EXPECT_TRUE(exists(bundle));
     EXPECT_TRUE(exists(home + "/Library/Logs/com.user.Tarnwick/log.txt"));
-    EXPECT_EQ(result.remainingPaths, (std::vector<std::string>{bundle, home + "/Library/Caches/com.user.Tarnwick",
-                                                               home + "/Library/Logs/com.user.Tarnwick"}));
+    EXPECT_EQ(result.remainingPaths,
+              (std::vector<std::string>{bundle, home + "/Library/Caches/com.user.Tarnwick",
+                                        home + "/Library/Logs/com.user.Tarnwick"}));
 }
 
 TEST(MainBundle, EnclosingAppOrTheExecutablesFolder) {
