@@ -26,7 +26,8 @@ using testing::writeFile;
 // Holds runs whose arguments contain `gate` until released, so a test can act while one runs.
 class GatedRunner : public CommandExecuting {
 public:
-    GatedRunner(std::shared_ptr<ScriptedRunner> inner, std::string gate) : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    GatedRunner(std::shared_ptr<ScriptedRunner> inner, std::string gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
     CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
                       double timeout) const override {
         if (std::find(arguments.begin(), arguments.end(), gate_) != arguments.end()) {
@@ -67,8 +68,9 @@ protected:
         runner->answer("uninstall", ScriptedRunner::ok("removed 1 package\n"));
         runner->answer("-axo", ScriptedRunner::ok("    1     0 init /sbin/init\n"));
     }
-    std::shared_ptr<UninstallerViewModel> controller(std::shared_ptr<const CommandExecuting> commands = nullptr,
-                                                     std::optional<std::string> docker = std::nullopt) {
+    std::shared_ptr<UninstallerViewModel> controller(
+        std::shared_ptr<const CommandExecuting> commands = nullptr,
+        std::optional<std::string> docker = std::nullopt) {
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root.path());
         configuration.autoScan = false;
@@ -89,7 +91,8 @@ protected:
     std::vector<AppInfo> detected(const UninstallerViewModel& c, std::vector<std::string> names) {
         std::vector<AppInfo> picked;
         for (const auto& app : c.apps()) {
-            if (app.isDetected && std::find(names.begin(), names.end(), app.name) != names.end()) picked.push_back(app);
+            if (app.isDetected && std::find(names.begin(), names.end(), app.name) != names.end())
+                picked.push_back(app);
         }
         return picked;
     }
@@ -140,7 +143,8 @@ TEST_F(ControllerOperationsTest, ShieldOnKeepsEveryCredentialAndEndsWithDataRema
     EXPECT_EQ(c->resultAlertTitle(), "Uninstallation Completed with Data Remaining");
     // ~/.claude and ~/.hermes, each once, with what is kept inside them counted under them.
     EXPECT_EQ(c->resultAlertRetainedPathCount(), 2);
-    EXPECT_NE(c->resultAlertMessage().find("Hermes: " + at("~/.hermes") + " (3 kept items inside)"), std::string::npos)
+    EXPECT_NE(c->resultAlertMessage().find("Hermes: " + at("~/.hermes") + " (3 kept items inside)"),
+              std::string::npos)
         << c->resultAlertMessage();
     EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.claude/.credentials.json")));
     EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.hermes/vault")));
@@ -183,8 +187,9 @@ TEST_F(ControllerOperationsTest, NpmFailureStillRemovesTheFiles) {
     finish(*c);
     EXPECT_FALSE(exists(at("~/.local/bin/claude")));
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(c->resultAlertMessage().find("Errors:\nClaude Code (CLI) package cleanup: npm ERR! code EACCES"),
-              std::string::npos)
+    EXPECT_NE(
+        c->resultAlertMessage().find("Errors:\nClaude Code (CLI) package cleanup: npm ERR! code EACCES"),
+        std::string::npos)
         << c->resultAlertMessage();
 }
 
@@ -206,7 +211,8 @@ TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
     writeFile(at("~/.local/bin/claude"), "", 0755);
     auto busy = std::make_shared<ScriptedRunner>();
     busy->answer("uninstall", ScriptedRunner::ok(""));
-    busy->answer("-axo", ScriptedRunner::ok("  500     1 node /usr/bin/node /usr/local/bin/claude --resume\n"));
+    busy->answer("-axo",
+                 ScriptedRunner::ok("  500     1 node /usr/bin/node /usr/local/bin/claude --resume\n"));
     auto c = controller(busy);
     scan(*c);
     c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
@@ -219,8 +225,9 @@ TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
               std::string::npos)
         << c->resultAlertMessage();
     auto runs = busy->runs();
-    EXPECT_FALSE(std::any_of(runs.begin(), runs.end(), [](auto& r) { return r.executable == "/usr/bin/env"; }))
-        << "npm ran while the tool was running";
+    EXPECT_FALSE(std::any_of(runs.begin(), runs.end(), [](auto& r) {
+        return r.executable == "/usr/bin/env";
+    })) << "npm ran while the tool was running";
 }
 
 TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBusy) {
@@ -234,14 +241,16 @@ TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBus
     c->cancelOperation();
     gated->release();
     finish(*c);
-    EXPECT_TRUE(logged(*c, "Ignored request while another operation is running: Uninstalling 2 application(s)"));
+    EXPECT_TRUE(
+        logged(*c, "Ignored request while another operation is running: Uninstalling 2 application(s)"));
     EXPECT_TRUE(logged(*c, "Cancellation requested by user."));
     EXPECT_TRUE(exists(at("~/.local/bin/claude"))) << "cancelled before the first path";
     EXPECT_TRUE(exists(at("~/.hermes")));
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(c->resultAlertMessage().find("Errors:\nClaude Code (CLI): Operation cancelled.\n"
-                                           "Claude Code (CLI): Claude Code still has installed runtime evidence after "
-                                           "cleanup.\nOperation cancelled."),
+    EXPECT_NE(c->resultAlertMessage().find(
+                  "Errors:\nClaude Code (CLI): Operation cancelled.\n"
+                  "Claude Code (CLI): Claude Code still has installed runtime evidence after "
+                  "cleanup.\nOperation cancelled."),
               std::string::npos)
         << c->resultAlertMessage();
     EXPECT_EQ(c->resultAlertMessage().rfind("Removed 0 filesystem items for 2 application(s).", 0), 0u);
@@ -257,7 +266,8 @@ TEST_F(ControllerOperationsTest, ProgressTextAndEmptySelection) {
     });
     c->uninstallAppsFromConfirmation(detected(*c, {"vLLM"}), false);
     finish(*c);
-    EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), "Removing\u2026 1 item so far"), descriptions.end());
+    EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), "Removing\u2026 1 item so far"),
+              descriptions.end());
 
     c->uninstallSelectedApps();
     EXPECT_EQ(c->operationDescription(), "Preparing uninstallation\u2026");
@@ -298,7 +308,8 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
     writeFile(at("~/.codex/sessions/one.jsonl"), "{}");
     auto c = controller();
     scan(*c);
-    auto chatgpt = std::find_if(c->apps().begin(), c->apps().end(), [](auto& a) { return a.name == "ChatGPT"; });
+    auto chatgpt =
+        std::find_if(c->apps().begin(), c->apps().end(), [](auto& a) { return a.name == "ChatGPT"; });
     EXPECT_FALSE(chatgpt->isDetected) << "Codex Tooling's folder is not ChatGPT's remaining data";
 
     writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
@@ -308,8 +319,9 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
     EXPECT_FALSE(exists(at("/Applications/ChatGPT.app")));
     EXPECT_TRUE(exists(at("~/.codex/sessions/one.jsonl"))) << "another installed application's data";
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
-    EXPECT_NE(c->resultAlertMessage().find("ChatGPT: " + at("~/.codex") + " (kept: also used by Codex Tooling)"),
-              std::string::npos)
+    EXPECT_NE(
+        c->resultAlertMessage().find("ChatGPT: " + at("~/.codex") + " (kept: also used by Codex Tooling)"),
+        std::string::npos)
         << c->resultAlertMessage();
     EXPECT_TRUE(logged(*c, "Kept " + at("~/.codex") + ": also used by Codex Tooling"));
 
@@ -318,6 +330,25 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
     c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT", "Codex Tooling"}), false);
     finish(*c);
     EXPECT_FALSE(exists(at("~/.codex"))) << "every application that lists it was selected";
+}
+
+TEST_F(ControllerOperationsTest, TheResultSaysWhyAKeptCredentialWasKeptAndCountsEveryRemovedItem) {
+    writeFile(at("/Applications/Ollama.app/Contents/Info.plist"));
+    writeFile(at("/Applications/Ollama.app/Contents/Resources/a"));
+    writeFile(at("/Applications/Ollama.app/Contents/Resources/b"));
+    writeFile(at("/Applications/Ollama.app/Contents/id_ed25519"), "key");
+    auto c = controller();
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Ollama"}), true);
+    finish(*c);
+    EXPECT_TRUE(exists(at("/Applications/Ollama.app/Contents/id_ed25519")));
+    EXPECT_FALSE(exists(at("/Applications/Ollama.app/Contents/Resources")));
+    EXPECT_NE(c->resultAlertMessage().find(at("/Applications/Ollama.app/Contents/id_ed25519") +
+                                           " (kept: credential"),
+              std::string::npos)
+        << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlertMessage().rfind("Removed 4 filesystem items", 0), 0u)
+        << "Info.plist, Resources and its two files: " << c->resultAlertMessage();
 }
 
 // Both front ends carry a confirmed action out through this one entry.
@@ -358,9 +389,9 @@ TEST_F(ControllerOperationsTest, ClosingDuringAnOperationWaitsForTheStepAndEndsC
     queue->drainPending();
     EXPECT_TRUE(exists(at("~/.hermes"))) << "the second application was not started";
     auto runs = runner->runs();
-    EXPECT_FALSE(std::any_of(runs.begin() + static_cast<long>(runsBefore), runs.end(),
-                             [](auto& r) { return r.arguments.size() > 1 && r.arguments[0] == "context"; }))
-        << "no rescan after closing";
+    EXPECT_FALSE(std::any_of(runs.begin() + static_cast<long>(runsBefore), runs.end(), [](auto& r) {
+        return r.arguments.size() > 1 && r.arguments[0] == "context";
+    })) << "no rescan after closing";
 }
 
 TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
@@ -420,8 +451,10 @@ TEST_F(ControllerOperationsTest, DockerGoneBetweenScanAndAction) {
     finish(*c);
     EXPECT_EQ(c->resultAlertMessage(), "Docker CLI is no longer available.");
     auto lines = messages(*c);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Docker CLI is no longer available."), 0) << "not logged";
-    DockerImage image{"sha256:" + std::string(64, 'a'), {}, "1MB", DockerImageUsage::unused, {{"--context", "x"}, "x"}};
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Docker CLI is no longer available."), 0)
+        << "not logged";
+    DockerImage image{
+        "sha256:" + std::string(64, 'a'), {}, "1MB", DockerImageUsage::unused, {{"--context", "x"}, "x"}};
     c->removeDockerImage(image);
     finish(*c);
     EXPECT_EQ(c->resultAlertTitle(), "Image Removal Failed");
