@@ -71,8 +71,12 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
         removedTotal += static_cast<int>(result.deletionReport.removedItemCount);
         context.progress("Removing\u2026 " + std::to_string(removedTotal) + " item" +
                          (removedTotal == 1 ? "" : "s") + " so far");
-        for (const auto& path : result.deletionReport.preserved)
-            context.log("[Safety Shield] Preserved: " + path);
+        for (const auto& path : result.deletionReport.preserved) {
+            // With the Shield off only another filesystem is kept, and the Shield has no part in it.
+            context.log(preserveCredentials
+                            ? "[Safety Shield] Preserved: " + path
+                            : "Kept " + path + ": " + result.deletionReport.preservationReasons[path]);
+        }
         for (const auto& path : result.remainingDataPaths) {
             remainingData[app.displayName].push_back(withKeptCount(path, result));
         }

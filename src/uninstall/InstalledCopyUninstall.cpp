@@ -77,7 +77,10 @@ SelfUninstallResult SelfUninstallService::uninstallInstalledCopy(
         auto report = deletion_->deleteItem(path, false, {}, false);
         result.removedPaths.insert(result.removedPaths.end(), report.removed.begin(), report.removed.end());
         result.failures.insert(result.failures.end(), report.failures.begin(), report.failures.end());
-        if (!report.failures.empty()) break;
+        for (const auto& kept : report.preserved) {
+            result.failures.push_back(kept + ": kept (" + report.preservationReasons[kept] + ")");
+        }
+        if (!report.failures.empty() || !report.preserved.empty()) break;
     }
     result.remainingPaths = existing(everything);
     if (result.failures.empty() && !result.remainingPaths.empty()) {

@@ -128,7 +128,11 @@ SelfUninstallResult SelfUninstallService::uninstall(const std::string& bundlePat
         auto report = deletion_->deleteItem(path, false, {}, false);
         result.removedPaths.insert(result.removedPaths.end(), report.removed.begin(), report.removed.end());
         result.failures.insert(result.failures.end(), report.failures.begin(), report.failures.end());
-        return report.failures.empty();
+        for (const auto& kept : report.preserved) {
+            result.failures.push_back(kept + ": kept (" + report.preservationReasons[kept] + ")");
+        }
+        // Gone only when nothing of it stayed: a mount inside is kept without a failure.
+        return report.failures.empty() && report.preserved.empty();
     };
     for (const auto& path : data) {
         if (!itemExistsWithoutFollowing(path)) continue;

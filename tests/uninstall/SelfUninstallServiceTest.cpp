@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "platform/MainBundle.h"
+#include "platform/Text.h"
 #include "support/ScratchHome.h"
+#include "support/ScratchMount.h"
 #include "support/TreeSnapshot.h"
 #include "support/UnremovableFolder.h"
 
@@ -123,6 +125,21 @@ TEST_F(SelfUninstallServiceTest, StopsAtTheFirstDataLocationThatCannotGo) {
     EXPECT_EQ(result.remainingPaths,
               (std::vector<std::string>{bundle, home + "/Library/Caches/com.user.Tarnwick",
                                         home + "/Library/Logs/com.user.Tarnwick"}));
+}
+
+// A filesystem mounted inside a data folder is kept without a failure of its own: the run must
+// still stop there and leave the bundle.
+TEST_F(SelfUninstallServiceTest, AMountInsideADataFolderStopsTheRunBeforeTheBundle) {
+    std::string bundle = makeBundle(applications + "/Tarnwick.app");
+    testing::makeDirectories(home + "/Library/Caches/com.user.Tarnwick/mounted");
+    testing::ScratchMount mount(testing::ScratchMount::Kind::tmpfs,
+                                home + "/Library/Caches/com.user.Tarnwick/mounted");
+    if (!mount.staged()) GTEST_SKIP() << "mounting a filesystem needs root";
+    auto result = service().uninstall(bundle, home);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_NE(joinStrings(result.failures, "\n").find("kept (on another filesystem)"), std::string::npos)
+        << joinStrings(result.failures, "\n");
+    EXPECT_TRUE(exists(bundle)) << "the bundle goes last, only after all of the data";
 }
 
 TEST(MainBundle, EnclosingAppOrTheExecutablesFolder) {
