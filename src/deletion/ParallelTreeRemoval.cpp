@@ -29,9 +29,8 @@ namespace {
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // What open() answers for a directory on another mount: kept, never listed.
 constexpr int kOtherMount = -1;
-constexpr size_t kChunkSize = 1024;
-// Entries seen before the pool starts: small trees stay on the calling thread.
-constexpr size_t kParallelThreshold = 4096;
+constexpr size_t kChunkSize = kWalkChunkEntries;
+constexpr size_t kParallelThreshold = kWalkParallelThreshold;
 // Directories held open at once by the pool; past this a subdirectory is removed inline.
 constexpr size_t kMaxOpenDirectories = 128;
 

@@ -24,10 +24,8 @@ namespace tarnwick {
 namespace {
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// A folder with more entries than this is split into chunks for the pool.
-constexpr size_t kChunkSize = 1000;
-// Below this many entries seen, the walk stays on the calling thread.
-constexpr size_t kParallelThreshold = 4000;
+constexpr size_t kChunkSize = kWalkChunkEntries;
+constexpr size_t kParallelThreshold = kWalkParallelThreshold;
 // Each queued folder and each shared listing holds one descriptor: these bound the pool's share.
 constexpr size_t kMaxQueuedFolders = 64;
 constexpr size_t kMaxSharedListings = 64;
