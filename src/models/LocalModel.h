@@ -11,13 +11,18 @@ namespace tarnwick {
 /// One set of model weights found on disk.
 struct LocalModel {
     std::string name;
-    /// "Ollama", "HuggingFace / vLLM" or "LM Studio (GGUF)".
+    /// "Ollama", "HuggingFace / vLLM", "HuggingFace dataset" or "LM Studio (GGUF)".
     std::string source;
     /// 0 when the size could not be determined.
     int64_t sizeBytes = 0;
-    /// What deletion acts on: the manifest, the hub folder or the ".gguf" file.
+    /// What deletion acts on: the manifest, the hub folder or the ".gguf" file, in its store's
+    /// resolved form (no link on the way to it).
     std::string path;
     bool isSelected = false;
+    /// False when this process can neither have Ollama remove the model nor change the folder that
+    /// holds it, so deletion would fail; `cannotDeleteReason` then says why, for the front ends.
+    bool canDelete = true;
+    std::string cannotDeleteReason;
 
     /// The source, one NUL character, then the path.
     [[nodiscard]] std::string id() const { return source + std::string(1, '\0') + path; }
@@ -40,6 +45,8 @@ struct std::hash<tarnwick::LocalModel> {
         tarnwick::hashCombine(seed, model.sizeBytes);
         tarnwick::hashCombine(seed, model.path);
         tarnwick::hashCombine(seed, model.isSelected);
+        tarnwick::hashCombine(seed, model.canDelete);
+        tarnwick::hashCombine(seed, model.cannotDeleteReason);
         return seed;
     }
 };

@@ -5,6 +5,7 @@
 
 #include "deletion/DeletionReport.h"
 #include "deletion/SafeDeletionEngine.h"
+#include "models/ModelDiscovery.h"
 #include "process/CommandExecuting.h"
 
 namespace tarnwick {
@@ -17,23 +18,35 @@ struct ModelDeletionResult {
     bool operator==(const ModelDeletionResult&) const = default;
 };
 
-/// Removes one local model: an Ollama model through `ollama rm` and then its manifest, any other
-/// directly through the deletion engine, never keeping credentials.
+/// Removes one local model, never keeping credentials. An Ollama model in the user's own store
+/// goes through `ollama rm` (which asks the server that uses that store) and then its manifest;
+/// one in another store, or when no server of that store can be asked, goes directly: its
+/// manifest, then the blobs it referred to that no other manifest of the store refers to. Any
+/// other model is deleted directly through the deletion engine.
 class ModelDeletionService {
 public:
     static constexpr double kOllamaTimeout = 30.0;
 
-    ModelDeletionService(std::shared_ptr<const CommandExecuting> commands,
-                         std::shared_ptr<const SafeDeletionEngine> deletion = std::make_shared<SafeDeletionEngine>())
-        : commands_(std::move(commands)), deletion_(std::move(deletion)) {}
+    /// `stores` decide how an Ollama model goes; by default this process's.
+    ModelDeletionService(
+        std::shared_ptr<const CommandExecuting> commands,
+        std::shared_ptr<const SafeDeletionEngine> deletion = std::make_shared<SafeDeletionEngine>(),
+        OllamaStores stores = OllamaStores::current())
+        : commands_(std::move(commands)), deletion_(std::move(deletion)), stores_(std::move(stores)) {}
 
     /// `name`, `source` and `path` as discovery reported them.
     [[nodiscard]] ModelDeletionResult deleteModel(const std::string& name, const std::string& source,
                                                   const std::string& path) const;
 
 private:
+    /// Removes an Ollama model from its store without the server: the manifest, then its blobs
+    /// that nothing left in the store refers to, none when any manifest there cannot be read.
+    [[nodiscard]] ModelDeletionResult removeFromStore(const std::string& name,
+                                                      const std::string& manifest) const;
+
     std::shared_ptr<const CommandExecuting> commands_;
     std::shared_ptr<const SafeDeletionEngine> deletion_;
+    OllamaStores stores_;
 };
 
 }  // namespace tarnwick

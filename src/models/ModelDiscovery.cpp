@@ -3,37 +3,34 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "models/FolderSize.h"
 #include "models/OllamaManifestSizer.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderChain.h"
+#include "platform/HomeDirectory.h"
+#include "platform/PathText.h"
+#include "platform/SmallFile.h"
+#include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
+#include "process/ShellCommandRunner.h"
 
 namespace tarnwick {
 
 namespace {
 
-bool itemExists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-// A shallow listing in the order the system returns it, hidden entries included.
-std::optional<std::vector<std::string>> listFolder(const std::string& path) {
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return std::nullopt;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    closedir(dir);
-    return names;
-}
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr const char* kLinkNotFollowed = ": a symbolic link, not followed";
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     size_t at = 0;
@@ -44,43 +41,270 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
 }
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The folder's real path, every link on the way resolved once; none when it is no folder.
+std::optional<std::string> resolvedFolder(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    struct stat info;
+    if (stat(real.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    return std::string(real.get());
+}
 
-// A folder of the GGUF search: its listing, how far the search got in it, its path's length.
+// A folder of the user's locations, given to the expander as "~/…" when it lies in the home, so
+// that the expander's home is the one used; a folder elsewhere the user chose stays where it is.
+std::string expandedUserFolder(const std::string& path, const std::string& home,
+                               const LocationExpander& expandPath) {
+    if (home.empty() || home == "/" || !isSameOrInside(path, home)) return path;
+    return expandPath("~" + path.substr(home.size()));
+}
+
+// Why this process may not add or remove entries of the folder `name` names relative to `fd`.
+std::optional<std::string> unwritable(int fd, const char* name, const std::string& shownPath) {
+    // Effective ids, as unlinkat will be checked; a read-only mount fails as well.
+    if (faccessat(fd, name, W_OK | X_OK, AT_EACCESS) == 0) return std::nullopt;
+    return pathFailure(shownPath, errno);
+}
+
+// The type an entry has, from the listing when it says, else from the entry itself; none when
+// it is gone.
+std::optional<unsigned char> entryType(int fd, const DirectoryEntry& entry, int& error) {
+    if (entry.type != DT_UNKNOWN) return entry.type;
+    struct stat info;
+    if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    if (S_ISLNK(info.st_mode)) return DT_LNK;
+    if (S_ISDIR(info.st_mode)) return DT_DIR;
+    if (S_ISREG(info.st_mode)) return DT_REG;
+    return DT_UNKNOWN;
+}
+
+// The walk of one manifests folder: a fixed depth of four, so at most five folders are open.
+class ManifestWalk {
+public:
+    ManifestWalk(std::vector<OllamaManifest>& found, std::vector<std::string>* hidden)
+        : found_(found), hidden_(hidden) {}
+
+    void folder(int fd, const std::string& path, size_t depth) {
+        std::vector<DirectoryEntry> entries;
+        if (int error = readDirectoryEntries(fd, entries); error != 0) note(pathFailure(path, error));
+        for (const auto& entry : entries) {
+            std::string child = path + "/" + entry.name;
+            int error = 0;
+            auto type = entryType(fd, entry, error);
+            if (!type) {
+                if (error != ENOENT) note(pathFailure(child, error));
+                continue;
+            }
+            if (*type == DT_LNK) {
+                note(child + kLinkNotFollowed);
+                continue;
+            }
+            if (depth == kTagDepth) {
+                if (*type == DT_REG) {
+                    found_.push_back(
+                        {ModelDiscovery::ollamaName(parts_[0], parts_[1], parts_[2], entry.name), child});
+                }
+                continue;
+            }
+            if (*type != DT_DIR) continue;  // a stray file where folders belong holds no manifest
+            UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));
+            if (!sub.valid()) {
+                noteUnopened(child, errno);
+                continue;
+            }
+            parts_[depth] = entry.name;
+            folder(sub.get(), child, depth + 1);
+        }
+    }
+
+    void note(std::string text) {
+        if (hidden_ != nullptr) hidden_->push_back(std::move(text));
+    }
+
+    // A folder that could not be opened: gone since the listing is no loss, anything else may be.
+    void noteUnopened(const std::string& path, int error) {
+        if (error == ELOOP) {
+            note(path + kLinkNotFollowed);
+        } else if (error != ENOENT) {
+            note(pathFailure(path, error));
+        }
+    }
+
+private:
+    static constexpr size_t kTagDepth = 3;  // host, namespace, model, then the tag files
+    std::vector<OllamaManifest>& found_;
+    std::vector<std::string>* hidden_;
+    std::string parts_[kTagDepth];
+};
+
+// An executable regular file named `name` in one of the folders, as /usr/bin/env would run it.
+bool onSearchPath(const std::vector<std::string>& searchPath, const std::string& name) {
+    for (const auto& folder : searchPath) {
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> childSearchPath() {
+    std::vector<std::string> folders;
+    std::string path = ShellCommandRunner::searchPath(homeDirectory());
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t colon = path.find(':', start);
+        if (colon == std::string::npos) colon = path.size();
+        if (colon > start) folders.push_back(path.substr(start, colon - start));
+        start = colon + 1;
+    }
+    return folders;
+}
+
+// The downloads folder LM Studio's settings name, when they name an absolute one.
+std::optional<std::string> lmStudioDownloadsFolder(const std::string& settingsPath, const std::string& home) {
+    auto text = readSmallRegularFile(settingsPath, ModelDiscovery::kMaximumSettingsBytes);
+    if (!text) return std::nullopt;
+    nlohmann::json settings = nlohmann::json::parse(*text, nullptr, false);
+    if (settings.is_discarded() || !settings.is_object()) return std::nullopt;
+    auto folder = settings.find("downloadsFolder");
+    if (folder == settings.end() || !folder->is_string()) return std::nullopt;
+    std::string path = folder->get<std::string>();
+    if (path == "~" || startsWith(path, "~/")) path = home + path.substr(1);
+    if (path.empty() || path[0] != '/') return std::nullopt;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// A GGUF search folder: its listing, how far the search got in it, its path's length, and
+// whether its entries may be removed (worked out at its first find).
 struct GgufListing {
     std::vector<DirectoryEntry> entries;
     size_t next = 0;
     size_t pathLength = 0;
+    bool writabilityKnown = false;
+    std::optional<std::string> cannotChange;
 };
 
 // Lists an open folder and enters it; a folder that cannot be listed is skipped.
 bool enterListed(FolderChain<GgufListing>& chain, UniqueFd folder, size_t pathLength) {
-    GgufListing listing{{}, 0, pathLength};
+    GgufListing listing{{}, 0, pathLength, false, std::nullopt};
     // What could be read before a failure part-way still counts, as with readdir.
     if (readDirectoryEntries(folder.get(), listing.entries) != 0 && listing.entries.empty()) return false;
     return chain.enter(std::move(folder), std::move(listing));
 }
 
+void markDeletable(LocalModel& model, const std::optional<std::string>& reason) {
+    model.canDelete = !reason;
+    model.cannotDeleteReason = reason.value_or("");
+}
+
 }  // namespace
+
+std::vector<OllamaManifest> listOllamaManifests(const std::string& manifestsFolder,
+                                                std::vector<std::string>* hidden) {
+    std::vector<OllamaManifest> found;
+    ManifestWalk walk(found, hidden);
+    UniqueFd root(open(manifestsFolder.c_str(), kOpenFolder));
+    if (!root.valid()) {
+        walk.noteUnopened(manifestsFolder, errno);
+        return found;
+    }
+    walk.folder(root.get(), manifestsFolder, 0);
+    return found;
+}
+
+bool OllamaStores::removesThroughOllama(const std::string& manifestPath) const {
+    return !otherServerNamed && programFound && !userStore.empty() &&
+           isSameOrInside(manifestPath, userStore + "/manifests");
+}
+
+OllamaStores OllamaStores::locate(const LocationExpander& expandPath, const UserLocations& locations,
+                                  const std::vector<std::string>& searchPath) {
+    OllamaStores stores;
+    stores.userStore =
+        resolvedFolder(expandedUserFolder(locations.ollamaModels, locations.home, expandPath)).value_or("");
+    stores.serviceStore = resolvedFolder(expandPath(kServiceStore)).value_or("");
+    if (stores.serviceStore == stores.userStore) stores.serviceStore.clear();
+    stores.otherServerNamed = !locations.ollamaHost.empty();
+    stores.programFound = onSearchPath(searchPath, "ollama");
+    return stores;
+}
+
+OllamaStores OllamaStores::current() {
+    const UserLocations& locations = UserLocations::current();
+    return locate([&](const std::string& path) { return expandLocation(path, locations); }, locations,
+                  childSearchPath());
+}
+
+ModelDiscovery::ModelDiscovery(PathExpander expandPath, Logger log)
+    : ModelDiscovery(std::move(expandPath), std::move(log), UserLocations::current(), childSearchPath()) {}
+
+ModelDiscovery::ModelDiscovery(PathExpander expandPath, Logger log, UserLocations locations,
+                               std::vector<std::string> searchPath)
+    : expandPath_(std::move(expandPath)),
+      log_(std::move(log)),
+      locations_(std::move(locations)),
+      searchPath_(std::move(searchPath)) {}
+
+std::string ModelDiscovery::ollamaName(const std::string& host, const std::string& space,
+                                       const std::string& model, const std::string& tag) {
+    // As Ollama compares them: without regard to case.
+    std::string shown = model + ":" + tag;
+    if (!equalsIgnoringAsciiCase(host, kOllamaDefaultRegistry)) return host + "/" + space + "/" + shown;
+    if (!equalsIgnoringAsciiCase(space, "library")) return space + "/" + shown;
+    return shown;
+}
 
 std::vector<LocalModel> ModelDiscovery::scanOllamaModels() const {
     std::vector<LocalModel> models;
-    std::string root = expandPath_(kOllamaRoot);
-    if (!itemExists(root)) return models;
-    log_("Scanning Ollama models...");
-    auto names = listFolder(root);
-    if (!names) return models;
-    for (const auto& model : *names) {
-        auto tags = listFolder(root + "/" + model);
-        if (!tags) continue;
-        for (const auto& tag : *tags) {
-            std::string manifest = root + "/" + model + "/" + tag;
-            int64_t size = OllamaManifestSizer::size(manifest).value_or(0);
-            models.push_back({model + ":" + tag, kOllamaSource, size, manifest, false});
+    OllamaStores stores = OllamaStores::locate(expandPath_, locations_, searchPath_);
+    // The service's store is often closed to other users: then it is passed over without a word.
+    struct stat info;
+    const bool userStoreThere =
+        !stores.userStore.empty() && lstat((stores.userStore + "/manifests").c_str(), &info) == 0;
+    const std::string serviceManifests = stores.serviceStore + "/manifests";
+    const bool serviceStoreReadable =
+        !stores.serviceStore.empty() &&
+        faccessat(AT_FDCWD, serviceManifests.c_str(), R_OK | X_OK, AT_EACCESS) == 0;
+    std::map<std::string, std::optional<std::string>> folderWritability;
+    for (const auto& [store, there] : {std::pair{stores.userStore, userStoreThere},
+                                       std::pair{stores.serviceStore, serviceStoreReadable}}) {
+        if (!there) continue;
+        log_("Scanning Ollama models...");
+        for (auto& manifest : listOllamaManifests(store + "/manifests")) {
+            int64_t size = OllamaManifestSizer::size(manifest.path).value_or(0);
+            LocalModel model{std::move(manifest.name), kOllamaSource, size, manifest.path, false};
+            if (!stores.removesThroughOllama(model.path)) {
+                std::string folder = parentOf(model.path);
+                auto known = folderWritability.find(folder);
+                if (known == folderWritability.end()) {
+                    known =
+                        folderWritability.emplace(folder, unwritable(AT_FDCWD, folder.c_str(), folder)).first;
+                }
+                std::optional<std::string> reason = known->second;
+                if (reason && store == stores.userStore) {
+                    *reason = (stores.otherServerNamed ? "OLLAMA_HOST names another Ollama server, and "
+                                                       : "No ollama program is on the search path, and ") +
+                              *reason;
+                }
+                markDeletable(model, reason);
+            }
+            models.push_back(std::move(model));
         }
     }
     return models;
@@ -90,28 +314,55 @@ std::string ModelDiscovery::huggingFaceName(const std::string& folderName) {
     return replaceAll(replaceAll(folderName, "models--", ""), "--", "/");
 }
 
+std::string ModelDiscovery::huggingFaceDatasetName(const std::string& folderName) {
+    std::string_view name(folderName);
+    if (startsWith(name, "datasets--")) name.remove_prefix(10);
+    return replaceAll(std::string(name), "--", "/");
+}
+
 std::vector<LocalModel> ModelDiscovery::scanHuggingFaceModels() const {
     std::vector<LocalModel> models;
-    std::string root = expandPath_(kHuggingFaceRoot);
-    if (!itemExists(root)) return models;
+    auto root =
+        resolvedFolder(expandedUserFolder(locations_.huggingFaceHubCache, locations_.home, expandPath_));
+    if (!root) return models;
     log_("Scanning HuggingFace models...");
-    auto names = listFolder(root);
-    if (!names) return models;
-    for (const auto& entry : *names) {
-        if (!startsWith(entry, "models--")) continue;
-        std::string path = root + "/" + entry;
-        models.push_back({huggingFaceName(entry), kHuggingFaceSource, getFolderSize(path), path, false});
+    UniqueFd fd(open(root->c_str(), kOpenFolder));
+    if (!fd.valid()) return models;
+    std::vector<DirectoryEntry> entries;
+    (void)readDirectoryEntries(fd.get(), entries);  // what could be read still counts
+    std::optional<std::optional<std::string>> reason;
+    for (const auto& entry : entries) {
+        const bool model = startsWith(entry.name, "models--");
+        if (!model && !startsWith(entry.name, "datasets--")) continue;
+        int error = 0;
+        if (entryType(fd.get(), entry, error) != DT_DIR) continue;  // a link in the cache is not followed
+        if (!reason) reason = unwritable(fd.get(), ".", *root);
+        std::string path = *root + "/" + entry.name;
+        LocalModel found{model ? huggingFaceName(entry.name) : huggingFaceDatasetName(entry.name),
+                         model ? kHuggingFaceSource : kHuggingFaceDatasetSource, getFolderSize(path), path,
+                         false};
+        markDeletable(found, *reason);
+        models.push_back(std::move(found));
     }
     return models;
 }
 
 std::vector<LocalModel> ModelDiscovery::scanLMStudioModels() const {
+    std::vector<std::string> locations;
+    for (const char* root : kLMStudioRoots) locations.push_back(expandPath_(root));
+    for (const char* settings : kLMStudioSettings) {
+        if (auto folder = lmStudioDownloadsFolder(expandPath_(settings), locations_.home)) {
+            locations.push_back(expandedUserFolder(*folder, locations_.home, expandPath_));
+        }
+    }
     std::vector<LocalModel> models;
-    for (const char* location : kLMStudioRoots) {
-        std::string root = expandPath_(location);
-        if (!itemExists(root)) continue;
+    std::vector<std::string> scanned;
+    for (const auto& location : locations) {
+        auto root = resolvedFolder(location);
+        if (!root || std::find(scanned.begin(), scanned.end(), *root) != scanned.end()) continue;
+        scanned.push_back(*root);
         log_("Scanning LM Studio models...");
-        auto found = scanGGUFRecursively(root, root);
+        auto found = scanGGUFRecursively(*root, *root);
         models.insert(models.end(), found.begin(), found.end());
     }
     return models;
@@ -150,9 +401,16 @@ std::vector<LocalModel> ModelDiscovery::scanGGUFRecursively(const std::string& f
             continue;
         }
         if (!named) continue;
+        if (!here.writabilityKnown) {
+            // Through the descriptor: the folder's path may be longer than the system takes.
+            here.cannotChange = unwritable(chain.currentFd(), ".", path);
+            here.writabilityKnown = true;
+        }
         std::string full = path + "/" + entry.name;
-        models.push_back({replaceAll(full, rootPrefix, ""), kLMStudioSource, static_cast<int64_t>(info.st_size),
-                          std::move(full), false});
+        LocalModel model{replaceAll(full, rootPrefix, ""), kLMStudioSource,
+                         static_cast<int64_t>(info.st_size), std::move(full), false};
+        markDeletable(model, here.cannotChange);
+        models.push_back(std::move(model));
     }
     return models;
 }

@@ -1,35 +1,100 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "models/LocalModel.h"
+#include "platform/UserLocations.h"
 
 namespace tarnwick {
 
-/// Finds model weights in the user's home directory: Ollama manifests, HuggingFace hub folders and
-/// LM Studio GGUF files. Only reads the filesystem; reports no errors.
+/// Turns a location ("~/…" or an absolute path) into the path to use, as the controller's
+/// `expandPath` does: the home for "~", the system root for an absolute path.
+using LocationExpander = std::function<std::string(const std::string&)>;
+
+/// One manifest of an Ollama store.
+struct OllamaManifest {
+    /// As `ollama list` shows it: "llama3:latest" in the default registry's "library",
+    /// "user/model:tag" in its other namespaces, "host/namespace/model:tag" elsewhere.
+    std::string name;
+    std::string path;
+
+    bool operator==(const OllamaManifest&) const = default;
+};
+
+/// The manifests of a store's manifests folder, laid out as <host>/<namespace>/<model>/<tag>, in
+/// listing order. No link is followed, the folder itself included. `hidden`, when given, receives
+/// what may keep manifests from the walk, one text each: a folder that could not be listed
+/// ("path: reason"), a link where a folder or a manifest could be.
+[[nodiscard]] std::vector<OllamaManifest> listOllamaManifests(const std::string& manifestsFolder,
+                                                              std::vector<std::string>* hidden = nullptr);
+
+/// Where Ollama keeps models for this user, each store resolved once (a store moved to another
+/// disk and linked back is used where it lies), and what decides how one of its models goes.
+struct OllamaStores {
+    /// The Linux service's store, under the system root.
+    static constexpr const char* kServiceStore = "/usr/share/ollama/.ollama/models";
+
+    /// The user's store ($OLLAMA_MODELS or ~/.ollama/models), resolved; empty when it does not exist.
+    std::string userStore;
+    /// The service's store, resolved; empty when it does not exist or is the user's own.
+    std::string serviceStore;
+    /// OLLAMA_HOST is set: `ollama` would ask a server whose store is not known here.
+    bool otherServerNamed = false;
+    /// An executable `ollama` lies on the search path that children get.
+    bool programFound = false;
+
+    /// Whether `ollama rm` is the way to remove the model whose manifest is `manifestPath`: only
+    /// for the user's own store, with no other server named and the program there. Any other
+    /// manifest is removed directly, with the blobs nothing else in its store refers to.
+    [[nodiscard]] bool removesThroughOllama(const std::string& manifestPath) const;
+
+    /// The stores for `locations`, with `expandPath` for the home-relative and system locations
+    /// and `searchPath` the folders `/usr/bin/env` looks in for `ollama`.
+    [[nodiscard]] static OllamaStores locate(const LocationExpander& expandPath,
+                                             const UserLocations& locations,
+                                             const std::vector<std::string>& searchPath);
+    /// This process's: its locations, `expandLocation` with them, and the children's search path.
+    [[nodiscard]] static OllamaStores current();
+
+    bool operator==(const OllamaStores&) const = default;
+};
+
+/// Finds model weights: Ollama manifests in the user's and the service's store, HuggingFace hub
+/// repositories (models and datasets), LM Studio GGUF files. Only reads the filesystem, never
+/// follows a link inside a store, and reports no errors.
 class ModelDiscovery {
 public:
-    using PathExpander = std::function<std::string(const std::string&)>;
+    using PathExpander = LocationExpander;
     using Logger = std::function<void(const std::string&)>;
 
     static constexpr const char* kOllamaSource = "Ollama";
     static constexpr const char* kHuggingFaceSource = "HuggingFace / vLLM";
+    static constexpr const char* kHuggingFaceDatasetSource = "HuggingFace dataset";
     static constexpr const char* kLMStudioSource = "LM Studio (GGUF)";
-    /// The folder of the default registry's "library" namespace.
-    static constexpr const char* kOllamaRoot = "~/.ollama/models/manifests/registry.ollama.ai/library";
-    static constexpr const char* kHuggingFaceRoot = "~/.cache/huggingface/hub";
+    /// The registry whose "library" namespace `ollama list` shows without a prefix.
+    static constexpr const char* kOllamaDefaultRegistry = "registry.ollama.ai";
     static constexpr const char* kLMStudioRoots[] = {"~/.cache/lm-studio/models", "~/.lmstudio/models"};
+    /// LM Studio's settings, the current one first; each may name a downloads folder of its own.
+    static constexpr const char* kLMStudioSettings[] = {"~/.lmstudio/settings.json",
+                                                        "~/.cache/lm-studio/settings.json"};
+    static constexpr size_t kMaximumSettingsBytes = 1 << 20;
 
-    ModelDiscovery(PathExpander expandPath, Logger log) : expandPath_(std::move(expandPath)), log_(std::move(log)) {}
+    /// This process's locations and the search path its children get.
+    ModelDiscovery(PathExpander expandPath, Logger log);
+    /// `locations` name the stores; `expandPath` must agree with them on the home.
+    ModelDiscovery(PathExpander expandPath, Logger log, UserLocations locations,
+                   std::vector<std::string> searchPath);
 
-    /// One model per tag file below each model folder, named model:tag, sized from its manifest.
+    /// One model per manifest of each store, named as `ollama list` names it, sized from it.
     [[nodiscard]] std::vector<LocalModel> scanOllamaModels() const;
-    /// One model per "models--" folder, named org/model, sized by walking it.
+    /// One entry per "models--" folder of the hub cache, named org/model, and per "datasets--"
+    /// folder, named org/name; sized by walking it.
     [[nodiscard]] std::vector<LocalModel> scanHuggingFaceModels() const;
-    /// Every ".gguf" file below both roots, first root first.
+    /// Every ".gguf" file below both roots and LM Studio's configured downloads folder, each
+    /// folder once, in that order.
     [[nodiscard]] std::vector<LocalModel> scanLMStudioModels() const;
     /// The ".gguf" files below `folder`, depth first in listing order, links skipped; names are
     /// paths with every occurrence of `rootFolder` + "/" removed.
@@ -38,10 +103,17 @@ public:
 
     /// "org/model" for a hub folder "models--org--model".
     [[nodiscard]] static std::string huggingFaceName(const std::string& folderName);
+    /// "org/name" for a hub folder "datasets--org--name".
+    [[nodiscard]] static std::string huggingFaceDatasetName(const std::string& folderName);
+    /// The name `ollama list` gives the manifest <host>/<namespace>/<model>/<tag>.
+    [[nodiscard]] static std::string ollamaName(const std::string& host, const std::string& space,
+                                                const std::string& model, const std::string& tag);
 
 private:
     PathExpander expandPath_;
     Logger log_;
+    UserLocations locations_;
+    std::vector<std::string> searchPath_;
 };
 
 }  // namespace tarnwick

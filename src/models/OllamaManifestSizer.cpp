@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -73,6 +74,46 @@ std::optional<int64_t> OllamaManifestSizer::sizeOfManifest(std::string_view text
         *total += *size;
     }
     return total;
+}
+
+namespace {
+
+// Ollama's own rule for a digest that names a blob: "sha256", ":" or "-", 64 hexadecimal digits.
+std::optional<std::string> blobName(const nlohmann::json& digest) {
+    const std::string& text = digest.get_ref<const std::string&>();
+    if (text.size() != 71 || text.compare(0, 6, "sha256") != 0 || (text[6] != ':' && text[6] != '-')) {
+        return std::nullopt;
+    }
+    for (size_t i = 7; i < text.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    }
+    return "sha256-" + text.substr(7);
+}
+
+// The digest text of one object, none when it has none.
+const nlohmann::json* digestOf(const nlohmann::json& object) {
+    if (!object.is_object()) return nullptr;
+    auto digest = object.find("digest");
+    if (digest == object.end() || !digest->is_string()) return nullptr;
+    return &*digest;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> OllamaManifestSizer::blobNames(std::string_view text) {
+    nlohmann::json manifest = nlohmann::json::parse(text, nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object()) return std::nullopt;
+    auto config = manifest.find("config");
+    auto layers = manifest.find("layers");
+    if (config == manifest.end() || layers == manifest.end() || !layers->is_array()) return std::nullopt;
+    std::vector<const nlohmann::json*> digests{digestOf(*config)};
+    for (const auto& layer : *layers) digests.push_back(digestOf(layer));
+    std::vector<std::string> names;
+    for (const nlohmann::json* digest : digests) {
+        if (digest == nullptr) return std::nullopt;
+        if (auto name = blobName(*digest)) names.push_back(std::move(*name));
+    }
+    return names;
 }
 
 std::optional<int64_t> OllamaManifestSizer::size(const std::string& path) {

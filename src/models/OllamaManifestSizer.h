@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -22,6 +23,11 @@ public:
     [[nodiscard]] static std::optional<int64_t> size(const std::string& path);
     /// The same decision for manifest text already read.
     [[nodiscard]] static std::optional<int64_t> sizeOfManifest(std::string_view text);
+    /// The blob files ("sha256-<hex>", as they lie in the store's blobs folder) that manifest text
+    /// refers to: the config's digest, then each layer's. A digest of another form names no file and
+    /// is left out. None when the text is not an object with a config object and a layers array of
+    /// objects, each with a text digest: what it refers to is then unknown.
+    [[nodiscard]] static std::optional<std::vector<std::string>> blobNames(std::string_view text);
     /// The 64-bit integer a JSON value holds: a whole number or a string of decimal digits.
     [[nodiscard]] static std::optional<int64_t> integer(const nlohmann::json* value);
 };

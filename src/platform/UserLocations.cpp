@@ -120,6 +120,43 @@ std::vector<std::string> searchPathOf(const std::map<std::string, std::string>& 
     return entries;
 }
 
+// An absolute folder named by a variable, "~" expanded; none for an unset, empty or relative value.
+std::optional<std::string> folderVariable(const std::map<std::string, std::string>& environment,
+                                          const std::string& name, const std::string& home) {
+    auto value = lookup(environment, name);
+    if (!value) return std::nullopt;
+    std::string path = tildeExpanded(*value, home);
+    if (!isAbsolute(path)) return std::nullopt;
+    return withoutTrailingSlashes(path);
+}
+
+// The hub library reads XDG_CACHE_HOME on macOS too, and never uses ~/Library/Caches.
+std::string huggingFaceHubCacheFor(const std::map<std::string, std::string>& environment,
+                                   const std::string& home) {
+    for (const char* name : {"HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE"}) {
+        if (auto folder = folderVariable(environment, name, home)) return *folder;
+    }
+    if (auto hfHome = folderVariable(environment, "HF_HOME", home)) return *hfHome + "/hub";
+    auto cache = lookup(environment, "XDG_CACHE_HOME");
+    std::string cacheHome = cache && isAbsolute(*cache) ? withoutTrailingSlashes(*cache) : home + "/.cache";
+    return (cacheHome == "/" ? std::string() : cacheHome) + "/huggingface/hub";
+}
+
+// Ollama trims spaces and then quotes from its variables, and expands nothing.
+std::string ollamaVariable(const std::map<std::string, std::string>& environment, const std::string& name) {
+    const std::string raw = lookup(environment, name).value_or("");
+    std::string_view value = trimWhitespace(raw);
+    while (!value.empty() && (value.front() == '"' || value.front() == '\'')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
+    return std::string(value);
+}
+
+std::string ollamaModelsFor(const std::map<std::string, std::string>& environment, const std::string& home) {
+    std::string configured = ollamaVariable(environment, "OLLAMA_MODELS");
+    if (isAbsolute(configured)) return withoutTrailingSlashes(configured);
+    return home + "/.ollama/models";
+}
+
 #ifndef __APPLE__
 // An XDG base folder: the variable when it holds an absolute path, else the home-relative default.
 std::string xdgFolder(const std::map<std::string, std::string>& environment, const std::string& name,
@@ -150,6 +187,9 @@ UserLocations UserLocations::fromEnvironment(const std::map<std::string, std::st
 #endif
     locations.executableSearchPath = searchPathOf(environment);
     locations.npmPrefix = npmPrefixFor(environment, base);
+    locations.huggingFaceHubCache = huggingFaceHubCacheFor(environment, base);
+    locations.ollamaModels = ollamaModelsFor(environment, base);
+    locations.ollamaHost = ollamaVariable(environment, "OLLAMA_HOST");
     return locations;
 }
 

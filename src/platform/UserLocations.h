@@ -24,6 +24,16 @@ struct UserLocations {
     /// The folder npm installs global packages under: $NPM_CONFIG_PREFIX, $npm_config_prefix, the
     /// last `prefix=` of ~/.npmrc, else /usr/local. As npm sees it: not under the system root.
     std::string npmPrefix;
+    /// The HuggingFace hub cache: $HF_HUB_CACHE, else $HUGGINGFACE_HUB_CACHE, else $HF_HOME/hub, with
+    /// HF_HOME defaulting to $XDG_CACHE_HOME/huggingface (~/.cache/huggingface), as the hub library
+    /// reads them on every platform. A leading "~" in a value is the home; empty or relative values
+    /// are ignored.
+    std::string huggingFaceHubCache;
+    /// Ollama's model store: $OLLAMA_MODELS (trimmed of spaces and quotes, as Ollama reads it) when
+    /// absolute, else ~/.ollama/models.
+    std::string ollamaModels;
+    /// $OLLAMA_HOST as Ollama reads it; empty when unset. Set, `ollama` talks to that server.
+    std::string ollamaHost;
 
     /// The locations for `environment` and `home`. XDG values that are empty or relative are
     /// ignored; on macOS the XDG variables are not consulted at all, as native tools do.

@@ -41,6 +41,37 @@ TEST(OllamaManifestSizer, SizesFromManifestText) {
     for (const auto& c : cases) EXPECT_EQ(OllamaManifestSizer::sizeOfManifest(c.manifest), c.size) << c.name;
 }
 
+TEST(OllamaManifestSizer, BlobNamesFromManifestText) {
+    const std::string a(64, 'a'), b(64, 'b'), upper(64, 'F');
+    using Names = std::optional<std::vector<std::string>>;
+    const struct {
+        const char* name;
+        std::string manifest;
+        Names blobs;
+    } cases[] = {
+        {"config then layers",
+         R"({"config":{"digest":"sha256:)" + a + R"("},"layers":[{"digest":"sha256:)" + b + R"("}]})",
+         std::vector<std::string>{"sha256-" + a, "sha256-" + b}},
+        {"no layers", R"({"config":{"digest":"sha256:)" + a + R"("},"layers":[]})",
+         std::vector<std::string>{"sha256-" + a}},
+        {"dash form and upper case, as Ollama takes them",
+         R"({"config":{"digest":"sha256-)" + upper + R"("},"layers":[]})",
+         std::vector<std::string>{"sha256-" + upper}},
+        {"a digest that names no file is left out",
+         R"({"config":{"digest":"sha256:../../../etc/passwd"},"layers":[{"digest":"md5:)" + a +
+             R"("},{"digest":"sha256:)" + a + R"(0"}]})",
+         std::vector<std::string>{}},
+        {"config without digest", R"({"config":{"size":1},"layers":[]})", std::nullopt},
+        {"layer without digest", R"({"config":{"digest":"sha256:)" + a + R"("},"layers":[{"size":1}]})",
+         std::nullopt},
+        {"digest not text", R"({"config":{"digest":7},"layers":[]})", std::nullopt},
+        {"layers missing", R"({"config":{"digest":"sha256:)" + a + R"("}})", std::nullopt},
+        {"not JSON", "garbage", std::nullopt},
+        {"top level array", "[]", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OllamaManifestSizer::blobNames(c.manifest), c.blobs) << c.name;
+}
+
 TEST(OllamaManifestSizer, DecimalIntegerLimits) {
     EXPECT_EQ(parseDecimalInteger("9223372036854775807"), INT64_MAX);
     EXPECT_EQ(parseDecimalInteger("9223372036854775808"), std::nullopt);

@@ -155,6 +155,76 @@ TEST(UserLocations, NpmPrefixFromTheEnvironmentThenTheUserNpmrcThenTheDefault) {
     }
 }
 
+TEST(UserLocations, HuggingFaceHubCacheFollowsTheHubLibrarysOrder) {
+    const std::string home = "/home/me";
+    struct Row {
+        const char* name;
+        Environment environment;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"nothing set", {}, home + "/.cache/huggingface/hub"},
+        {"XDG cache moves HF_HOME", {{"XDG_CACHE_HOME", "/big/cache/"}}, "/big/cache/huggingface/hub"},
+        {"HF_HOME before the XDG cache",
+         {{"HF_HOME", "/data/hf"}, {"XDG_CACHE_HOME", "/big/cache"}},
+         "/data/hf/hub"},
+        {"HUGGINGFACE_HUB_CACHE before HF_HOME",
+         {{"HUGGINGFACE_HUB_CACHE", "/old/hub"}, {"HF_HOME", "/data/hf"}},
+         "/old/hub"},
+        {"HF_HUB_CACHE before everything",
+         {{"HF_HUB_CACHE", "/new/hub"}, {"HUGGINGFACE_HUB_CACHE", "/old/hub"}, {"HF_HOME", "/data/hf"}},
+         "/new/hub"},
+        {"a home-relative value", {{"HF_HOME", "~/hf"}}, home + "/hf/hub"},
+        {"empty and relative values fall through",
+         {{"HF_HUB_CACHE", ""},
+          {"HUGGINGFACE_HUB_CACHE", "hub"},
+          {"HF_HOME", "./hf"},
+          {"XDG_CACHE_HOME", "c"}},
+         home + "/.cache/huggingface/hub"},
+        {"a cache at the root", {{"XDG_CACHE_HOME", "/"}}, "/huggingface/hub"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(UserLocations::fromEnvironment(row.environment, home).huggingFaceHubCache, row.expected);
+    }
+}
+
+TEST(UserLocations, OllamaStoreAndHostAsOllamaReadsThem) {
+    const std::string home = "/home/me";
+    struct Row {
+        const char* name;
+        Environment environment;
+        std::string models, host;
+    };
+    const Row rows[] = {
+        {"nothing set", {}, home + "/.ollama/models", ""},
+        {"store moved", {{"OLLAMA_MODELS", "/srv/models/"}}, "/srv/models", ""},
+        {"spaces and quotes trimmed",
+         {{"OLLAMA_MODELS", " \"/srv/models\" "}, {"OLLAMA_HOST", " 0.0.0.0:1 "}},
+         "/srv/models",
+         "0.0.0.0:1"},
+        {"empty values are unset",
+         {{"OLLAMA_MODELS", ""}, {"OLLAMA_HOST", "  "}},
+         home + "/.ollama/models",
+         ""},
+        {"a relative store is not ours to guess",
+         {{"OLLAMA_MODELS", "models"}},
+         home + "/.ollama/models",
+         ""},
+        {"no tilde expansion", {{"OLLAMA_MODELS", "~/models"}}, home + "/.ollama/models", ""},
+        {"a host alone",
+         {{"OLLAMA_HOST", "http://gpu-box:11434"}},
+         home + "/.ollama/models",
+         "http://gpu-box:11434"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto locations = UserLocations::fromEnvironment(row.environment, home);
+        EXPECT_EQ(locations.ollamaModels, row.models);
+        EXPECT_EQ(locations.ollamaHost, row.host);
+    }
+}
+
 TEST(UserLocations, ExpandLocationResolvesHomePlaceholdersAndTheSystemRoot) {
     RootGuard guard;
     testing::ScratchDirectory root("root");
