@@ -12,6 +12,11 @@ bool isAppBundle(const std::string& path) {
 
 }  // namespace
 
+bool selfUninstallAvailable(const std::string& bundle, const std::string& executable) {
+    return isAppBundle(bundle) ||
+           installManifestFor(executable, UserLocations::current().dataHome).has_value();
+}
+
 SelfUninstallResult selfUninstall(const WorkerContext& context, const std::string& bundle,
                                   const std::string& executable, const std::string& home) {
     SelfUninstallService service(SelfUninstallService::kBundleIdentifier, {},

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <map>
 
+#include "controller/SelfUninstallRun.h"
 #include "docker/DockerExecutableLocator.h"
 #include "platform/MainBundle.h"
 #include "platform/TimeOfDay.h"
@@ -50,6 +51,7 @@ UninstallerViewModel::UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue,
       exitProcess_(std::move(configuration.exitProcess)) {
     if (!bundleLocation_) bundleLocation_ = mainBundlePath;
     if (!executableLocation_) executableLocation_ = mainExecutablePath;
+    canSelfUninstall_ = selfUninstallAvailable(bundleLocation_(), executableLocation_());
     if (!forgetWindowFrames_) forgetWindowFrames_ = [] {};
     if (!exitProcess_) exitProcess_ = [](int status) { _exit(status); };
     setupAppsList();

@@ -136,6 +136,8 @@ public:
     [[nodiscard]] const std::string& dockerStatusMessage() const { return dockerStatusMessage_; }
     [[nodiscard]] const std::optional<std::string>& dockerImageWarning() const { return dockerImageWarning_; }
     [[nodiscard]] bool canCancelOperation() const { return canCancelOperation_; }
+    /// An installed copy is there to remove (decided once, at construction).
+    [[nodiscard]] bool canSelfUninstall() const { return canSelfUninstall_; }
 
 private:
     UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue, Configuration configuration);
@@ -199,6 +201,7 @@ private:
     std::string dockerStatusMessage_ = "Docker has not been scanned yet.";
     std::optional<std::string> dockerImageWarning_;
     bool canCancelOperation_ = false;
+    bool canSelfUninstall_ = false;
 
     std::shared_ptr<CancellableOperation> cancellationToken_;
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);

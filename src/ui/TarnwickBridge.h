@@ -34,6 +34,7 @@ class TarnwickBridge : public QObject {
     Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY tabChanged)
 
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool canSelfUninstall READ canSelfUninstall CONSTANT)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY busyChanged)
     Q_PROPERTY(bool showsCancel READ showsCancel NOTIFY busyChanged)
     Q_PROPERTY(bool showsBusyPanel READ showsBusyPanel NOTIFY busyChanged)
@@ -89,6 +90,8 @@ public:
     [[nodiscard]] QString headerSubtitle() const { return tabs_.headerSubtitle(); }
 
     [[nodiscard]] bool isBusy() const { return controller_->isBusy(); }
+
+    [[nodiscard]] bool canSelfUninstall() const { return controller_->canSelfUninstall(); }
     [[nodiscard]] bool isScanning() const { return controller_->isScanning(); }
     [[nodiscard]] bool showsCancel() const {
         return controller_->isBusy() && controller_->canCancelOperation();

@@ -351,6 +351,12 @@ TEST_F(ControllerOperationsTest, TheResultSaysWhyAKeptCredentialWasKeptAndCounts
         << "Info.plist, Resources and its two files: " << c->resultAlertMessage();
 }
 
+TEST_F(ControllerOperationsTest, SelfUninstallIsOfferedOnlyForAnInstalledCopy) {
+    EXPECT_FALSE(controller()->canSelfUninstall()) << "a build folder";
+    bundle = at("/Applications/Tarnwick.app");
+    EXPECT_TRUE(controller()->canSelfUninstall()) << "an .app bundle";
+}
+
 // Both front ends carry a confirmed action out through this one entry.
 TEST_F(ControllerOperationsTest, PerformCarriesOutWhatTheConfirmationCaptured) {
     std::string folder = at("~/.cache/huggingface/hub/models--org--model");

@@ -180,6 +180,7 @@ private slots:
         bridge_->selectTab("console");
         render("console");
 
+        QVERIFY2(!bridge_->canSelfUninstall(), "a build folder offers no self-uninstall");
         bridge_->requestSelfUninstall();
         QVERIFY(bridge_->modalOpen());
         bridge_->selectTab("apps");

@@ -62,6 +62,8 @@ Rectangle {
     }
 
     Column {
+        // Only an installed copy can remove itself; a build folder has nothing to offer here.
+        visible: sidebar.bridge.canSelfUninstall
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
