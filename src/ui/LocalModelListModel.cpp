@@ -9,7 +9,8 @@ void LocalModelListModel::update(const std::vector<LocalModel>& models) {
     rows.reserve(models.size());
     for (const auto& model : models) {
         rows.push_back({QByteArray::fromStdString(model.id()), shownText(model.name), shownText(model.source),
-                        plainText(model.sizeFormatted()), shownText(model.path)});
+                        plainText(model.sizeFormatted()), shownText(model.path), model.canDelete,
+                        shownText(model.cannotDeleteReason)});
     }
     replace(std::move(rows));
 }
@@ -20,6 +21,8 @@ QVariant LocalModelListModel::value(const LocalModelRow& row, Role role) {
         case Role::source: return row.source;
         case Role::sizeText: return row.sizeText;
         case Role::path: return row.path;
+        case Role::canDelete: return row.canDelete;
+        case Role::cannotDeleteReason: return row.cannotDeleteReason;
     }
     return {};
 }

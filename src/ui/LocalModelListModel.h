@@ -15,6 +15,9 @@ struct LocalModelRow {
     QString source;
     QString sizeText;
     QString path;
+    bool canDelete = true;
+    /// Why the model cannot be deleted from here; empty when it can.
+    QString cannotDeleteReason;
 
     bool operator==(const LocalModelRow&) const = default;
 };
@@ -26,7 +29,7 @@ class LocalModelListModel : public RowListModel<LocalModelListModel, LocalModelR
     QML_UNCREATABLE("Lists come from the bridge")
 
 public:
-    enum class Role { name = Qt::UserRole + 1, source, sizeText, path };
+    enum class Role { name = Qt::UserRole + 1, source, sizeText, path, canDelete, cannotDeleteReason };
     Q_ENUM(Role)
 
     using RowListModel::RowListModel;

@@ -202,7 +202,8 @@ void TarnwickBridge::requestUninstallSelected() {
 
 void TarnwickBridge::requestDeleteModel(int row) {
     const auto& list = controller_->localModels();
-    if (row >= 0 && row < static_cast<int>(list.size()))
+    // No code is asked for a model that cannot go from here.
+    if (row >= 0 && row < static_cast<int>(list.size()) && list[static_cast<size_t>(row)].canDelete)
         present({PendingConfirmation::Model{list[static_cast<size_t>(row)]}});
 }
 

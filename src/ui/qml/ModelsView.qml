@@ -28,6 +28,8 @@ Item {
             required property string name
             required property string source
             required property string sizeText
+            required property bool canDelete
+            required property string cannotDeleteReason
             width: ListView.view.width - 12
             symbol: "cube.box.fill"
             enabled: !view.bridge.isBusy
@@ -54,7 +56,11 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Delete"
                 symbol: "trash.fill"
-                foreground: WarmPalette.danger
+                // Said before any code is asked: this model cannot go from here.
+                enabled: row.canDelete
+                foreground: row.canDelete ? WarmPalette.danger : WarmPalette.tertiary
+                ToolTip.visible: hovered && !row.canDelete
+                ToolTip.text: row.cannotDeleteReason
                 onClicked: view.bridge.requestDeleteModel(row.index)
             }
         }
