@@ -65,7 +65,9 @@ std::optional<std::string> resolvedFolder(const std::string& path) {
 std::string expandedUserFolder(const std::string& path, const std::string& home,
                                const LocationExpander& expandPath) {
     if (home.empty() || home == "/" || !isSameOrInside(path, home)) return path;
-    return expandPath("~" + path.substr(home.size()));
+    std::string relative = "~";
+    relative.append(path, home.size(), std::string::npos);
+    return expandPath(relative);
 }
 
 // Why this process may not add or remove entries of the folder `name` names relative to `fd`.
