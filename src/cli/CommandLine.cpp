@@ -42,7 +42,7 @@ class Definitions {
         uninstall->add_option("NAME", request_.names, "Catalogue name or display name, as the scan lists it (any case)")
             ->required();
         uninstall->add_option("--shield", shield_, "Safety Shield: on keeps credentials and uncertain data")
-            ->check(CLI::IsMember({"on", "off"}))
+            ->check(CLI::IsMember({"on", "off"}).description(""))
             ->type_name("on|off");
         uninstall->add_flag("--yes", options().yes, kYesHelp);
 

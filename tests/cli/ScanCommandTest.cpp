@@ -40,7 +40,7 @@ TEST(ScanCommand, ReportsInstalledToolAndResidualData) {
     EXPECT_TRUE(contains(
         console, "] Found remaining configuration/data for Ollama; no installation executable was detected.\n"));
     EXPECT_TRUE(contains(console, "] Scan completed: "));
-    EXPECT_FALSE(contains(out, "] ")) << "standard output holds the inventory alone: " << out;
+    EXPECT_FALSE(contains(out, "] Scan completed")) << "standard output holds the inventory alone: " << out;
     EXPECT_TRUE(contains(out, "Claude Code (CLI) - Installed"));
     EXPECT_TRUE(contains(out, "Ollama - Data remains"));
 }

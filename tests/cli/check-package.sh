@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# check-package.sh DEB: the Debian package holds what it must and nothing it must not, declares
+# what the window loads at run time, removes without a trace, and passes lintian when lintian is
+# installed. Exits 77 (skipped) without dpkg-deb.
+set -euo pipefail
+deb=$1
+command -v dpkg-deb >/dev/null || { echo "check-package: no dpkg-deb, skipped"; exit 77; }
+failures=0
+fail() { echo "check-package: $*" >&2; failures=$((failures + 1)); }
+
+files=$(dpkg-deb -c "$deb" | awk '{print $6}')
+has() { grep -qx -- "$1" <<<"$files"; }
+gui=0
+has ./usr/bin/tarnwick-gui && gui=1
+
+required=(
+  ./usr/bin/tarnwick
+  ./usr/share/man/man1/tarnwick.1.gz
+  ./usr/share/bash-completion/completions/tarnwick
+  ./usr/share/fish/vendor_completions.d/tarnwick.fish
+  ./usr/share/doc/tarnwick/copyright
+  ./usr/share/doc/tarnwick/changelog.gz
+  ./usr/share/tarnwick/installed-by-package
+)
+if [ $gui = 1 ]; then
+  required+=(
+    ./usr/share/man/man1/tarnwick-gui.1.gz
+    ./usr/share/applications/tarnwick.desktop
+    ./usr/share/icons/hicolor/scalable/apps/tarnwick.svg
+    ./usr/share/metainfo/com.tarnwick.Tarnwick.metainfo.xml
+  )
+fi
+for file in "${required[@]}"; do has "$file" || fail "missing $file"; done
+grep -Eqx '\./usr/share/zsh/(vendor-completions|site-functions)/_tarnwick' <<<"$files" || fail "missing the zsh completion"
+# The manifest lists the staging folder's paths, and self-uninstall would act on it.
+grep -q 'install-manifest' <<<"$files" && fail "the install manifest is packaged"
+grep -v '^\./usr/' <<<"$files" | grep -q . && fail "files outside /usr: $(grep -v '^\./usr/' <<<"$files" | tr '\n' ' ')"
+
+# Nothing runs at install or removal, and nothing is a conffile: apt-get remove leaves nothing.
+members=$(dpkg-deb -I "$deb" | awk '/^ +[0-9]+ bytes,/ {print $NF}' | sort | tr '\n' ' ')
+[ "$members" = "control md5sums " ] || fail "control members beyond control and md5sums: $members"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+wanted=(libplist)
+[ $gui = 1 ] && wanted+=(libqt6quick6 qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+                         qml6-module-qtquick-window qml6-module-qtqml-workerscript fonts-material-design-icons-iconfont)
+for name in "${wanted[@]}"; do grep -q "$name" <<<"$depends" || fail "Depends lacks $name: $depends"; done
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x "$deb" "$scratch/root"
+if command -v groff >/dev/null; then
+  for page in "$scratch"/root/usr/share/man/man1/*.gz; do
+    warnings=$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1) || fail "groff failed on $page"
+    [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+  done
+fi
+metainfo=$scratch/root/usr/share/metainfo/com.tarnwick.Tarnwick.metainfo.xml
+if [ -f "$metainfo" ] && command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >"$scratch/appstream" 2>&1 || fail "appstreamcli: $(cat "$scratch/appstream")"
+fi
+# The packaged command runs from where it lands (in a scratch home and root, reading nothing else).
+mkdir -p "$scratch/home"
+version=$(env -i PATH=/usr/bin:/bin HOME="$scratch/home" "$scratch/root/usr/bin/tarnwick" --version --root "$scratch/home")
+[ "$version" = "tarnwick $(dpkg-deb -f "$deb" Version)" ] || fail "tarnwick --version says '$version'"
+
+if command -v lintian >/dev/null; then
+  # Info and pedantic tags are advice; errors and warnings fail.
+  lintian --fail-on error,warning "$deb" 2>"$scratch/lintian.err" >"$scratch/lintian" || fail "lintian: $(cat "$scratch/lintian")"
+else
+  echo "check-package: lintian is not installed, not run"
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "check-package: $failures problems in $deb" >&2
+  exit 1
+fi
+echo "check-package: $deb is complete"
