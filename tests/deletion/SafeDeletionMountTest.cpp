@@ -42,7 +42,7 @@ std::string makeTarget(const std::string& target, Layout layout) {
     std::string holder = target + "/a";
     if (layout == Layout::large) {
         std::vector<std::string> files;
-        for (int i = 0; i < 6000; ++i) files.push_back("f" + std::to_string(i));
+        for (int i = 0; i < 6000; ++i) files.push_back(std::string("f").append(std::to_string(i)));
         EXPECT_TRUE(testing::makeChain(target + "/bulk", 0, "", files));
     } else if (layout == Layout::deep) {
         EXPECT_TRUE(testing::makeChain(holder, 200, "d", {}, {"f"}));

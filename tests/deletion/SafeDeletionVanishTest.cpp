@@ -71,7 +71,7 @@ TEST(SafeDeletionVanish, WhatVanishesDuringTheWalkIsNoFailure) {
 TEST(SafeDeletionVanish, TwoDeletionsOfTheSameTreeAtOnceBothSucceed) {
     // Large enough for the Shield-off pool, deep enough to climb through "..".
     std::vector<std::string> manyFiles;
-    for (int i = 0; i < 5000; ++i) manyFiles.push_back("f" + std::to_string(i));
+    for (int i = 0; i < 5000; ++i) manyFiles.push_back(std::string("f").append(std::to_string(i)));
     for (auto [first, second] : {std::pair{false, false}, {true, true}, {false, true}}) {
         for (int round = 0; round < 10; ++round) {
             ScratchDirectory dir("twice");

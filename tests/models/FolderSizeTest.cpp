@@ -29,7 +29,9 @@ using testing::ScratchDirectory;
 // What find says: st_size summed over every non-link entry below the root.
 int64_t findTotal(const std::string& root) {
     auto result = ShellCommandRunner().run(
-        "/bin/sh", {"-c", "find \"$1\" -mindepth 1 ! -type l -printf '%s\\n' | awk '{s+=$1} END {print s+0}'", "sh", root},
+        "/bin/sh",
+        {"-c", "find \"$1\" -mindepth 1 ! -type l -printf '%s\\n' | awk '{s+=$1} END {print s+0}'", "sh",
+         root},
         60);
     return std::stoll(result.stdoutText);
 }
@@ -41,7 +43,10 @@ void randomTree(const std::string& root, std::mt19937& random, int entries) {
         std::string parent = folders[random() % folders.size()];
         std::string path = parent + "/e" + std::to_string(i);
         switch (random() % 7) {
-            case 0: testing::makeDirectories(path); folders.push_back(path); break;
+            case 0:
+                testing::makeDirectories(path);
+                folders.push_back(path);
+                break;
             case 1: symlink(folders[random() % folders.size()].c_str(), path.c_str()); break;
             case 2: symlink("/dev/null", path.c_str()); break;
             case 3: {  // a hard link counts once per link, as find lists it once per path
@@ -69,7 +74,8 @@ TEST(FolderSize, LargeTreeOnThePoolIsExact) {
     ScratchDirectory dir("size");
     std::string root = dir / "models--org--big";
     // One wide blobs folder split into chunks, and enough folders to spread over the pool.
-    for (int i = 0; i < 5000; ++i) testing::writeFile(root + "/blobs/b" + std::to_string(i), std::string(i % 97, 'b'));
+    for (int i = 0; i < 5000; ++i)
+        testing::writeFile(root + "/blobs/b" + std::to_string(i), std::string(i % 97, 'b'));
     for (int i = 0; i < 300; ++i) {
         std::string snapshot = root + "/snapshots/s" + std::to_string(i);
         testing::writeFile(snapshot + "/config.json", std::string(i, 'c'));
@@ -90,7 +96,6 @@ TEST(FolderSize, MissingOrLinkedRootAndLinksAddNothing) {
     EXPECT_EQ(getFolderSize(dir / "holder"), 0);
     EXPECT_EQ(getFolderSize(dir / "real"), 1000);
 }
-
 
 // A chain of `depth` folders "d" below `root`, built through descriptors since its path is far
 // longer than PATH_MAX; `atEachLevel` and `atBottom` add entries through the folder's descriptor.
@@ -150,7 +155,8 @@ TEST(FolderSize, DeeperThanPathMaxWithFewDescriptors) {
         // Enough entries at the bottom to start the pool there.
         {"five thousand files at the bottom", nullptr,
          [](int fd) {
-             for (int i = 0; i < 5000; ++i) makeFileAt(fd, "f" + std::to_string(i), i % 50);
+             for (int i = 0; i < 5000; ++i)
+                 makeFileAt(fd, std::string("f").append(std::to_string(i)), i % 50);
          }},
     };
     for (const auto& c : cases) {
@@ -194,7 +200,8 @@ ChildOutcome inChild(const std::function<int(std::vector<int64_t>&)>& body) {
     close(channel[1]);
     ChildOutcome outcome;
     int64_t value;
-    while (read(channel[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value)) outcome.values.push_back(value);
+    while (read(channel[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+        outcome.values.push_back(value);
     close(channel[0]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -217,8 +224,10 @@ TEST(FolderSize, GoesOnWithTheHelperThreadsItCanStart) {
     ScratchDirectory dir("threads");
     chmod(dir.path().c_str(), 0755);
     std::string root = dir / "tree";
-    for (int i = 0; i < 5000; ++i) testing::writeFile(root + "/wide/f" + std::to_string(i), std::string(i % 31, 'w'));
-    for (int i = 0; i < 200; ++i) testing::writeFile(root + "/many/s" + std::to_string(i) + "/f", std::string(i, 'm'));
+    for (int i = 0; i < 5000; ++i)
+        testing::writeFile(root + "/wide/f" + std::to_string(i), std::string(i % 31, 'w'));
+    for (int i = 0; i < 200; ++i)
+        testing::writeFile(root + "/many/s" + std::to_string(i) + "/f", std::string(i, 'm'));
     // Readable by the user the child becomes, whatever the umask.
     (void)ShellCommandRunner().run("/bin/chmod", {"-R", "a+rX", root}, 60);
     int64_t expected = findTotal(root);
@@ -236,7 +245,8 @@ TEST(FolderSize, GoesOnWithTheHelperThreadsItCanStart) {
         ChildOutcome outcome = inChild([&](std::vector<int64_t>& values) {
             // The limit binds only a user without privileges; "." keeps the tree reachable as one.
             if (chdir(root.c_str()) != 0) return 2;
-            if (root_user && (setgroups(0, nullptr) != 0 || setgid(54321) != 0 || setuid(54321) != 0)) return 3;
+            if (root_user && (setgroups(0, nullptr) != 0 || setgid(54321) != 0 || setuid(54321) != 0))
+                return 3;
             rlimit limit{c.processLimit, c.processLimit};
             if (setrlimit(RLIMIT_NPROC, &limit) != 0) return 4;
             if (c.processLimit == 0 && threadCanStart()) return 5;
@@ -350,12 +360,14 @@ TEST(FolderSize, EntriesThatVanishWhileWalkedAddNothing) {
             int64_t total = findTotal(root);
             auto hook = [&](int fd) {
                 struct stat here, expectedFirst;
-                if (fstat(fd, &here) != 0 || stat((root + "/a/" + first).c_str(), &expectedFirst) != 0) return;
+                if (fstat(fd, &here) != 0 || stat((root + "/a/" + first).c_str(), &expectedFirst) != 0)
+                    return;
                 if (here.st_ino == expectedFirst.st_ino) testing::removeTree(second);
             };
             int64_t secondEntry = entrySize(second);
             int64_t size = getFolderSize(root, parallel, hook);
-            // Whether the folder's own entry was counted before it went depends only on when it was looked at.
+            // Whether the folder's own entry was counted before it went depends only on when it was looked
+            // at.
             EXPECT_TRUE(size == total - 700 || size == total - 700 - secondEntry) << size << " " << parallel;
         }
     }
