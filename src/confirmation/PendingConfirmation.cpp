@@ -33,7 +33,9 @@ std::string modalMessage(const PendingConfirmation& pending) {
                           [](const PendingConfirmation::Apps& a) {
                               std::vector<std::string> names;
                               for (const auto& app : a.apps) names.push_back(app.displayName);
-                              return ConfirmationCopy::applications(names, a.preserveCredentials);
+                              std::string text = ConfirmationCopy::applications(names, a.preserveCredentials);
+                              for (const auto& note : a.notes) text += "\n" + note;
+                              return text;
                           },
                           [](const PendingConfirmation::Model& m) {
                               return "Permanently delete " + m.model.name + " (" + m.model.sizeFormatted() +

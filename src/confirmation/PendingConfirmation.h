@@ -15,6 +15,9 @@ struct PendingConfirmation {
     struct Apps {
         std::vector<AppInfo> apps;
         bool preserveCredentials = true;
+        /// What the run will leave and why (another application's data, locations that need an
+        /// administrator), one line each, shown below the confirmation text.
+        std::vector<std::string> notes{};
     };
     struct Model {
         LocalModel model;

@@ -98,6 +98,10 @@ public:
     void removeContainer(const DockerContainer& container);
     void removeDockerImage(const DockerImage& image);
     void performSelfUninstall();
+    /// The confirmation of an uninstall of `apps` with the Safety Shield setting given, with what the
+    /// run will leave and why.
+    [[nodiscard]] PendingConfirmation uninstallConfirmation(const std::vector<AppInfo>& apps,
+                                                            bool preserveCredentials) const;
     /// Carries out a confirmed action with what it captured; the one entry for every front end.
     void perform(const PendingConfirmation& confirmed);
 

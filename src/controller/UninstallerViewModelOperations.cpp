@@ -103,6 +103,12 @@ void UninstallerViewModel::performSelfUninstall() {
         });
 }
 
+PendingConfirmation UninstallerViewModel::uninstallConfirmation(const std::vector<AppInfo>& apps,
+                                                                bool preserveCredentials) const {
+    return {PendingConfirmation::Apps{apps, preserveCredentials,
+                                      uninstallNotes(services_->catalogue, apps, apps_)}};
+}
+
 void UninstallerViewModel::perform(const PendingConfirmation& confirmed) {
     struct Action {
         UninstallerViewModel& c;

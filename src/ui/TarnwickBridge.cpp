@@ -197,7 +197,7 @@ void TarnwickBridge::requestUninstallSelected() {
         if (app.isDetected && app.isSelected) selected.push_back(app);
     }
     if (selected.empty()) return;
-    present({PendingConfirmation::Apps{selected, controller_->preserveCredentials()}});
+    present(controller_->uninstallConfirmation(selected, controller_->preserveCredentials()));
 }
 
 void TarnwickBridge::requestDeleteModel(int row) {

@@ -314,6 +314,14 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
 
     writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
     scan(*c);
+    auto confirmation = c->uninstallConfirmation(detected(*c, {"ChatGPT"}), false);
+    EXPECT_NE(
+        modalMessage(confirmation).find("ChatGPT: " + at("~/.codex") + " (kept: also used by Codex Tooling)"),
+        std::string::npos)
+        << "the confirmation says so before the code: " << modalMessage(confirmation);
+    EXPECT_EQ(modalMessage(c->uninstallConfirmation(detected(*c, {"ChatGPT", "Codex Tooling"}), false))
+                  .find("kept: also used by"),
+              std::string::npos);
     c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT"}), false);
     finish(*c);
     EXPECT_FALSE(exists(at("/Applications/ChatGPT.app")));
