@@ -1,6 +1,7 @@
 // Whole operations through the controller, on a catalogue whose paths lie in a scratch root, with
 // a runner double answering npm, ps and docker.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -363,6 +364,31 @@ TEST_F(ControllerOperationsTest, SelfUninstallIsOfferedOnlyForAnInstalledCopy) {
     EXPECT_FALSE(controller()->canSelfUninstall()) << "a build folder";
     bundle = at("/Applications/Tarnwick.app");
     EXPECT_TRUE(controller()->canSelfUninstall()) << "an .app bundle";
+}
+
+// Claude Code's native Linux install: versions in ~/.local/share/claude, the command a link into
+// them, its settings file and backups beside the home's other files.
+TEST_F(ControllerOperationsTest, ShieldOffLeavesNoFileOfANativeClaudeCodeInstall) {
+    writeFile(at("~/.local/share/claude/versions/2.0.1"), "#!/bin/sh\n", 0755);
+    testing::makeDirectories(at("~/.local/bin"));
+    ASSERT_EQ(symlink(at("~/.local/share/claude/versions/2.0.1").c_str(), at("~/.local/bin/claude").c_str()),
+              0);
+    writeFile(at("~/.claude.json"), "{\"primaryApiKey\":\"secret\"}");
+    writeFile(at("~/.claude.json.backup.1"), "{}");
+    writeFile(at("~/.claude/.credentials.json"), "secret");
+    writeFile(at("~/.local/state/claude/locks/x"));
+    writeFile(at("~/.local/share/other-tool/keep"));
+    auto c = controller();
+    scan(*c);
+    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    finish(*c);
+    for (const char* gone : {"~/.local/share/claude", "~/.local/bin/claude", "~/.claude.json",
+                             "~/.claude.json.backup.1", "~/.claude", "~/.local/state/claude"}) {
+        struct stat info;
+        EXPECT_NE(lstat(at(gone).c_str(), &info), 0) << gone;
+    }
+    EXPECT_TRUE(exists(at("~/.local/share/other-tool/keep")));
+    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
 }
 
 // Both front ends carry a confirmed action out through this one entry.
