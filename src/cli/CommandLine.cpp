@@ -17,14 +17,15 @@ constexpr const char* kDescription =
     "Tarnwick - Environment Cleaner: finds the AI tooling installed for this user and removes what you pick, "
     "safely.\nEvery destructive command shows a code to type at the terminal before it goes ahead.";
 constexpr const char* kExitStatusFooter =
-    "Exit status: 0 complete, 3 data remains, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 when "
+    "Exit status: 0 complete, 3 data remains, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 "
+    "when "
     "SIGINT or SIGTERM cancelled the operation (its result is still printed).";
 constexpr const char* kYesHelp = "Confirm without typing the code (needed without a terminal)";
 constexpr const char* kJsonHelp = "Print one JSON document instead of the table";
 
 // Every command of the tree, its options bound to one request.
 class Definitions {
-  public:
+public:
     Definitions() {
         app_.set_version_flag("-V,--version", std::string("tarnwick ") + TARNWICK_VERSION);
         app_.require_subcommand(0, 1);
@@ -35,11 +36,14 @@ class Definitions {
 
         auto* scan = leaf(&app_, "scan", "List applications, local models and Docker items (the default)",
                           Command::scan, "tarnwick scan --json > inventory.json");
-        scan->add_flag("--json", options().json, "Print one JSON document; console lines go to standard error");
+        scan->add_flag("--json", options().json,
+                       "Print one JSON document; console lines go to standard error");
 
         auto* uninstall = leaf(&app_, "uninstall", "Uninstall detected applications", Command::uninstall,
                                "tarnwick uninstall \"Claude Code\" hermes");
-        uninstall->add_option("NAME", request_.names, "Catalogue name or display name, as the scan lists it (any case)")
+        uninstall
+            ->add_option("NAME", request_.names,
+                         "Catalogue name or display name, as the scan lists it (any case)")
             ->required();
         uninstall->add_option("--shield", shield_, "Safety Shield: on keeps credentials and uncertain data")
             ->check(CLI::IsMember({"on", "off"}).description(""))
@@ -52,18 +56,19 @@ class Definitions {
 
         auto* model = group("model", "Local model weights");
         listLeaf(model, "List the local models", Command::modelList, "tarnwick model list --json");
-        auto* modelDelete =
-            leaf(model, "delete", "Delete a local model", Command::modelDelete, "tarnwick model delete llama3");
+        auto* modelDelete = leaf(model, "delete", "Delete a local model", Command::modelDelete,
+                                 "tarnwick model delete llama3");
         modelDelete
-            ->add_option("NAME-OR-PATH", request_.target,
-                         "The model's name or path, as the scan lists it; an Ollama name without a tag means :latest")
+            ->add_option(
+                "NAME-OR-PATH", request_.target,
+                "The model's name or path, as the scan lists it; an Ollama name without a tag means :latest")
             ->required();
         modelDelete->add_flag("--yes", options().yes, kYesHelp);
 
         auto* container = group("container", "Docker containers");
         listLeaf(container, "List the containers", Command::containerList, "tarnwick container list");
-        auto* containerStop = leaf(container, "stop", "Stop a container (no code asked)", Command::containerStop,
-                                   "tarnwick container stop web");
+        auto* containerStop = leaf(container, "stop", "Stop a container (no code asked)",
+                                   Command::containerStop, "tarnwick container stop web");
         auto* containerRemove = leaf(container, "rm", "Delete a container (stopped first if running)",
                                      Command::containerRemove, "tarnwick container rm web");
         for (auto* command : {containerStop, containerRemove}) {
@@ -89,7 +94,8 @@ class Definitions {
         // On every command, so that each --help shows them; each writes the one value.
         for (auto* command : commandsWithCommonOptions()) {
             rootOptions_.push_back(command->add_option("--root", root_, kRootOptionHelp)->type_name("DIR"));
-            command->add_flag("-q,--quiet", options().quiet, "No console lines on standard error (errors still are)");
+            command->add_flag("-q,--quiet", options().quiet,
+                              "No console lines on standard error (errors still are)");
         }
     }
 
@@ -111,7 +117,7 @@ class Definitions {
         return request_;
     }
 
-  private:
+private:
     CommandOptions& options() { return request_.options; }
 
     CLI::App* group(const char* name, const char* description) {
@@ -119,7 +125,8 @@ class Definitions {
         command->require_subcommand(1);
         return command;
     }
-    CLI::App* leaf(CLI::App* parent, const char* name, const char* description, Command which, const char* example) {
+    CLI::App* leaf(CLI::App* parent, const char* name, const char* description, Command which,
+                   const char* example) {
         auto* command = parent->add_subcommand(name, description);
         command->footer(std::string("Example: ") + example);
         leaves_.emplace_back(command, which);

@@ -44,11 +44,13 @@ bool confirmed(const PendingConfirmation& pending, const CommandOptions& options
         case ConfirmationAnswer::confirmed: return true;
         case ConfirmationAnswer::noTerminal:
             std::cerr << "tarnwick: " << displayEscaped(modalTitle(pending))
-                      << " needs the confirmation code typed at a terminal, and there is none; nothing was changed. "
+                      << " needs the confirmation code typed at a terminal, and there is none; nothing was "
+                         "changed. "
                          "Run it from a terminal, or pass --yes to confirm without the code."
                       << std::endl;
             return false;
-        case ConfirmationAnswer::refused: std::cerr << "tarnwick: confirmation failed; nothing was changed." << std::endl;
+        case ConfirmationAnswer::refused:
+            std::cerr << "tarnwick: confirmation failed; nothing was changed." << std::endl;
     }
     return false;
 }
@@ -66,7 +68,8 @@ void printResult(const ResultAlert& result, const std::vector<std::string>& quot
               << coloured(statusLabel(result.outcome), result.outcome) << "\n"
               << displayEscaped(result.title) << "\n"
               << displayEscapedLines(result.message, quoted) << std::endl;
-    if (auto summary = remainingSummary(result.outcome, result.retainedPathCount)) std::cout << *summary << std::endl;
+    if (auto summary = remainingSummary(result.outcome, result.retainedPathCount))
+        std::cout << *summary << std::endl;
 }
 
 // Prints the published result and turns its outcome into the exit status.
@@ -153,8 +156,9 @@ int runList(ListCommand list, const CommandOptions& options) {
     scanAndRemember(session);
     const auto& controller = session.controller();
     if (options.json) {
-        static constexpr InventoryList kDocuments[] = {InventoryList::detectedApplications, InventoryList::models,
-                                                       InventoryList::containers, InventoryList::images};
+        static constexpr InventoryList kDocuments[] = {InventoryList::detectedApplications,
+                                                       InventoryList::models, InventoryList::containers,
+                                                       InventoryList::images};
         auto document = kDocuments[static_cast<int>(list)];
         if (list == ListCommand::apps && options.all) document = InventoryList::applications;
         std::cout << inventoryListJson(controller, document) << std::endl;
@@ -162,7 +166,8 @@ int runList(ListCommand list, const CommandOptions& options) {
         printList(controller, list, options.all, std::cout);
     }
     const auto& warning = controller.dockerImageWarning();
-    if (list == ListCommand::images && warning) std::cerr << "tarnwick: warning: " << displayEscaped(*warning) << std::endl;
+    if (list == ListCommand::images && warning)
+        std::cerr << "tarnwick: warning: " << displayEscaped(*warning) << std::endl;
     bool dockerList = list == ListCommand::containers || list == ListCommand::images;
     if (dockerList && !controller.dockerDaemonRunning()) {
         // An empty list would say there is nothing; the truth is that it could not be read.
@@ -173,21 +178,19 @@ int runList(ListCommand list, const CommandOptions& options) {
 }
 
 int runUninstall(const std::vector<std::string>& names, const CommandOptions& options) {
-    return runOperation(
-        options, {.find = [&](UninstallerViewModel& c) {
-                      return wrap(findApps(c.apps(), names), [&](const std::vector<AppInfo>& apps) {
-                          return PendingConfirmation{PendingConfirmation::Apps{apps, options.shieldOn}};
-                      });
-                  }});
+    return runOperation(options, {.find = [&](UninstallerViewModel& c) {
+                            return wrap(findApps(c.apps(), names), [&](const std::vector<AppInfo>& apps) {
+                                return PendingConfirmation{PendingConfirmation::Apps{apps, options.shieldOn}};
+                            });
+                        }});
 }
 
 int runModelDelete(const std::string& wanted, const CommandOptions& options) {
-    return runOperation(
-        options, {.find = [&](UninstallerViewModel& c) {
-                      return wrap(findModel(c.localModels(), wanted), [](const LocalModel& m) {
-                          return PendingConfirmation{PendingConfirmation::Model{m}};
-                      });
-                  }});
+    return runOperation(options, {.find = [&](UninstallerViewModel& c) {
+                            return wrap(findModel(c.localModels(), wanted), [](const LocalModel& m) {
+                                return PendingConfirmation{PendingConfirmation::Model{m}};
+                            });
+                        }});
 }
 
 int runContainer(const std::string& verb, const std::string& wanted, const CommandOptions& options) {
@@ -207,12 +210,11 @@ int runContainer(const std::string& verb, const std::string& wanted, const Comma
 }
 
 int runImageRemove(const std::string& wanted, const CommandOptions& options) {
-    return runOperation(
-        options, {.find = [&](UninstallerViewModel& c) {
-                      return wrap(findImage(c.dockerImages(), wanted), [](const DockerImage& i) {
-                          return PendingConfirmation{PendingConfirmation::Image{i}};
-                      });
-                  }});
+    return runOperation(options, {.find = [&](UninstallerViewModel& c) {
+                            return wrap(findImage(c.dockerImages(), wanted), [](const DockerImage& i) {
+                                return PendingConfirmation{PendingConfirmation::Image{i}};
+                            });
+                        }});
 }
 
 int runSelfUninstall(const CommandOptions& options) {

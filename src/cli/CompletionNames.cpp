@@ -19,8 +19,9 @@ constexpr const char* kFileName = "names.tsv";
 constexpr const char* kPartialName = "names.tsv.partial";
 
 bool completable(const std::string& name) {
-    return !name.empty() &&
-           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -42,7 +43,8 @@ std::vector<std::string> completionNameLines(const UninstallerViewModel& control
     std::vector<std::string> lines;
     auto add = [&](const char* kind, const std::string& name) {
         std::string line = std::string(kind) + "\t" + name;
-        if (completable(name) && std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        if (completable(name) && std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(line);
     };
     for (const auto& app : controller.apps()) {
         if (app.isDetected) add("app", app.name);
@@ -69,7 +71,8 @@ bool writeCompletionNames(const UninstallerViewModel& controller, const std::str
     for (const auto& line : completionNameLines(controller)) text += line + "\n";
     bool written = false;
     {
-        UniqueFd file(openat(directory.get(), kPartialName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd file(openat(directory.get(), kPartialName,
+                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file.valid()) return false;
         written = writeAll(file.get(), text);
     }

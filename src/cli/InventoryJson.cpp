@@ -34,8 +34,10 @@ json applications(const UninstallerViewModel& controller, bool detectedOnly) {
 json models(const UninstallerViewModel& controller) {
     json models = json::array();
     for (const auto& model : controller.localModels()) {
-        models.push_back(
-            {{"name", model.name}, {"source", model.source}, {"sizeBytes", model.sizeBytes}, {"path", model.path}});
+        models.push_back({{"name", model.name},
+                          {"source", model.source},
+                          {"sizeBytes", model.sizeBytes},
+                          {"path", model.path}});
     }
     return models;
 }

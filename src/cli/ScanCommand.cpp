@@ -29,7 +29,8 @@ void printInventory(const UninstallerViewModel& controller, std::ostream& out) {
 
     out << "\nLocal models:\n";
     for (const auto& model : controller.localModels()) {
-        out << "  " << shown(model.name) << " [" << shown(model.source) << "] " << model.sizeFormatted() << "\n";
+        out << "  " << shown(model.name) << " [" << shown(model.source) << "] " << model.sizeFormatted()
+            << "\n";
     }
     if (controller.localModels().empty()) out << "  (none found)\n";
 
@@ -44,11 +45,12 @@ void printInventory(const UninstallerViewModel& controller, std::ostream& out) {
         if (controller.containers().empty()) out << "  (none)\n";
         out << "Images:\n";
         for (const auto& image : controller.dockerImages()) {
-            out << "  " << shown(image.displayName()) << " (" << shown(image.shortID()) << ") " << shown(image.size)
-                << " - " << rawValue(image.usage) << "\n";
+            out << "  " << shown(image.displayName()) << " (" << shown(image.shortID()) << ") "
+                << shown(image.size) << " - " << rawValue(image.usage) << "\n";
         }
         if (controller.dockerImages().empty()) out << "  (none)\n";
-        if (const auto& warning = controller.dockerImageWarning()) out << "Warning: " << shown(*warning) << "\n";
+        if (const auto& warning = controller.dockerImageWarning())
+            out << "Warning: " << shown(*warning) << "\n";
     }
     out.flush();
 }
@@ -59,20 +61,23 @@ void printList(const UninstallerViewModel& controller, ListCommand list, bool al
         case ListCommand::apps:
             for (const auto& app : controller.apps()) {
                 if (all || app.isDetected) {
-                    rows.push_back({shown(app.name), statusText(app), rawValue(app.category), shown(app.displayName)});
+                    rows.push_back(
+                        {shown(app.name), statusText(app), rawValue(app.category), shown(app.displayName)});
                 }
             }
             out << textTable({"NAME", "STATUS", "CATEGORY", "SHOWN AS"}, rows);
             break;
         case ListCommand::models:
             for (const auto& model : controller.localModels()) {
-                rows.push_back({shown(model.name), shown(model.source), model.sizeFormatted(), shown(model.path)});
+                rows.push_back(
+                    {shown(model.name), shown(model.source), model.sizeFormatted(), shown(model.path)});
             }
             out << textTable({"NAME", "SOURCE", "SIZE", "PATH"}, rows);
             break;
         case ListCommand::containers:
             for (const auto& c : controller.containers()) {
-                rows.push_back({shown(c.name), shown(shortContainerID(c.id)), shown(c.image), shown(c.status)});
+                rows.push_back(
+                    {shown(c.name), shown(shortContainerID(c.id)), shown(c.image), shown(c.status)});
             }
             out << textTable({"NAME", "ID", "IMAGE", "STATUS"}, rows);
             break;

@@ -11,12 +11,12 @@ namespace tarnwick {
 namespace {
 
 class DescriptorBuffer : public std::streambuf {
-  public:
+public:
     explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
 
     [[nodiscard]] int error() const { return error_; }
 
-  protected:
+protected:
     int overflow(int c) override {
         if (!drain()) return traits_type::eof();
         if (c != traits_type::eof()) {
@@ -27,7 +27,7 @@ class DescriptorBuffer : public std::streambuf {
     }
     int sync() override { return drain() ? 0 : -1; }
 
-  private:
+private:
     // Writes what is buffered; after a failure everything later is dropped.
     bool drain() {
         const char* at = pbase();

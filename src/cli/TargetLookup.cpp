@@ -55,7 +55,9 @@ Lookup<T> findOne(const std::vector<T>& items, const std::string& wanted, const 
 
 std::string shortContainerID(const std::string& id) { return id.substr(0, 12); }
 
-std::string withoutDigestPrefix(const std::string& id) { return startsWith(id, "sha256:") ? id.substr(7) : id; }
+std::string withoutDigestPrefix(const std::string& id) {
+    return startsWith(id, "sha256:") ? id.substr(7) : id;
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ std::string imageRepository(const std::string& tag) {
     return tag.substr(0, colon);
 }
 
-Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps, const std::vector<std::string>& names) {
+Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps,
+                                      const std::vector<std::string>& names) {
     std::vector<AppInfo> detected;
     for (const auto& app : apps) {
         if (app.isDetected) detected.push_back(app);
@@ -73,19 +76,22 @@ Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps, const st
     std::vector<AppInfo> picked;
     for (const auto& name : names) {
         auto found = firstMatches<AppInfo>(
-            detected,
-            {[&](const AppInfo& a) { return a.name == name || a.displayName == name; },
-             [&](const AppInfo& a) { return equalIgnoringCase(a.name, name) || equalIgnoringCase(a.displayName, name); }});
+            detected, {[&](const AppInfo& a) { return a.name == name || a.displayName == name; },
+                       [&](const AppInfo& a) {
+                           return equalIgnoringCase(a.name, name) || equalIgnoringCase(a.displayName, name);
+                       }});
         auto describe = [](const AppInfo& a) { return a.name; };
         if (found.size() > 1) return LookupError{ambiguity(name, "application", found, describe)};
         if (found.empty()) {
             std::vector<std::string> listed;
             for (const auto& app : detected) listed.push_back(describe(app));
-            std::string list = listed.empty() ? "no application was detected" : "detected: " + joinStrings(listed, ", ");
+            std::string list =
+                listed.empty() ? "no application was detected" : "detected: " + joinStrings(listed, ", ");
             return LookupError{"'" + name + "' is not a detected application; " + list};
         }
         const AppInfo& app = *found.front();
-        if (std::none_of(picked.begin(), picked.end(), [&](const AppInfo& a) { return a.name == app.name; })) {
+        if (std::none_of(picked.begin(), picked.end(),
+                         [&](const AppInfo& a) { return a.name == app.name; })) {
             picked.push_back(app);
         }
     }
@@ -94,14 +100,16 @@ Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps, const st
 
 Lookup<LocalModel> findModel(const std::vector<LocalModel>& models, const std::string& wanted) {
     bool untagged = wanted.find(':') == std::string::npos;
-    return findOne<LocalModel>(
-        models, wanted, "model",
-        {[&](const LocalModel& m) { return m.name == wanted || m.path == wanted; },
-         [&](const LocalModel& m) { return untagged && m.source == "Ollama" && m.name == wanted + ":latest"; }},
-        [](const LocalModel& m) { return m.name + " (" + m.path + ")"; });
+    return findOne<LocalModel>(models, wanted, "model",
+                               {[&](const LocalModel& m) { return m.name == wanted || m.path == wanted; },
+                                [&](const LocalModel& m) {
+                                    return untagged && m.source == "Ollama" && m.name == wanted + ":latest";
+                                }},
+                               [](const LocalModel& m) { return m.name + " (" + m.path + ")"; });
 }
 
-Lookup<DockerContainer> findContainer(const std::vector<DockerContainer>& containers, const std::string& wanted) {
+Lookup<DockerContainer> findContainer(const std::vector<DockerContainer>& containers,
+                                      const std::string& wanted) {
     return findOne<DockerContainer>(
         containers, wanted, "container",
         {[&](const DockerContainer& c) { return c.name == wanted || c.id == wanted; },

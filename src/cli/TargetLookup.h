@@ -24,16 +24,17 @@ using Lookup = std::variant<T, LookupError>;
 /// Detected applications named by catalogue name or display name, ignoring ASCII case, in the
 /// order asked, each once.
 [[nodiscard]] Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps,
-                                                     const std::vector<std::string>& names);
+                                                    const std::vector<std::string>& names);
 /// The one model whose name or path is `wanted`; else the Ollama model "`wanted`:latest" when
 /// `wanted` has no tag.
 [[nodiscard]] Lookup<LocalModel> findModel(const std::vector<LocalModel>& models, const std::string& wanted);
 /// The one container whose name or full ID is `wanted`; else the one whose ID begins with it.
 [[nodiscard]] Lookup<DockerContainer> findContainer(const std::vector<DockerContainer>& containers,
-                                                     const std::string& wanted);
+                                                    const std::string& wanted);
 /// The one image whose ID (with or without "sha256:") or one of whose tags is `wanted`; else the
 /// one whose ID begins with it, or the one whose tags' repository (the tag without ":TAG") it is.
-[[nodiscard]] Lookup<DockerImage> findImage(const std::vector<DockerImage>& images, const std::string& wanted);
+[[nodiscard]] Lookup<DockerImage> findImage(const std::vector<DockerImage>& images,
+                                            const std::string& wanted);
 
 /// A tag's repository: "nginx" for "nginx:latest", "localhost:5000/app" for "localhost:5000/app:1".
 [[nodiscard]] std::string imageRepository(const std::string& tag);

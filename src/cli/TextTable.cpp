@@ -7,13 +7,14 @@ namespace tarnwick {
 namespace {
 
 size_t shownWidth(const std::string& text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
 
-std::string textTable(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {
+std::string textTable(const std::vector<std::string>& headings,
+                      const std::vector<std::vector<std::string>>& rows) {
     std::vector<size_t> widths(headings.size(), 0);
     auto measure = [&](const std::vector<std::string>& cells) {
         for (size_t column = 0; column < cells.size() && column < widths.size(); ++column) {

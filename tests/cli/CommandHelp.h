@@ -42,8 +42,8 @@ inline std::vector<std::string> sectionWords(const std::string& help, const std:
 }
 
 /// Walks `run({"--help"})`, then `run({COMMAND..., "--help"})` for every command it lists.
-inline std::vector<CommandHelp> commandHelps(const std::function<CommandResult(std::vector<std::string>)>& run,
-                                             const std::string& path = "") {
+inline std::vector<CommandHelp> commandHelps(
+    const std::function<CommandResult(std::vector<std::string>)>& run, const std::string& path = "") {
     std::vector<std::string> arguments;
     std::istringstream words(path);
     for (std::string word; words >> word;) arguments.push_back(word);

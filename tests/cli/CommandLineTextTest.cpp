@@ -10,15 +10,15 @@ namespace tarnwick {
 namespace {
 
 TEST(NearestName, SuggestsOnlyALikelyTypo) {
-    const std::vector<std::string> commands = {"scan", "uninstall", "app", "model", "container", "image",
-                                               "self-uninstall"};
+    const std::vector<std::string> commands = {"scan",      "uninstall", "app",           "model",
+                                               "container", "image",     "self-uninstall"};
     const struct {
         const char* typed;
         std::optional<std::string> suggested;
     } cases[] = {
-        {"scna", "scan"},          // swapped neighbours
-        {"Scan", "scan"},          // case
-        {"unistall", "uninstall"}, // a letter missing
+        {"scna", "scan"},           // swapped neighbours
+        {"Scan", "scan"},           // case
+        {"unistall", "uninstall"},  // a letter missing
         {"modle", "model"},
         {"containr", "container"},
         {"self", "self-uninstall"},  // the only command it begins

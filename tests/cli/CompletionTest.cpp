@@ -28,7 +28,7 @@ std::optional<std::string> installed(const std::string& program) {
 }
 
 class CompletionTest : public CommandLineTest {
-  protected:
+protected:
     void SetUp() override {
         CommandLineTest::SetUp();
         if (IsSkipped()) return;
@@ -64,8 +64,9 @@ TEST_F(CompletionTest, ScanCachesTheNamesItFound) {
     auto removed = tarnwickAsGiven({"uninstall", "hermes", "--shield", "off", "--yes", "--root", root});
     ASSERT_EQ(removed.exitCode, 0) << removed.stderrText;
     EXPECT_EQ(fileText(cache()).find("app\tHermes\n"), std::string::npos);
-    auto moved = runTarnwick(TARNWICK_CLI_PATH, {{"scan", "--root", root}, home.path(), ChildTerminal::none,
-                                                 {{"XDG_CACHE_HOME", elsewhere}}, {}});
+    auto moved = runTarnwick(
+        TARNWICK_CLI_PATH,
+        {{"scan", "--root", root}, home.path(), ChildTerminal::none, {{"XDG_CACHE_HOME", elsewhere}}, {}});
     ASSERT_EQ(moved.exitCode, 0);
     EXPECT_NE(fileText(elsewhere + "/tarnwick/names.tsv").find("model\tqwen:7b\n"), std::string::npos);
 }
@@ -99,11 +100,13 @@ TEST_F(CompletionTest, BashCompletesWhatTheLineNeeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        std::string program = "source \"$1\"; COMP_LINE=$2; COMP_POINT=${#COMP_LINE}; "
-                              "$(complete -p tarnwick | sed -E 's/.*-F ([^ ]+).*/\\1/') tarnwick; "
-                              "printf '%s\\n' \"${COMPREPLY[@]}\"";
-        std::vector<std::string> arguments{"HOME=" + home.path(), *bash, "--norc", "--noprofile", "-c", program,
-                                           "bash", script("tarnwick.bash"), c.line};
+        std::string program =
+            "source \"$1\"; COMP_LINE=$2; COMP_POINT=${#COMP_LINE}; "
+            "$(complete -p tarnwick | sed -E 's/.*-F ([^ ]+).*/\\1/') tarnwick; "
+            "printf '%s\\n' \"${COMPREPLY[@]}\"";
+        std::vector<std::string> arguments{
+            "HOME=" + home.path(),   *bash, "--norc", "--noprofile", "-c", program, "bash",
+            script("tarnwick.bash"), c.line};
         auto result = ShellCommandRunner().run("/usr/bin/env", arguments, 60);
         ASSERT_TRUE(result.succeeded()) << result.diagnostic();
         std::vector<std::string> offered;
@@ -129,7 +132,9 @@ TEST_F(CompletionTest, TabInEachShellListsTheScannedNames) {
         std::string setup;
     } shells[] = {
         {"bash", {"--noprofile", "--rcfile", home / "bashrc", "-i"}, ""},
-        {"zsh", {"-f", "-i"}, "fpath=(" TARNWICK_COMPLETIONS_DIR " $fpath); autoload -Uz compinit; compinit -u -D; "},
+        {"zsh",
+         {"-f", "-i"},
+         "fpath=(" TARNWICK_COMPLETIONS_DIR " $fpath); autoload -Uz compinit; compinit -u -D; "},
     };
     for (const auto& s : shells) {
         SCOPED_TRACE(s.shell);
@@ -158,8 +163,9 @@ TEST_F(CompletionTest, TabInEachShellListsTheScannedNames) {
     auto environment = shellEnvironment();
     std::vector<std::string> arguments{"-i"};
     for (const auto& [name, value] : environment) arguments.push_back(name + "=" + value);
-    arguments.insert(arguments.end(), {*fish, "--no-config", "-c",
-                                       "source " + script("tarnwick.fish") + "; complete -C 'tarnwick uninstall '"});
+    arguments.insert(arguments.end(),
+                     {*fish, "--no-config", "-c",
+                      "source " + script("tarnwick.fish") + "; complete -C 'tarnwick uninstall '"});
     auto completed = ShellCommandRunner().run("/usr/bin/env", arguments, 60);
     ASSERT_TRUE(completed.succeeded()) << completed.diagnostic();
     EXPECT_EQ(completed.stdoutText, "Claude Code\tApplication\nHermes\tApplication\nOllama\tApplication\n");

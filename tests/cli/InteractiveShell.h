@@ -18,9 +18,10 @@
 namespace tarnwick::testing {
 
 class InteractiveShell {
-  public:
+public:
     /// Starts `arguments` (the shell first, by absolute path) with exactly `environment`.
-    InteractiveShell(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
+    InteractiveShell(const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment) {
         std::vector<std::string> storage = arguments;
         for (const auto& [name, value] : environment) storage.push_back(name + "=" + value);
         std::vector<char*> argv, envp;
@@ -71,7 +72,7 @@ class InteractiveShell {
     /// Everything the shell wrote so far.
     [[nodiscard]] const std::string& output() const { return output_; }
 
-  private:
+private:
     pid_t pid_ = -1;
     int terminal_ = -1;
     std::string output_;

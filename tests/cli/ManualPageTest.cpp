@@ -35,9 +35,10 @@ std::string section(const std::string& page, const std::string& name) {
 }
 
 class ManualPageTest : public CommandLineTest {
-  protected:
+protected:
     std::vector<CommandHelp> helps() {
-        return commandHelps([this](std::vector<std::string> arguments) { return tarnwick(std::move(arguments)); });
+        return commandHelps(
+            [this](std::vector<std::string> arguments) { return tarnwick(std::move(arguments)); });
     }
 };
 
@@ -49,7 +50,8 @@ TEST_F(ManualPageTest, DescribesEveryCommandAndOptionOfTheHelp) {
     ASSERT_GE(all.size(), 15u) << "tarnwick, its seven commands and their own";
     for (const auto& help : all) {
         SCOPED_TRACE(help.path.empty() ? "tarnwick" : help.path);
-        EXPECT_EQ(help.usage.rfind("Usage: tarnwick", 0), 0u) << "the usage names tarnwick, not a path: " << help.usage;
+        EXPECT_EQ(help.usage.rfind("Usage: tarnwick", 0), 0u)
+            << "the usage names tarnwick, not a path: " << help.usage;
         // A command with commands of its own is described through them.
         if (!help.path.empty() && help.subcommands.empty()) {
             EXPECT_NE(commands.find(roff(help.path)), std::string::npos) << "COMMANDS lacks " << help.path;
@@ -58,7 +60,8 @@ TEST_F(ManualPageTest, DescribesEveryCommandAndOptionOfTheHelp) {
             EXPECT_NE(options.find(roff(option)), std::string::npos) << "OPTIONS lacks " << option;
         }
     }
-    for (const char* heading : {"SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES"}) {
+    for (const char* heading :
+         {"SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES"}) {
         EXPECT_FALSE(section(page, heading).empty()) << heading;
     }
     for (const char* status : {"\n.B 0\n", "\n.B 1\n", "\n.B 2\n", "\n.B 3\n", "130"}) {
@@ -70,7 +73,8 @@ TEST_F(ManualPageTest, RendersWithoutWarnings) {
     ShellCommandRunner runner;
     for (const std::string page : {TARNWICK_MANUAL_PAGE, TARNWICK_MANUAL_PAGE_GUI}) {
         if (page.empty()) continue;
-        auto rendered = runner.run("/usr/bin/env", {"LC_ALL=C.UTF-8", "groff", "-man", "-Tutf8", "-ww", "-z", page}, 60);
+        auto rendered =
+            runner.run("/usr/bin/env", {"LC_ALL=C.UTF-8", "groff", "-man", "-Tutf8", "-ww", "-z", page}, 60);
         if (rendered.launchError || rendered.exitCode == 127) GTEST_SKIP() << "groff is not installed";
         EXPECT_TRUE(rendered.succeeded()) << page << ": " << rendered.diagnostic();
         EXPECT_EQ(rendered.stderrText, "") << page;
@@ -88,7 +92,9 @@ TEST_F(ManualPageTest, CompletionsKnowEveryCommandAndOption) {
         {"bash", TARNWICK_COMPLETIONS_DIR "/tarnwick.bash", [](const std::string& o) { return o; }},
         {"zsh", TARNWICK_COMPLETIONS_DIR "/_tarnwick", [](const std::string& o) { return o; }},
         {"fish", TARNWICK_COMPLETIONS_DIR "/tarnwick.fish",
-         [](const std::string& o) { return o.rfind("--", 0) == 0 ? "-l " + o.substr(2) : "-s " + o.substr(1); }},
+         [](const std::string& o) {
+             return o.rfind("--", 0) == 0 ? "-l " + o.substr(2) : "-s " + o.substr(1);
+         }},
     };
     auto all = helps();
     for (const auto& script : scripts) {

@@ -20,11 +20,12 @@ struct Outcome {
 };
 
 class OutputRulesTest : public CommandLineTest {
-  protected:
+protected:
     // Runs tarnwick with its standard output sent where `output` says: a shell wrapper in the
     // scratch home redirects it and then becomes tarnwick.
     Outcome run(std::vector<std::string> arguments, ChildTerminal terminal, Output output,
-                std::map<std::string, std::string> environment, std::function<void(ChildControl&)> whileRunning) {
+                std::map<std::string, std::string> environment,
+                std::function<void(ChildControl&)> whileRunning) {
         arguments.insert(arguments.end(), {"--root", root});
         std::string executable = TARNWICK_CLI_PATH;
         std::string file = home / "stdout";
@@ -37,8 +38,8 @@ class OutputRulesTest : public CommandLineTest {
             environment["TARNWICK_UNDER_TEST"] = TARNWICK_CLI_PATH;
         }
         Outcome outcome;
-        outcome.result = runTarnwick(executable, {std::move(arguments), home.path(), terminal, std::move(environment),
-                                                  std::move(whileRunning)});
+        outcome.result = runTarnwick(executable, {std::move(arguments), home.path(), terminal,
+                                                  std::move(environment), std::move(whileRunning)});
         std::ifstream written(file);
         std::stringstream text;
         text << written.rdbuf();
@@ -52,7 +53,8 @@ std::function<void(ChildControl&)> typingTheCode() {
     return [typed = false](ChildControl& child) mutable {
         const std::string marker = "authorize the action: ";
         auto at = child.output().find(marker);
-        if (typed || at == std::string::npos || child.output().find("Code (", at) == std::string::npos) return;
+        if (typed || at == std::string::npos || child.output().find("Code (", at) == std::string::npos)
+            return;
         child.type(child.output().substr(at + marker.size(), 8) + "\n");
         typed = true;
     };
@@ -76,8 +78,12 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
         bool typeCode;
         std::function<void(const Outcome&)> check;
     } cases[] = {
-        {"a pipe gets the inventory; the console goes to standard error", {"scan"}, ChildTerminal::none, Output::pipe,
-         {}, false,
+        {"a pipe gets the inventory; the console goes to standard error",
+         {"scan"},
+         ChildTerminal::none,
+         Output::pipe,
+         {},
+         false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
              EXPECT_TRUE(has(o.result.stdoutText, "\n  Claude Code (CLI) - Installed\n"))
@@ -85,9 +91,15 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
              EXPECT_FALSE(hasConsoleLine(o.result.stdoutText)) << o.result.stdoutText;
              EXPECT_TRUE(hasConsoleLine(o.result.stderrText));
              EXPECT_TRUE(has(o.result.stderrText, "] Scan completed: "));
-             EXPECT_FALSE(has(o.result.stdoutText + o.result.stderrText, "\x1b")) << "no escapes off a terminal";
+             EXPECT_FALSE(has(o.result.stdoutText + o.result.stderrText, "\x1b"))
+                 << "no escapes off a terminal";
          }},
-        {"a pipe gets one JSON document", {"--json"}, ChildTerminal::none, Output::pipe, {}, false,
+        {"a pipe gets one JSON document",
+         {"--json"},
+         ChildTerminal::none,
+         Output::pipe,
+         {},
+         false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
              auto document = nlohmann::json::parse(o.result.stdoutText);
@@ -95,24 +107,42 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
              EXPECT_TRUE(document["tarnwickVersion"].is_string());
              EXPECT_TRUE(has(o.result.stderrText, "] Scan completed: "));
          }},
-        {"--quiet leaves standard error empty", {"app", "list", "--quiet"}, ChildTerminal::none, Output::pipe, {},
+        {"--quiet leaves standard error empty",
+         {"app", "list", "--quiet"},
+         ChildTerminal::none,
+         Output::pipe,
+         {},
          false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
              EXPECT_EQ(o.result.stderrText, "");
              EXPECT_TRUE(has(o.result.stdoutText, "NAME")) << o.result.stdoutText;
          }},
-        {"a full disk is an error", {"scan"}, ChildTerminal::none, Output::fullDisk, {}, false,
+        {"a full disk is an error",
+         {"scan"},
+         ChildTerminal::none,
+         Output::fullDisk,
+         {},
+         false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 1);
-             EXPECT_TRUE(has(o.result.stderrText, "tarnwick: cannot write to standard output: No space left on device"))
+             EXPECT_TRUE(has(o.result.stderrText,
+                             "tarnwick: cannot write to standard output: No space left on device"))
                  << o.result.stderrText;
          }},
-        {"a full disk fails even --help", {"--help"}, ChildTerminal::none, Output::fullDisk, {}, false,
+        {"a full disk fails even --help",
+         {"--help"},
+         ChildTerminal::none,
+         Output::fullDisk,
+         {},
+         false,
          [](const Outcome& o) { EXPECT_EQ(o.result.exitCode, 1) << o.result.stderrText; }},
         {"> file: the code stays on the terminal, the result goes to the file",
-         {"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::pseudoTerminal, Output::file,
-         {{"TERM", "xterm"}}, true,
+         {"uninstall", "Hermes", "--shield", "off"},
+         ChildTerminal::pseudoTerminal,
+         Output::file,
+         {{"TERM", "xterm"}},
+         true,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0) << o.result.stdoutText;
              EXPECT_TRUE(has(o.result.stdoutText, "Type this code manually to authorize the action: "));
@@ -123,14 +153,22 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
              EXPECT_FALSE(hasConsoleLine(o.file)) << "console lines are on the terminal: " << o.file;
              EXPECT_TRUE(hasConsoleLine(o.result.stdoutText));
          }},
-        {"a terminal: the status line redraws itself", {"uninstall", "Hermes", "--shield", "off", "--yes"},
-         ChildTerminal::pseudoTerminal, Output::pipe, {{"TERM", "xterm"}}, false,
+        {"a terminal: the status line redraws itself",
+         {"uninstall", "Hermes", "--shield", "off", "--yes"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "xterm"}},
+         false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0) << o.result.stdoutText;
              EXPECT_TRUE(has(o.result.stdoutText, "\r\x1b[K")) << o.result.stdoutText;
          }},
-        {"TERM=dumb: no escapes at all", {"uninstall", "Hermes", "--shield", "off", "--yes"},
-         ChildTerminal::pseudoTerminal, Output::pipe, {{"TERM", "dumb"}}, false,
+        {"TERM=dumb: no escapes at all",
+         {"uninstall", "Hermes", "--shield", "off", "--yes"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "dumb"}},
+         false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0) << o.result.stdoutText;
              EXPECT_TRUE(has(o.result.stdoutText, "Uninstallation Completed")) << o.result.stdoutText;

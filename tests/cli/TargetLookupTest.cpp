@@ -19,7 +19,9 @@ LocalModel model(const std::string& name, const std::string& source = "Ollama") 
     return LocalModel{name, source, 1, "/models/" + name};
 }
 
-DockerContainer container(const std::string& name, const std::string& id) { return {id, name, "image", "Up"}; }
+DockerContainer container(const std::string& name, const std::string& id) {
+    return {id, name, "image", "Up"};
+}
 
 DockerImage image(const std::string& id, std::vector<std::string> tags) {
     return {"sha256:" + id, std::move(tags), "1MB", DockerImageUsage::unused, {}};
@@ -65,11 +67,13 @@ TEST(TargetLookup, ModelsByNamePathOrUntaggedOllamaName) {
         {"llama3", "llama3:latest"},
         {"/models/qwen:7b", "qwen:7b"},
         {"org/repo", "org/repo"},
-        {"qwen", "error: no model named 'qwen'; choose one of: llama3:latest (/models/llama3:latest), "
-                 "llama3:8b (/models/llama3:8b), qwen:7b (/models/qwen:7b), org/repo (/models/org/repo)"},
+        {"qwen",
+         "error: no model named 'qwen'; choose one of: llama3:latest (/models/llama3:latest), "
+         "llama3:8b (/models/llama3:8b), qwen:7b (/models/qwen:7b), org/repo (/models/org/repo)"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(findModel(models, c.asked), name), c.expected) << c.asked;
-    EXPECT_EQ(outcome(findModel({model("repo:latest", "LM Studio (GGUF)")}, "repo"), name).rfind("error: ", 0), 0u)
+    EXPECT_EQ(
+        outcome(findModel({model("repo:latest", "LM Studio (GGUF)")}, "repo"), name).rfind("error: ", 0), 0u)
         << "only an Ollama name means its :latest";
 }
 
@@ -87,18 +91,20 @@ TEST(TargetLookup, ContainersByNameIDOrUniquePrefix) {
         {"abc", "abc"},  // a name wins over an ID prefix
         {"ab", "error: 'ab' names more than one container: web (abc123000000), db (abd456111111)"},
         {"ffff" + std::string(60, '2'), "abc"},
-        {"zzz", "error: no container named 'zzz'; choose one of: web (abc123000000), db (abd456111111), "
-                "abc (ffff22222222)"},
+        {"zzz",
+         "error: no container named 'zzz'; choose one of: web (abc123000000), db (abd456111111), "
+         "abc (ffff22222222)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(findContainer(containers, c.asked), name), c.expected) << c.asked;
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome(findContainer(containers, c.asked), name), c.expected) << c.asked;
 }
 
 TEST(TargetLookup, ImagesByIDTagPrefixOrUnambiguousRepository) {
     const std::string nginxID = "1111" + std::string(60, 'a'), oldNginxID = "2222" + std::string(60, 'b'),
                       appID = "3333" + std::string(60, 'c'), registryID = "4444" + std::string(60, 'd');
-    const std::vector<DockerImage> images = {image(nginxID, {"nginx:latest"}), image(oldNginxID, {"nginx:1.25"}),
-                                             image(appID, {"app:1.0", "app:latest"}),
-                                             image(registryID, {"localhost:5000/tool:2"})};
+    const std::vector<DockerImage> images = {
+        image(nginxID, {"nginx:latest"}), image(oldNginxID, {"nginx:1.25"}),
+        image(appID, {"app:1.0", "app:latest"}), image(registryID, {"localhost:5000/tool:2"})};
     auto id = [](const DockerImage& i) { return i.shortID(); };
     const struct {
         std::string asked, expected;
@@ -110,9 +116,11 @@ TEST(TargetLookup, ImagesByIDTagPrefixOrUnambiguousRepository) {
         {"sha256:44", "4444dddddddd"},
         {"app", "3333cccccccc"},  // both tags are the one image
         {"localhost:5000/tool", "4444dddddddd"},
-        {"nginx", "error: 'nginx' names more than one image: nginx:latest (1111aaaaaaaa), nginx:1.25 (2222bbbbbbbb)"},
-        {"tool", "error: no image named 'tool'; choose one of: nginx:latest (1111aaaaaaaa), nginx:1.25 "
-                 "(2222bbbbbbbb), app:1.0, app:latest (3333cccccccc), localhost:5000/tool:2 (4444dddddddd)"},
+        {"nginx",
+         "error: 'nginx' names more than one image: nginx:latest (1111aaaaaaaa), nginx:1.25 (2222bbbbbbbb)"},
+        {"tool",
+         "error: no image named 'tool'; choose one of: nginx:latest (1111aaaaaaaa), nginx:1.25 "
+         "(2222bbbbbbbb), app:1.0, app:latest (3333cccccccc), localhost:5000/tool:2 (4444dddddddd)"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(findImage(images, c.asked), id), c.expected) << c.asked;
 }
@@ -120,8 +128,10 @@ TEST(TargetLookup, ImagesByIDTagPrefixOrUnambiguousRepository) {
 TEST(TargetLookup, RepositoryOfATag) {
     const struct {
         std::string tag, repository;
-    } cases[] = {{"nginx:latest", "nginx"}, {"localhost:5000/app:1", "localhost:5000/app"},
-                 {"localhost:5000/app", "localhost:5000/app"}, {"plain", "plain"}};
+    } cases[] = {{"nginx:latest", "nginx"},
+                 {"localhost:5000/app:1", "localhost:5000/app"},
+                 {"localhost:5000/app", "localhost:5000/app"},
+                 {"plain", "plain"}};
     for (const auto& c : cases) EXPECT_EQ(imageRepository(c.tag), c.repository) << c.tag;
 }
 
