@@ -16,7 +16,7 @@ void installInterruptHandling();
 /// must only hand the request to the main loop) instead of ending the process; a second one ends
 /// the process at once.
 class InterruptibleOperation {
-  public:
+public:
     explicit InterruptibleOperation(std::function<void()> requestCancel);
     ~InterruptibleOperation();
     InterruptibleOperation(const InterruptibleOperation&) = delete;

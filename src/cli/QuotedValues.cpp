@@ -8,7 +8,7 @@ namespace {
 
 // Only a value with a line feed is escaped differently inside a text of several lines.
 class Collector {
-  public:
+public:
     Collector& add(const std::string& value) {
         if (value.find('\n') != std::string::npos) values_.push_back(value);
         return *this;
@@ -30,7 +30,7 @@ class Collector {
     }
     std::vector<std::string> values() && { return std::move(values_); }
 
-  private:
+private:
     std::vector<std::string> values_;
 };
 

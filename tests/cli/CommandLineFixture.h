@@ -19,7 +19,7 @@ namespace tarnwick::testing {
 /// A named pipe a fake program waits on, once it has marked that it started, until the test lets
 /// it go. Held open for reading and writing, so that neither side blocks on opening it.
 class Gate {
-  public:
+public:
     explicit Gate(const std::string& path) {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
         fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -36,7 +36,7 @@ class Gate {
         released_ = true;
     }
 
-  private:
+private:
     int fd_ = -1;
     bool released_ = false;
 };
@@ -49,7 +49,7 @@ inline std::string gatedStart(const std::string& name) {
 }
 
 class CommandLineTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (ApplicationUninstallService::liveProcessAliveChecker()({"claude", "hermes_cli.main"})) {
             GTEST_SKIP() << "a Claude Code or Hermes process runs on this machine";

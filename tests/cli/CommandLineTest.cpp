@@ -19,7 +19,8 @@ TEST_F(CommandLineTest, ShieldOnKeepsCredentialsAndExitsDataRemains) {
     }
     EXPECT_TRUE(contains(result.stdoutText, "DATA REMAINS\nUninstallation Completed with Data Remaining\n"));
     EXPECT_TRUE(contains(result.stderrText, "] [Safety Shield] Preserved: " + home / ".hermes/vault\n"));
-    EXPECT_TRUE(contains(result.stdoutText, "Hermes: " + home / ".hermes (2 kept items inside)\n")) << result.stdoutText;
+    EXPECT_TRUE(contains(result.stdoutText, "Hermes: " + home / ".hermes (2 kept items inside)\n"))
+        << result.stdoutText;
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_TRUE(exists(home / "npm-calls"));
 
@@ -48,7 +49,8 @@ TEST_F(CommandLineTest, ShieldOffRemovesEverything) {
 TEST_F(CommandLineTest, SystemLocationsAndSearchPathAreUnderTheRoot) {
     plant();
     writeFile(root + "/usr/local/bin/claude", "#!/bin/sh\n", 0755);
-    writeFile(root + "/usr/local/bin/npm", "#!/bin/sh\necho \"$@\" >> \"$HOME/rooted-npm-calls\"\nexit 0\n", 0755);
+    writeFile(root + "/usr/local/bin/npm", "#!/bin/sh\necho \"$@\" >> \"$HOME/rooted-npm-calls\"\nexit 0\n",
+              0755);
     EXPECT_EQ(status(scanJson(), "Claude Code"), "Installed");
 
     auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
@@ -71,7 +73,8 @@ TEST_F(CommandLineTest, RootIsTakenBeforeOrAfterTheCommand) {
     for (const auto& arguments : placements) {
         auto result = tarnwickAsGiven(arguments);
         ASSERT_EQ(result.exitCode, 0) << arguments[0] << result.stderrText;
-        EXPECT_EQ(status(nlohmann::json::parse(result.stdoutText), "Claude Code"), "Installed") << arguments[0];
+        EXPECT_EQ(status(nlohmann::json::parse(result.stdoutText), "Claude Code"), "Installed")
+            << arguments[0];
     }
     const std::vector<std::vector<std::string>> nested = {
         {"model", "--root", root, "delete", "nothing", "--yes"},
@@ -135,7 +138,8 @@ TEST_F(CommandLineTest, ModelDeleteThroughTheFakeOllama) {
     writeFile(home / "ollama-fails");
     auto failed = tarnwick({"model", "delete", "llama3:latest", "--yes"});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(contains(failed.stdoutText, "Ollama could not remove llama3:latest: Error: ollama is not running"));
+    EXPECT_TRUE(
+        contains(failed.stdoutText, "Ollama could not remove llama3:latest: Error: ollama is not running"));
     EXPECT_TRUE(exists(manifest));
 
     removeTree(home / "ollama-fails");
@@ -233,7 +237,8 @@ TEST_F(CommandLineTest, SelfUninstallPrintsWhatItRemoved) {
     EXPECT_TRUE(contains(notInstalled.stdoutText, "ERRORS\nSelf-Uninstall Failed\n"));
     EXPECT_TRUE(exists(home / "Library/Caches/com.user.Tarnwick"));
 
-    auto result = tarnwickAsGiven({"self-uninstall", "--yes", "--root", root}, ChildTerminal::none, {}, executable);
+    auto result =
+        tarnwickAsGiven({"self-uninstall", "--yes", "--root", root}, ChildTerminal::none, {}, executable);
     EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
     // What the engine removed, in its order: the data before the bundle.
     EXPECT_TRUE(contains(result.stdoutText, "COMPLETE\nTarnwick Uninstalled\nRemoved: " +

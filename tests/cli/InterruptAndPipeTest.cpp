@@ -88,7 +88,8 @@ TEST_F(CommandLineTest, ClosedOutputDuringAScanEndsQuietly) {
         gate.release();
     });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_FALSE(contains(result.stderrText, "tarnwick:")) << "a closed output is no error: " << result.stderrText;
+    EXPECT_FALSE(contains(result.stderrText, "tarnwick:"))
+        << "a closed output is no error: " << result.stderrText;
     EXPECT_TRUE(exists(home / "docker-started"));
 }
 
@@ -103,7 +104,8 @@ TEST_F(CommandLineTest, ClosedOutputDoesNotStopAnUninstall) {
                                gate.release();
                            });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_FALSE(contains(result.stderrText, "tarnwick:")) << "a closed output is no error: " << result.stderrText;
+    EXPECT_FALSE(contains(result.stderrText, "tarnwick:"))
+        << "a closed output is no error: " << result.stderrText;
     EXPECT_FALSE(exists(home / ".claude"));
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_FALSE(exists(root + "/usr/local/bin/claude"));

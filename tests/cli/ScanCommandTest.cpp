@@ -18,14 +18,18 @@ struct ScanScratch {
 
     ScanScratch() { makeDirectories(root); }
 
-    CommandResult run(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {}) {
+    CommandResult run(std::vector<std::string> arguments,
+                      std::map<std::string, std::string> environment = {}) {
         arguments.insert(arguments.end(), {"--root", root});
-        return runTarnwick(TARNWICK_CLI_PATH, {std::move(arguments), home.path(), ChildTerminal::none,
-                                               std::move(environment), {}});
+        return runTarnwick(
+            TARNWICK_CLI_PATH,
+            {std::move(arguments), home.path(), ChildTerminal::none, std::move(environment), {}});
     }
 };
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(ScanCommand, ReportsInstalledToolAndResidualData) {
     ScanScratch scratch;
@@ -38,7 +42,8 @@ TEST(ScanCommand, ReportsInstalledToolAndResidualData) {
     const auto& console = result.stderrText;
     EXPECT_TRUE(contains(console, "] Found software: Claude Code (CLI) (Terminal / CLI Tool)\n")) << console;
     EXPECT_TRUE(contains(
-        console, "] Found remaining configuration/data for Ollama; no installation executable was detected.\n"));
+        console,
+        "] Found remaining configuration/data for Ollama; no installation executable was detected.\n"));
     EXPECT_TRUE(contains(console, "] Scan completed: "));
     EXPECT_FALSE(contains(out, "] Scan completed")) << "standard output holds the inventory alone: " << out;
     EXPECT_TRUE(contains(out, "Claude Code (CLI) - Installed"));
@@ -66,10 +71,12 @@ TEST(ScanCommand, ListsDockerInventoryThroughTheRealClient) {
     ASSERT_TRUE(engine.started());
     auto result = scratch.run({"scan"}, {{"DOCKER_HOST", engine.host()}});
     const auto& out = result.stdoutText;
-    EXPECT_TRUE(contains(result.stderrText,
-                         "Scan completed: 0 applications, 0 models, 3 Docker containers, and 4 Docker images."))
+    EXPECT_TRUE(
+        contains(result.stderrText,
+                 "Scan completed: 0 applications, 0 models, 3 Docker containers, and 4 Docker images."))
         << result.stderrText;
-    EXPECT_TRUE(contains(out, "\nDocker is available on connection 'DOCKER_HOST override'.\nContainers:\n")) << out;
+    EXPECT_TRUE(contains(out, "\nDocker is available on connection 'DOCKER_HOST override'.\nContainers:\n"))
+        << out;
     EXPECT_FALSE(contains(out, "Docker: Docker")) << "the status is not prefixed with its own first word";
     EXPECT_TRUE(contains(out, "app:1.0, app:latest (aaaaaaaaaaaa) 72.8MB - inUse")) << out;
     EXPECT_TRUE(contains(out, "Untagged image (cccccccccccc) 1.2MB - unused")) << out;
@@ -106,7 +113,8 @@ TEST(ScanCommand, ControlCharactersInNamesAreShownEscaped) {
     ScanScratch scratch;
     const std::string ollamaModel = "red\x1b[31mmodel";
     const std::string ollamaTag = "lat\nest";
-    writeFile(scratch.home / (".ollama/models/manifests/registry.ollama.ai/library/" + ollamaModel + "/" + ollamaTag),
+    writeFile(scratch.home /
+                  (".ollama/models/manifests/registry.ollama.ai/library/" + ollamaModel + "/" + ollamaTag),
               R"({"config":{"size":1},"layers":[{"size":2}]})");
     makeDirectories(scratch.home / ".cache/huggingface/hub/models--evil\x1b]0;title\x07--repo\ttab");
 
@@ -124,12 +132,14 @@ TEST(ScanCommand, ControlCharactersInNamesAreShownEscaped) {
     auto inventory = nlohmann::json::parse(json.stdoutText);
     std::vector<std::string> names;
     for (const auto& model : inventory["models"]) names.push_back(model["name"]);
-    EXPECT_EQ(names, (std::vector<std::string>{ollamaModel + ":" + ollamaTag, "evil\x1b]0;title\x07/repo\ttab"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{ollamaModel + ":" + ollamaTag, "evil\x1b]0;title\x07/repo\ttab"}));
 }
 
 TEST(ScanCommand, ControlCharactersInAResultAreShownEscaped) {
     ScanScratch scratch;
-    std::string manifest = scratch.home / ".ollama/models/manifests/registry.ollama.ai/library/bad\x1b[2Jname/lat\nest";
+    std::string manifest =
+        scratch.home / ".ollama/models/manifests/registry.ollama.ai/library/bad\x1b[2Jname/lat\nest";
     writeFile(manifest, R"({"config":{"size":1},"layers":[{"size":2}]})");
     writeFile(scratch.home / ".local/bin/ollama", "#!/bin/sh\nexit 0\n", 0755);
 
