@@ -1,5 +1,7 @@
 #include "controller/SelfUninstallRun.h"
 
+#include "platform/PathText.h"
+#include "platform/SmallFile.h"
 #include "platform/UserLocations.h"
 
 namespace tarnwick {
@@ -13,8 +15,11 @@ bool isAppBundle(const std::string& path) {
 }  // namespace
 
 bool selfUninstallAvailable(const std::string& bundle, const std::string& executable) {
+    // A package install is offered too: the run then says to use the package manager.
     return isAppBundle(bundle) ||
-           installManifestFor(executable, UserLocations::current().dataHome).has_value();
+           installManifestFor(executable, UserLocations::current().dataHome).has_value() ||
+           readSmallRegularFile(parentOf(parentOf(executable)) + "/share/tarnwick/installed-by-package",
+                                4096);
 }
 
 SelfUninstallResult selfUninstall(const WorkerContext& context, const std::string& bundle,
@@ -23,6 +28,16 @@ SelfUninstallResult selfUninstall(const WorkerContext& context, const std::strin
                                  context.services->deletionEngine);
     const UserLocations& locations = UserLocations::current();
     if (!isAppBundle(bundle)) {
+        // The package manager owns a package's files, and knows what else depends on them.
+        std::string prefix = parentOf(parentOf(executable));
+        if (readSmallRegularFile(prefix + "/share/tarnwick/installed-by-package", 4096)) {
+            SelfUninstallResult refused;
+            refused.failures.push_back(
+                "Tarnwick was installed by its Debian package; remove it with the package manager: sudo "
+                "apt-get "
+                "remove tarnwick");
+            return refused;
+        }
         if (auto manifest = installManifestFor(executable, locations.dataHome)) {
             // The window frame lives where the desktop keeps the application's settings.
             return service.uninstallInstalledCopy(

@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cli/CommandLineFixture.h"
@@ -190,7 +191,10 @@ std::function<void(ChildControl&)> answering(std::vector<std::string> answers) {
     return [answers = std::move(answers), state = std::make_shared<State>()](ChildControl& child) {
         const std::string& output = child.output();
         const std::string marker = "authorize the action: ";
-        auto prompt = output.find("Code (", state->searchFrom);
+        // The prompt follows the code; before it, "Claude Code (CLI)" may stand in the console.
+        auto shown = output.find(marker);
+        if (shown == std::string::npos) return;
+        auto prompt = output.find("Code (", std::max(state->searchFrom, shown));
         if (prompt == std::string::npos || state->answered >= answers.size()) return;
         std::string answer = answers[state->answered++];
         if (answer == "!") {

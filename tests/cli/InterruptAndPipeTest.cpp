@@ -67,7 +67,7 @@ TEST_F(CommandLineTest, SignalAtTheCodePromptEndsWithoutChanges) {
     bool interrupted = false;
     auto result = tarnwick({"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::pseudoTerminal,
                            [&](ChildControl& child) {
-                               if (!interrupted && contains(child.output(), "Code (")) {
+                               if (!interrupted && contains(child.output(), "Code (Uninstall): ")) {
                                    child.type("\x03");  // the terminal's interrupt key
                                    interrupted = true;
                                }

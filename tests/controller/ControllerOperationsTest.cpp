@@ -78,6 +78,7 @@ protected:
         configuration.commandRunner = commands ? commands : runner;
         configuration.dockerLocator = std::make_shared<FixedLocator>(docker);
         configuration.bundleLocation = [this] { return bundle; };
+        if (!executable.empty()) configuration.executableLocation = [this] { return executable; };
         configuration.exitProcess = [this](int status) { exitStatus = status; };
         return UninstallerViewModel::create(queue, std::move(configuration));
     }
@@ -122,6 +123,7 @@ protected:
     std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
     std::shared_ptr<EventLoopMainQueue> queue = std::make_shared<EventLoopMainQueue>();
     std::string bundle;
+    std::string executable;
     std::optional<int> exitStatus;
 };
 
@@ -389,6 +391,23 @@ TEST_F(ControllerOperationsTest, ShieldOffLeavesNoFileOfANativeClaudeCodeInstall
     }
     EXPECT_TRUE(exists(at("~/.local/share/other-tool/keep")));
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
+}
+
+TEST_F(ControllerOperationsTest, APackageInstallIsLeftToThePackageManager) {
+    executable = at("/usr/bin/tarnwick");
+    bundle = at("/usr/bin");
+    writeFile(executable, "", 0755);
+    writeFile(at("/usr/share/tarnwick/installed-by-package"));
+    auto c = controller();
+    EXPECT_TRUE(c->canSelfUninstall()) << "offered, to say how it goes";
+    c->performSelfUninstall();
+    finish(*c);
+    EXPECT_NE(
+        c->resultAlertMessage().find("remove it with the package manager: sudo apt-get remove tarnwick"),
+        std::string::npos)
+        << c->resultAlertMessage();
+    EXPECT_TRUE(exists(executable));
+    EXPECT_EQ(exitStatus, std::nullopt);
 }
 
 // Both front ends carry a confirmed action out through this one entry.
