@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "cli/CommandLineFixture.h"
@@ -64,8 +63,16 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 // A time-stamped console line: "[HH:MM:SS] ..." at the start of a line.
 bool hasConsoleLine(const std::string& text) {
-    static const std::regex stamped(R"((^|\n)\[\d\d:\d\d:\d\d\] )");
-    return std::regex_search(text, stamped);
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t at = 0; at + 11 <= text.size(); at = text.find('\n', at) + 1) {
+        const char* s = text.data() + at;
+        bool stamped = s[0] == '[' && digit(s[1]) && digit(s[2]) && s[3] == ':' && digit(s[4]) &&
+                       digit(s[5]) && s[6] == ':' && digit(s[7]) && digit(s[8]) && s[9] == ']' &&
+                       s[10] == ' ';
+        if (stamped) return true;
+        if (text.find('\n', at) == std::string::npos) break;
+    }
+    return false;
 }
 
 TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
