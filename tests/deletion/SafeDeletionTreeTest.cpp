@@ -259,6 +259,9 @@ long childPeakGrowthKiB(const std::function<bool()>& work) {
 }
 
 TEST(SafeDeletionTree, DeepWalkHoldsNoFullPathPerEntry) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine: peak memory says nothing here";
+#endif
     // 5,000 levels with 8 files each, removed with the Shield on. Names differ per level, so about
     // half of them are listed before the next level. Holding the full path of each file removed
     // above the deepest folder until its own folder ends would take some 100 MB; names take a few.
