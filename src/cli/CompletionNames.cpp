@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "controller/UninstallerViewModel.h"
+#include "platform/FullWrite.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserLocations.h"
 
@@ -22,17 +23,6 @@ bool completable(const std::string& name) {
     return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 bool madeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }

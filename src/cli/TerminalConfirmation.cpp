@@ -8,6 +8,7 @@
 #include "cli/QuotedValues.h"
 #include "confirmation/ConfirmationFlow.h"
 #include "platform/DisplayText.h"
+#include "platform/FullWrite.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
@@ -15,17 +16,6 @@ namespace tarnwick {
 namespace {
 
 constexpr int kTries = 3;
-
-bool writeAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
-}
 
 // One line from the terminal, without its newline; false at end of input.
 bool readLine(int fd, std::string& line) {
