@@ -1,7 +1,11 @@
 // HuggingFace hub cache: revisions no ref points to, broken downloads, old locks, empty repositories.
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -19,6 +23,7 @@ namespace {
 
 constexpr const char* kStoreName = "HuggingFace";
 constexpr size_t kMaximumRefBytes = 4096;
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Listed {
     std::string name;
@@ -44,6 +49,12 @@ std::optional<std::vector<Listed>> listed(const std::string& folder, bool& compl
     return found;
 }
 
+bool isCommit(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
 // Every commit a ref names, refs in subfolders ("refs/pr/1") included; false when one is unreadable.
 bool readRefs(const std::string& folder, std::set<std::string>& commits, int depth = 0) {
     bool complete = true;
@@ -56,7 +67,10 @@ bool readRefs(const std::string& folder, std::set<std::string>& commits, int dep
         } else if (S_ISREG(entry.info.st_mode)) {
             auto text = readSmallRegularFile(path, kMaximumRefBytes);
             if (!text) return false;
-            commits.insert(std::string(trimWhitespace(*text)));
+            // An empty or garbled ref (a write cut short) still points somewhere unknown.
+            std::string commit(trimWhitespace(*text));
+            if (!isCommit(commit)) return false;
+            commits.insert(std::move(commit));
         } else {
             complete = false;  // a link or a deeper tree: what it names is not known
         }
@@ -70,20 +84,26 @@ std::optional<std::string> linkedBlob(const std::string& target) {
     return lastComponent(target);
 }
 
-struct Snapshot {
-    std::string revision;
-    std::string path;
-    TreeContents contents;
-    std::set<std::string> blobs;
-    /// The blobs its weight files link to.
-    std::set<std::string> weights;
-};
-
 // Files that hold a model's weights, as a snapshot names them.
 bool isWeightFile(const std::string& name) {
     return endsWith(name, ".gguf") || endsWith(name, ".safetensors") || endsWith(name, ".bin");
 }
 
+struct Snapshot {
+    std::string revision;
+    std::string path;
+    bool complete = true;
+    /// Regular files lying in it rather than linked.
+    std::vector<ReclaimFile> files;
+    std::set<std::string> blobs;
+    /// The blobs its weight files link to.
+    std::set<std::string> weights;
+    /// Links other than weight files' were seen but not read: `blobs` holds only the weights'.
+    bool linksUnread = false;
+};
+
+// One pass over a repository: every entry is listed once, links are read once, and a blob's status
+// is read only when a finding needs it, since nearly every blob belongs to a kept revision.
 class RepositoryScan {
 public:
     RepositoryScan(const std::string& hub, const std::string& folder, time_t now, StoreScan& scan)
@@ -94,22 +114,178 @@ public:
 
     void run() {
         locks();
-        TreeContents whole = treeContents(path_);
-        auto folder = statNoFollow(path_);
-        const bool settled = folder && now_ - folder->st_mtime >= kInProgressSeconds;
-        if (whole.complete && !whole.hasEntries) {
-            // A folder made this last hour may be a download just starting.
-            if (!settled) return;
-            add(ReclaimKind::huggingFaceEmpty, "Empty repository " + name_, {path_}, {});
+        UniqueFd repository(open(path_.c_str(), kOpenFolder));
+        struct stat folder;
+        if (!repository.valid() || fstat(repository.get(), &folder) != 0) {
+            if (errno != ENOENT) scan_.warnings.push_back(path_ + ": cannot be read, so nothing in it is proposed");
             return;
         }
-        bool blobsComplete = true;
-        auto blobs = listed(path_ + "/blobs", blobsComplete);
-        if (blobs) incomplete(*blobs);
-        revisions(blobs ? *blobs : std::vector<Listed>{}, blobsComplete, whole);
+        read(repository.get());
+        if (complete_ && !hasEntries_) {
+            // A folder made this last hour may be a download just starting.
+            if (now_ - folder.st_mtime >= kInProgressSeconds)
+                add(ReclaimKind::huggingFaceEmpty, "Empty repository " + name_, {path_}, {});
+            return;
+        }
+        incomplete();
+        revisions();
     }
 
 private:
+    void read(int repository) {
+        std::vector<DirectoryEntry> entries;
+        complete_ = readDirectoryEntries(repository, entries) == 0;
+        for (const auto& entry : entries) {
+            struct stat info;
+            if (fstatat(repository, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                complete_ = complete_ && errno == ENOENT;
+                continue;
+            }
+            if (!S_ISDIR(info.st_mode)) {
+                hasEntries_ = true;
+                // What is not a folder holds no blob or revision this scan can vouch for.
+                if (entry.name == "blobs" || entry.name == "snapshots") complete_ = false;
+                continue;
+            }
+            UniqueFd sub(openat(repository, entry.name.c_str(), kOpenFolder));
+            if (!sub.valid()) {
+                complete_ = false;
+                continue;
+            }
+            if (entry.name == "blobs") {
+                blobsRead_ = readBlobs(sub.get());
+                complete_ = complete_ && blobsRead_;
+                blobs_ = std::move(sub);
+            } else if (entry.name == "snapshots") {
+                readSnapshots(std::move(sub));
+            } else {
+                complete_ = walkEntries(sub.get(), [&](int, const std::string&, unsigned char) {
+                    hasEntries_ = true;
+                    return true;
+                }) && complete_;
+            }
+        }
+    }
+
+    bool readBlobs(int blobs) {
+        std::vector<DirectoryEntry> entries;
+        bool complete = readDirectoryEntries(blobs, entries) == 0;
+        for (auto& entry : entries) {
+            hasEntries_ = true;
+            if (entry.type == DT_UNKNOWN) {
+                auto info = status(blobs, entry.name);
+                if (!info) continue;
+                entry.type = IFTODT(info->st_mode);
+            }
+            if (entry.type == DT_DIR) {
+                UniqueFd sub(openat(blobs, entry.name.c_str(), kOpenFolder));
+                complete = sub.valid() && walkEntries(sub.get(), [](int, const std::string&, unsigned char) {
+                    return true;
+                }) && complete;
+            }
+            if (entry.type == DT_REG) blobNames_.push_back(std::move(entry.name));
+            else otherBlobs_ = true;
+        }
+        std::sort(blobNames_.begin(), blobNames_.end());
+        return complete;
+    }
+
+    void readSnapshots(UniqueFd snapshots) {
+        std::vector<DirectoryEntry> entries;
+        complete_ = readDirectoryEntries(snapshots.get(), entries) == 0 && complete_;
+        for (const auto& entry : entries) {
+            Snapshot snapshot{entry.name, path_ + "/snapshots/" + entry.name};
+            if (!readSnapshot(snapshots.get(), snapshot, false)) continue;
+            complete_ = complete_ && snapshot.complete;
+            snapshots_.push_back(std::move(snapshot));
+        }
+        std::sort(snapshots_.begin(), snapshots_.end(),
+                  [](const Snapshot& a, const Snapshot& b) { return a.revision < b.revision; });
+        snapshotsFd_ = std::move(snapshots);
+    }
+
+    // Reads the folder of `snapshot`: its files, its weight files' links, and with `allLinks` every
+    // link. False when it is no folder, so no revision.
+    bool readSnapshot(int snapshots, Snapshot& snapshot, bool allLinks) {
+        snapshot = Snapshot{snapshot.revision, snapshot.path};
+        UniqueFd folder(openat(snapshots, snapshot.revision.c_str(), kOpenFolder));
+        if (!folder.valid()) {
+            // A folder that cannot be read may be a revision; anything else is none.
+            if (errno != ENOTDIR && errno != ELOOP && errno != ENOENT) complete_ = false;
+            hasEntries_ = hasEntries_ || errno == ENOTDIR || errno == ELOOP;
+            return false;
+        }
+        snapshot.complete = walkEntries(folder.get(), [&](int at, const std::string& name, unsigned char type) {
+            hasEntries_ = true;
+            return readSnapshotEntry(snapshot, at, name, type, allLinks);
+        });
+        return true;
+    }
+
+    static bool readSnapshotEntry(Snapshot& snapshot, int folder, const std::string& name, unsigned char type,
+                                  bool allLinks) {
+        if (type == DT_REG) {
+            auto info = status(folder, name);
+            if (info && S_ISREG(info->st_mode)) snapshot.files.push_back(reclaimFile(*info));
+            return info.has_value() || errno == ENOENT;
+        }
+        if (type != DT_LNK) return true;
+        const bool weights = isWeightFile(name);
+        if (!weights && !allLinks) {
+            snapshot.linksUnread = true;
+            return true;
+        }
+        char target[PATH_MAX];
+        ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof target) return length < 0 && errno == ENOENT;
+        auto blob = linkedBlob(std::string(target, static_cast<size_t>(length)));
+        if (!blob) return true;
+        snapshot.blobs.insert(*blob);
+        if (weights) snapshot.weights.insert(*blob);
+        return true;
+    }
+
+    // Every link is read only when a finding may come of them: a revision no ref names, or weights
+    // named by their digest, whose removal must know that no blob is left out.
+    bool readEveryLink(const std::set<std::string>& refs) {
+        bool needed = false;
+        for (const auto& snapshot : snapshots_) {
+            if (!snapshot.linksUnread) continue;
+            const bool unnamed = !refs.empty() && refs.count(snapshot.revision) == 0;
+            const bool digestNamed = std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
+                                                 [](const std::string& blob) { return isSha256Hex(blob); });
+            needed = needed || unnamed || digestNamed;
+        }
+        if (!needed) return true;
+        bool complete = true;
+        for (auto& snapshot : snapshots_) {
+            if (snapshot.linksUnread && readSnapshot(snapshotsFd_.get(), snapshot, true)) {
+                complete = complete && snapshot.complete;
+            } else if (snapshot.linksUnread) {
+                complete = false;  // gone or replaced since the first look
+            }
+        }
+        return complete;
+    }
+
+    static std::optional<struct stat> status(int folder, const std::string& name) {
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+        return info;
+    }
+
+    bool isBlob(const std::string& name) const {
+        return std::binary_search(blobNames_.begin(), blobNames_.end(), name);
+    }
+
+    // The status of a regular file in blobs/; none when it is gone or no longer one.
+    std::optional<struct stat> blobStatus(const std::string& name) const {
+        if (!blobs_.valid() || !isBlob(name)) return std::nullopt;
+        auto info = status(blobs_.get(), name);
+        if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
+        return info;
+    }
+
     void add(ReclaimKind kind, std::string description, std::vector<std::string> paths,
              std::vector<ReclaimFile> files) {
         scan_.findings.push_back(
@@ -117,7 +293,6 @@ private:
     }
 
     void locks() {
-        TreeContents unused;
         std::vector<std::string> paths;
         std::vector<ReclaimFile> files;
         collectLocks(hub_ + "/.locks/" + folder_, paths, files, 0);
@@ -139,70 +314,51 @@ private:
         }
     }
 
-    void incomplete(const std::vector<Listed>& blobs) {
-        for (const auto& blob : blobs) {
-            if (!S_ISREG(blob.info.st_mode) || !endsWith(blob.name, ".incomplete")) continue;
-            const std::string path = path_ + "/blobs/" + blob.name;
-            if (now_ - blob.info.st_mtime < kInProgressSeconds) {
+    void incomplete() {
+        for (const auto& name : blobNames_) {
+            if (!endsWith(name, ".incomplete")) continue;
+            auto info = blobStatus(name);
+            if (!info) continue;
+            const std::string path = path_ + "/blobs/" + name;
+            if (now_ - info->st_mtime < kInProgressSeconds) {
                 scan_.warnings.push_back(path +
                                          ": written to in the last hour, perhaps by a download; left alone");
                 continue;
             }
             add(ReclaimKind::huggingFaceIncomplete, "Incomplete download in " + name_, {path},
-                {reclaimFile(blob.info)});
+                {reclaimFile(*info)});
         }
     }
 
-    void revisions(const std::vector<Listed>& blobs, bool blobsComplete, const TreeContents& whole) {
+    void revisions() {
         std::set<std::string> refs;
         if (!readRefs(path_ + "/refs", refs)) {
             scan_.warnings.push_back(name_ + ": a ref could not be read, so no revision of it is proposed");
             return;
         }
-        bool complete = true;
-        auto entries = listed(path_ + "/snapshots", complete);
-        std::vector<Snapshot> snapshots;
-        for (const auto& entry : entries.value_or(std::vector<Listed>{})) {
-            if (!S_ISDIR(entry.info.st_mode)) continue;
-            Snapshot snapshot{entry.name,
-                              path_ + "/snapshots/" + entry.name,
-                              treeContents(path_ + "/snapshots/" + entry.name),
-                              {}};
-            complete = complete && snapshot.contents.complete;
-            const auto& links = snapshot.contents.linkTargets;
-            for (size_t i = 0; i < links.size(); ++i) {
-                auto blob = linkedBlob(links[i]);
-                if (!blob) continue;
-                snapshot.blobs.insert(*blob);
-                if (isWeightFile(snapshot.contents.linkNames[i])) snapshot.weights.insert(*blob);
-            }
-            snapshots.push_back(std::move(snapshot));
-        }
-        if (!complete || !blobsComplete) {
+        if (!complete_ || !blobsRead_ || !readEveryLink(refs)) {
             scan_.warnings.push_back(
                 name_ + ": its snapshots could not all be read, so no revision of it is proposed");
             return;
         }
         std::set<std::string> kept;
-        for (const auto& snapshot : snapshots) {
+        for (const auto& snapshot : snapshots_) {
             if (refs.count(snapshot.revision) != 0) kept.insert(snapshot.blobs.begin(), snapshot.blobs.end());
         }
-        std::map<std::string, const Listed*> byName;
-        for (const auto& blob : blobs) byName[blob.name] = &blob;
-        copies(snapshots, kept, byName, whole);
+        copies(kept);
         // With no ref at all, every revision may be one a program asks for by its commit.
         if (refs.empty()) return;
         std::set<std::string> given;
-        for (const auto& snapshot : snapshots) {
+        for (const auto& snapshot : snapshots_) {
             if (refs.count(snapshot.revision) != 0) continue;
             std::vector<std::string> paths{snapshot.path};
-            std::vector<ReclaimFile> files = snapshot.contents.files;
+            std::vector<ReclaimFile> files = snapshot.files;
             for (const auto& blob : snapshot.blobs) {
-                auto found = byName.find(blob);
-                if (kept.count(blob) != 0 || found == byName.end() || !given.insert(blob).second) continue;
-                if (!S_ISREG(found->second->info.st_mode)) continue;
+                if (kept.count(blob) != 0 || !given.insert(blob).second) continue;
+                auto info = blobStatus(blob);
+                if (!info) continue;
                 paths.push_back(path_ + "/blobs/" + blob);
-                files.push_back(reclaimFile(found->second->info));
+                files.push_back(reclaimFile(*info));
             }
             add(ReclaimKind::huggingFaceRevisions, name_ + " revision " + shortDigest(snapshot.revision),
                 std::move(paths), std::move(files));
@@ -210,43 +366,39 @@ private:
     }
 
     // A weight file's blob, named by its content's SHA-256, that a kept revision uses.
-    void copies(const std::vector<Snapshot>& snapshots, const std::set<std::string>& kept,
-                const std::map<std::string, const Listed*>& byName, const TreeContents& whole) {
-        // Removing the repository frees what was read of it, so it must all have been read.
-        if (!whole.complete) return;
+    void copies(const std::set<std::string>& kept) {
         // Removing it takes every blob: a weight blob without a digest for a name, a blob no snapshot
         // names and a file lying in a snapshot itself may be weights found nowhere else.
         std::set<std::string> weights, linked;
-        for (const auto& snapshot : snapshots) {
+        if (otherBlobs_) weights.insert("");
+        for (const auto& snapshot : snapshots_) {
             linked.insert(snapshot.blobs.begin(), snapshot.blobs.end());
-            if (!snapshot.contents.files.empty()) weights.insert("");
+            if (!snapshot.files.empty()) weights.insert("");
             for (const auto& blob : snapshot.weights)
                 weights.insert(isSha256Hex(blob) ? lowercase(blob) : "");
         }
-        for (const auto& [name, blob] : byName) {
+        for (const auto& name : blobNames_) {
             if (linked.count(name) == 0 && !endsWith(name, ".incomplete")) weights.insert("");
         }
         std::set<std::string> own;
-        for (const auto& snapshot : snapshots) {
+        for (const auto& snapshot : snapshots_) {
             for (const auto& blob : snapshot.weights) {
-                if (kept.count(blob) != 0) own.insert(blob);
+                if (kept.count(blob) != 0 && isSha256Hex(blob)) own.insert(blob);
             }
         }
         for (const auto& blob : own) {
-            auto found = byName.find(blob);
-            if (found == byName.end() || !isSha256Hex(blob) || !S_ISREG(found->second->info.st_mode))
-                continue;
-            const struct stat& info = found->second->info;
+            auto info = blobStatus(blob);
+            if (!info) continue;
             WeightCopy copy;
             copy.digest = lowercase(blob);
             copy.storeName = kStoreName;
             copy.storeFolder = hub_;
             copy.path = path_ + "/blobs/" + blob;
-            copy.file = reclaimFile(info);
-            copy.lastUsed = std::max(info.st_atime, info.st_mtime);
+            copy.file = reclaimFile(*info);
+            copy.lastUsed = std::max(info->st_atime, info->st_mtime);
             copy.models = {name_};
             copy.removal = {path_};
-            copy.removalFiles = whole.files;
+            copy.removalTree = path_;
             copy.removalWeights = weights;
             scan_.copies.push_back(std::move(copy));
         }
@@ -258,6 +410,17 @@ private:
     std::string name_;
     time_t now_;
     StoreScan& scan_;
+    bool complete_ = true;
+    /// Anything in the repository that is not a folder.
+    bool hasEntries_ = false;
+    UniqueFd blobs_;
+    bool blobsRead_ = true;
+    /// The regular files of blobs/, sorted.
+    std::vector<std::string> blobNames_;
+    /// Something in blobs/ that is not a regular file.
+    bool otherBlobs_ = false;
+    std::vector<Snapshot> snapshots_;
+    UniqueFd snapshotsFd_;
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,38 +16,31 @@ constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Deeper than any model store lays out; a deeper tree is treated as not fully read.
 constexpr int kMaximumDepth = 64;
 
-void walk(int fd, TreeContents& contents, int depth) {
+bool walk(int fd, const EntryVisitor& visit, int depth) {
     std::vector<DirectoryEntry> entries;
-    if (readDirectoryEntries(fd, entries) != 0) contents.complete = false;
+    bool complete = readDirectoryEntries(fd, entries) == 0;
     for (const auto& entry : entries) {
-        struct stat info;
-        if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) contents.complete = false;
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));
-            if (!sub.valid() || depth >= kMaximumDepth) {
-                contents.complete = false;
+        unsigned char type = entry.type;
+        if (type == DT_UNKNOWN) {
+            struct stat info;
+            if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) complete = false;
                 continue;
             }
-            walk(sub.get(), contents, depth + 1);
+            type = IFTODT(info.st_mode);
+        }
+        if (type != DT_DIR) {
+            complete = visit(fd, entry.name, type) && complete;
             continue;
         }
-        contents.hasEntries = true;
-        if (S_ISREG(info.st_mode)) contents.files.push_back(reclaimFile(info));
-        if (S_ISLNK(info.st_mode)) {
-            std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
-            ssize_t length = readlinkat(fd, entry.name.c_str(), target.data(), target.size());
-            if (length < 0 || static_cast<size_t>(length) >= target.size()) {
-                contents.complete = false;
-                continue;
-            }
-            target.resize(static_cast<size_t>(length));
-            contents.linkTargets.push_back(std::move(target));
-            contents.linkNames.push_back(entry.name);
+        UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));
+        if (!sub.valid()) {
+            if (errno != ENOENT) complete = false;
+            continue;
         }
+        complete = depth < kMaximumDepth && walk(sub.get(), visit, depth + 1) && complete;
     }
+    return complete;
 }
 
 }  // namespace
@@ -76,6 +70,8 @@ std::optional<struct stat> statNoFollow(const std::string& path) {
 
 std::string shortDigest(const std::string& digest) { return digest.substr(0, 12); }
 
+bool walkEntries(int fd, const EntryVisitor& visit) { return walk(fd, visit, 0); }
+
 TreeContents treeContents(const std::string& path) {
     TreeContents contents;
     UniqueFd root(open(path.c_str(), kOpenFolder));
@@ -83,7 +79,16 @@ TreeContents treeContents(const std::string& path) {
         contents.complete = false;
         return contents;
     }
-    walk(root.get(), contents, 0);
+    contents.complete = walkEntries(root.get(), [&](int folder, const std::string& name, unsigned char type) {
+        contents.hasEntries = true;
+        if (type != DT_REG) return true;
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+        // Replaced by another kind of entry since the listing: read again on the next look.
+        if (!S_ISREG(info.st_mode)) return false;
+        contents.files.push_back(reclaimFile(info));
+        return true;
+    });
     return contents;
 }
 

@@ -98,6 +98,7 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
     std::vector<ReclaimFinding> findings;
     // Per finding, the weights its removal takes; each must keep a copy elsewhere.
     std::vector<std::set<std::string>> takes;
+    std::map<std::string, TreeContents> trees;
     for (const auto& [digest, group] : byDigest) {
         std::set<Identity> inodes;
         for (const auto* copy : group) inodes.insert({copy->file.device, copy->file.inode});
@@ -114,6 +115,7 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
         std::set<Identity> counted{{kept->file.device, kept->file.inode}};
         std::set<std::string> paths;
         std::set<std::string> weights;
+        bool readWhole = true;
         for (const auto* copy : group) {
             const bool keep = copy == kept || (copy->file.device == kept->file.device &&
                                                copy->file.inode == kept->file.inode);
@@ -125,8 +127,16 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
                 if (paths.insert(path).second) finding.paths.push_back(path);
             }
             finding.files.insert(finding.files.end(), copy->removalFiles.begin(), copy->removalFiles.end());
+            if (!copy->removalTree.empty()) {
+                auto tree = trees.find(copy->removalTree);
+                if (tree == trees.end()) tree = trees.emplace(copy->removalTree, treeContents(copy->removalTree)).first;
+                readWhole = readWhole && tree->second.complete;
+                finding.files.insert(finding.files.end(), tree->second.files.begin(), tree->second.files.end());
+            }
             weights.insert(copy->removalWeights.begin(), copy->removalWeights.end());
         }
+        // Removing a folder frees what was read of it, so it must all have been read.
+        if (!readWhole) continue;
         finding.description = "Weights " + shortDigest(digest) + " in " + std::to_string(group.size()) +
                               " places; keeping " + kept->storeName + "'s";
         findings.push_back(std::move(finding));

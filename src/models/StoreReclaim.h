@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +37,9 @@ struct WeightCopy {
     /// What goes with it: the models whole, so that none is left without its files.
     std::vector<std::string> removal;
     std::vector<ReclaimFile> removalFiles;
+    /// A folder that goes with it whole: its files are read only when the copy is to be removed,
+    /// since most weights have no second copy.
+    std::string removalTree;
     /// The digests of every weight file that goes with it; an empty one for weights that have none
     /// (they cannot be elsewhere, so the removal is never proposed).
     std::set<std::string> removalWeights;
@@ -69,12 +73,15 @@ struct StoreScan {
 /// The first characters of a digest, for a row.
 [[nodiscard]] std::string shortDigest(const std::string& digest);
 
-/// What lies below a folder: its regular files, its links' targets, and whether it could all be read.
+/// Calls `visit(folder, name, type)` for every entry below the open folder `fd` that is not a
+/// folder (`type` as dirent's d_type, looked up when the listing does not say), entering folders
+/// but never a link. False when a part could not be read or `visit` returned false.
+using EntryVisitor = std::function<bool(int folder, const std::string& name, unsigned char type)>;
+[[nodiscard]] bool walkEntries(int fd, const EntryVisitor& visit);
+
+/// What lies below a folder: its regular files, and whether it could all be read.
 struct TreeContents {
     std::vector<ReclaimFile> files;
-    std::vector<std::string> linkTargets;
-    /// Each link's own name, beside its target.
-    std::vector<std::string> linkNames;
     /// Anything that is not a folder.
     bool hasEntries = false;
     bool complete = true;

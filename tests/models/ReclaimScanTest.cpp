@@ -180,6 +180,19 @@ TEST_F(HuggingFaceReclaimTest, WithoutAnyRefNoRevisionIsProposed) {
     EXPECT_TRUE(ofKind(scan(), ReclaimKind::huggingFaceRevisions).empty());
 }
 
+TEST_F(HuggingFaceReclaimTest, ARefThatNamesNoCommitKeepsEveryRevision) {
+    const std::string r1(40, '1'), r2(40, '2');
+    repo.file(r1, "model.bin", "b", "bb");
+    repo.file(r2, "model.bin", "c", "cc");
+    repo.ref("pr/1", r2);
+    for (const char* garbled : {"", "\n", "main\n", "1111 2222"}) {
+        repo.ref("main", garbled);
+        auto report = scan();
+        EXPECT_TRUE(ofKind(report, ReclaimKind::huggingFaceRevisions).empty()) << '"' << garbled << '"';
+        EXPECT_TRUE(warned(report, "a ref could not be read")) << '"' << garbled << '"';
+    }
+}
+
 TEST_F(HuggingFaceReclaimTest, BrokenDownloadsOldLocksAndEmptyRepositories) {
     const std::string r1(40, '1');
     repo.file(r1, "model.bin", "b", "bb");
