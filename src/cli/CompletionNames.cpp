@@ -27,6 +27,24 @@ bool completable(const std::string& name) {
 
 bool madeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
+// Most scans find what the last one did; leaving that file alone spares a write and a rename.
+bool alreadyHolds(int directory, const std::string& text) {
+    UniqueFd file(openat(directory, kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_mode & 0777) != 0600 || status.st_size != static_cast<off_t>(text.size()))
+        return false;
+    std::string found(text.size(), '\0');
+    size_t done = 0;
+    while (done < found.size()) {
+        ssize_t got = read(file.get(), found.data() + done, found.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return found == text;
+}
+
 }  // namespace
 
 std::vector<std::string> completionNameLines(const UninstallerViewModel& controller) {
@@ -59,6 +77,7 @@ bool writeCompletionNames(const UninstallerViewModel& controller, const std::str
 
     std::string text = "# tarnwick completion names: KIND<TAB>NAME, from the last scan\n";
     for (const auto& line : completionNameLines(controller)) text += line + "\n";
+    if (alreadyHolds(directory.get(), text)) return true;
     bool written = false;
     {
         UniqueFd file(openat(directory.get(), kPartialName,

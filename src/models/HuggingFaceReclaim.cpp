@@ -102,8 +102,9 @@ struct Snapshot {
     bool linksUnread = false;
 };
 
-// One pass over a repository: every entry is listed once, links are read once, and a blob's status
-// is read only when a finding needs it, since nearly every blob belongs to a kept revision.
+// A look through one repository: every entry is listed once, links are read only when a finding may
+// come of them, and a blob's status only when a finding holds it: nearly every blob belongs to a
+// kept revision.
 class RepositoryScan {
 public:
     RepositoryScan(const std::string& hub, const std::string& folder, time_t now, StoreScan& scan)
@@ -120,7 +121,12 @@ public:
             if (errno != ENOENT) scan_.warnings.push_back(path_ + ": cannot be read, so nothing in it is proposed");
             return;
         }
-        read(repository.get());
+        readTopLevel(repository.get());
+        refsRead_ = readRefs(path_ + "/refs", refs_);
+        // Snapshots before blobs: what they link to tells which blobs matter.
+        if (snapshotsFd_.valid()) readSnapshots();
+        if (refsRead_ && complete_) complete_ = readEveryLinkIfNeeded();
+        if (blobsFd_.valid()) complete_ = readBlobs() && complete_;
         if (complete_ && !hasEntries_) {
             // A folder made this last hour may be a download just starting.
             if (now_ - folder.st_mtime >= kInProgressSeconds)
@@ -132,7 +138,7 @@ public:
     }
 
 private:
-    void read(int repository) {
+    void readTopLevel(int repository) {
         std::vector<DirectoryEntry> entries;
         complete_ = readDirectoryEntries(repository, entries) == 0;
         for (const auto& entry : entries) {
@@ -150,14 +156,10 @@ private:
             UniqueFd sub(openat(repository, entry.name.c_str(), kOpenFolder));
             if (!sub.valid()) {
                 complete_ = false;
-                continue;
-            }
-            if (entry.name == "blobs") {
-                blobsRead_ = readBlobs(sub.get());
-                complete_ = complete_ && blobsRead_;
-                blobs_ = std::move(sub);
+            } else if (entry.name == "blobs") {
+                blobsFd_ = std::move(sub);
             } else if (entry.name == "snapshots") {
-                readSnapshots(std::move(sub));
+                snapshotsFd_ = std::move(sub);
             } else {
                 complete_ = walkEntries(sub.get(), [&](int, const std::string&, unsigned char) {
                     hasEntries_ = true;
@@ -167,48 +169,54 @@ private:
         }
     }
 
-    bool readBlobs(int blobs) {
-        std::vector<DirectoryEntry> entries;
-        bool complete = readDirectoryEntries(blobs, entries) == 0;
-        for (auto& entry : entries) {
+    // Looks at each entry of blobs/ as it is listed, keeping only the names a finding may need.
+    bool readBlobs() {
+        std::set<std::string> linked;
+        for (const auto& snapshot : snapshots_) linked.insert(snapshot.blobs.begin(), snapshot.blobs.end());
+        const int blobs = blobsFd_.get();
+        bool complete = true;
+        int error = forEachDirectoryEntry(blobs, [&](DirectoryEntry&& entry) {
             hasEntries_ = true;
             if (entry.type == DT_UNKNOWN) {
                 auto info = status(blobs, entry.name);
-                if (!info) continue;
+                if (!info) return;
                 entry.type = IFTODT(info->st_mode);
             }
-            if (entry.type == DT_DIR) {
-                UniqueFd sub(openat(blobs, entry.name.c_str(), kOpenFolder));
-                complete = sub.valid() && walkEntries(sub.get(), [](int, const std::string&, unsigned char) {
-                    return true;
-                }) && complete;
+            if (entry.type == DT_REG && endsWith(entry.name, ".incomplete")) {
+                incompleteBlobs_.push_back(std::move(entry.name));
+            } else if (entry.type == DT_REG) {
+                unlinkedBlobs_ = unlinkedBlobs_ || linked.count(entry.name) == 0;
+            } else {
+                otherBlobs_ = true;
             }
-            if (entry.type == DT_REG) blobNames_.push_back(std::move(entry.name));
-            else otherBlobs_ = true;
-        }
-        std::sort(blobNames_.begin(), blobNames_.end());
-        return complete;
+            if (entry.type != DT_DIR) return;
+            UniqueFd sub(openat(blobs, entry.name.c_str(), kOpenFolder));
+            complete = sub.valid() &&
+                       walkEntries(sub.get(), [](int, const std::string&, unsigned char) { return true; }) &&
+                       complete;
+        });
+        std::sort(incompleteBlobs_.begin(), incompleteBlobs_.end());
+        return error == 0 && complete;
     }
 
-    void readSnapshots(UniqueFd snapshots) {
+    void readSnapshots() {
         std::vector<DirectoryEntry> entries;
-        complete_ = readDirectoryEntries(snapshots.get(), entries) == 0 && complete_;
+        complete_ = readDirectoryEntries(snapshotsFd_.get(), entries) == 0 && complete_;
         for (const auto& entry : entries) {
             Snapshot snapshot{entry.name, path_ + "/snapshots/" + entry.name};
-            if (!readSnapshot(snapshots.get(), snapshot, false)) continue;
+            if (!readSnapshot(snapshot, false)) continue;
             complete_ = complete_ && snapshot.complete;
             snapshots_.push_back(std::move(snapshot));
         }
         std::sort(snapshots_.begin(), snapshots_.end(),
                   [](const Snapshot& a, const Snapshot& b) { return a.revision < b.revision; });
-        snapshotsFd_ = std::move(snapshots);
     }
 
     // Reads the folder of `snapshot`: its files, its weight files' links, and with `allLinks` every
     // link. False when it is no folder, so no revision.
-    bool readSnapshot(int snapshots, Snapshot& snapshot, bool allLinks) {
+    bool readSnapshot(Snapshot& snapshot, bool allLinks) {
         snapshot = Snapshot{snapshot.revision, snapshot.path};
-        UniqueFd folder(openat(snapshots, snapshot.revision.c_str(), kOpenFolder));
+        UniqueFd folder(openat(snapshotsFd_.get(), snapshot.revision.c_str(), kOpenFolder));
         if (!folder.valid()) {
             // A folder that cannot be read may be a revision; anything else is none.
             if (errno != ENOTDIR && errno != ELOOP && errno != ENOENT) complete_ = false;
@@ -247,19 +255,19 @@ private:
 
     // Every link is read only when a finding may come of them: a revision no ref names, or weights
     // named by their digest, whose removal must know that no blob is left out.
-    bool readEveryLink(const std::set<std::string>& refs) {
-        bool needed = false;
+    bool readEveryLinkIfNeeded() {
+        bool unread = false, unnamed = false, digestNamed = false;
         for (const auto& snapshot : snapshots_) {
+            digestNamed = digestNamed || std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
+                                                     [](const std::string& blob) { return isSha256Hex(blob); });
             if (!snapshot.linksUnread) continue;
-            const bool unnamed = !refs.empty() && refs.count(snapshot.revision) == 0;
-            const bool digestNamed = std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
-                                                 [](const std::string& blob) { return isSha256Hex(blob); });
-            needed = needed || unnamed || digestNamed;
+            unread = true;
+            unnamed = unnamed || (!refs_.empty() && refs_.count(snapshot.revision) == 0);
         }
-        if (!needed) return true;
+        if (!unread || !(unnamed || digestNamed)) return true;
         bool complete = true;
         for (auto& snapshot : snapshots_) {
-            if (snapshot.linksUnread && readSnapshot(snapshotsFd_.get(), snapshot, true)) {
+            if (snapshot.linksUnread && readSnapshot(snapshot, true)) {
                 complete = complete && snapshot.complete;
             } else if (snapshot.linksUnread) {
                 complete = false;  // gone or replaced since the first look
@@ -274,14 +282,10 @@ private:
         return info;
     }
 
-    bool isBlob(const std::string& name) const {
-        return std::binary_search(blobNames_.begin(), blobNames_.end(), name);
-    }
-
     // The status of a regular file in blobs/; none when it is gone or no longer one.
     std::optional<struct stat> blobStatus(const std::string& name) const {
-        if (!blobs_.valid() || !isBlob(name)) return std::nullopt;
-        auto info = status(blobs_.get(), name);
+        if (!blobsFd_.valid()) return std::nullopt;
+        auto info = status(blobsFd_.get(), name);
         if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
         return info;
     }
@@ -315,8 +319,7 @@ private:
     }
 
     void incomplete() {
-        for (const auto& name : blobNames_) {
-            if (!endsWith(name, ".incomplete")) continue;
+        for (const auto& name : incompleteBlobs_) {
             auto info = blobStatus(name);
             if (!info) continue;
             const std::string path = path_ + "/blobs/" + name;
@@ -331,12 +334,12 @@ private:
     }
 
     void revisions() {
-        std::set<std::string> refs;
-        if (!readRefs(path_ + "/refs", refs)) {
+        const auto& refs = refs_;
+        if (!refsRead_) {
             scan_.warnings.push_back(name_ + ": a ref could not be read, so no revision of it is proposed");
             return;
         }
-        if (!complete_ || !blobsRead_ || !readEveryLink(refs)) {
+        if (!complete_) {
             scan_.warnings.push_back(
                 name_ + ": its snapshots could not all be read, so no revision of it is proposed");
             return;
@@ -369,16 +372,12 @@ private:
     void copies(const std::set<std::string>& kept) {
         // Removing it takes every blob: a weight blob without a digest for a name, a blob no snapshot
         // names and a file lying in a snapshot itself may be weights found nowhere else.
-        std::set<std::string> weights, linked;
-        if (otherBlobs_) weights.insert("");
+        std::set<std::string> weights;
+        if (otherBlobs_ || unlinkedBlobs_) weights.insert("");
         for (const auto& snapshot : snapshots_) {
-            linked.insert(snapshot.blobs.begin(), snapshot.blobs.end());
             if (!snapshot.files.empty()) weights.insert("");
             for (const auto& blob : snapshot.weights)
                 weights.insert(isSha256Hex(blob) ? lowercase(blob) : "");
-        }
-        for (const auto& name : blobNames_) {
-            if (linked.count(name) == 0 && !endsWith(name, ".incomplete")) weights.insert("");
         }
         std::set<std::string> own;
         for (const auto& snapshot : snapshots_) {
@@ -413,14 +412,16 @@ private:
     bool complete_ = true;
     /// Anything in the repository that is not a folder.
     bool hasEntries_ = false;
-    UniqueFd blobs_;
-    bool blobsRead_ = true;
-    /// The regular files of blobs/, sorted.
-    std::vector<std::string> blobNames_;
+    std::set<std::string> refs_;
+    bool refsRead_ = false;
+    UniqueFd blobsFd_;
+    UniqueFd snapshotsFd_;
+    std::vector<Snapshot> snapshots_;
+    std::vector<std::string> incompleteBlobs_;
+    /// A regular file of blobs/ that no snapshot links to (known only once every link is read).
+    bool unlinkedBlobs_ = false;
     /// Something in blobs/ that is not a regular file.
     bool otherBlobs_ = false;
-    std::vector<Snapshot> snapshots_;
-    UniqueFd snapshotsFd_;
 };
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace tarnwick {
 
-int readDirectoryEntries(int fd, std::vector<DirectoryEntry>& entries) {
+int forEachDirectoryEntry(int fd, const std::function<void(DirectoryEntry&&)>& visit) {
     int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return errno;
     DIR* dir = fdopendir(copy);
@@ -17,6 +18,8 @@ int readDirectoryEntries(int fd, std::vector<DirectoryEntry>& entries) {
         close(copy);
         return error;
     }
+    // Closed however the visit ends, a throw included.
+    std::unique_ptr<DIR, int (*)(DIR*)> owner(dir, closedir);
     int error = 0;
     while (true) {
         errno = 0;
@@ -27,10 +30,13 @@ int readDirectoryEntries(int fd, std::vector<DirectoryEntry>& entries) {
         }
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        entries.push_back({name, entry->d_type});
+        visit({name, entry->d_type});
     }
-    closedir(dir);
     return error;
+}
+
+int readDirectoryEntries(int fd, std::vector<DirectoryEntry>& entries) {
+    return forEachDirectoryEntry(fd, [&](DirectoryEntry&& entry) { entries.push_back(std::move(entry)); });
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,7 @@ struct DirectoryEntry {
 /// Every entry of the open directory `fd` but "." and "..", in listing order, read through a
 /// duplicate so that `fd` stays usable for *at calls. Returns 0 or the error that ended the listing.
 [[nodiscard]] int readDirectoryEntries(int fd, std::vector<DirectoryEntry>& entries);
+/// The same, handing each entry to `visit` as it is read rather than keeping the listing.
+[[nodiscard]] int forEachDirectoryEntry(int fd, const std::function<void(DirectoryEntry&&)>& visit);
 
 }  // namespace tarnwick

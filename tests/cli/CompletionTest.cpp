@@ -59,6 +59,17 @@ TEST_F(CompletionTest, ScanCachesTheNamesItFound) {
     ASSERT_EQ(stat(cache().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u) << "names of the user's things are the user's alone";
 
+    // A scan that finds the same names leaves the file as it was; one with another mode is replaced.
+    ASSERT_EQ(tarnwick({"scan", "--quiet"}).exitCode, 0);
+    struct stat again {};
+    ASSERT_EQ(stat(cache().c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, status.st_ino);
+    ASSERT_EQ(chmod(cache().c_str(), 0644), 0);
+    ASSERT_EQ(tarnwick({"scan", "--quiet"}).exitCode, 0);
+    ASSERT_EQ(stat(cache().c_str(), &again), 0);
+    EXPECT_EQ(again.st_mode & 0777, 0600u);
+    EXPECT_EQ(fileText(cache()), text);
+
     // After an uninstall the cache holds the rescan, and $XDG_CACHE_HOME is where it goes.
     std::string elsewhere = home / "xdg-cache";
     auto removed = tarnwickAsGiven({"uninstall", "hermes", "--shield", "off", "--yes", "--root", root});

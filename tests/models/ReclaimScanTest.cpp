@@ -426,6 +426,28 @@ TEST(DuplicateHubWeightsTest, ARepositoryIsProposedOnlyWhenEveryWeightFileHasAKe
     }
 }
 
+TEST(DuplicateHubWeightsTest, EveryRevisionsLinksCountWhenTheWeightsLieInAnother) {
+    // r1 holds only the weights; r2, named by another ref, only a tokenizer: its blob is linked too.
+    testing::ScratchDirectory hub("hub");
+    testing::PlantedHubRepository first(hub / "models--org--first"), second(hub / "models--org--second");
+    const std::string r1(40, '1'), r2(40, '2');
+    const std::string weights = testing::sha256sum("weights");
+    first.file(r1, "model.safetensors", weights, "weights");
+    first.file(r2, "tokenizer.json", "t0ken", "tokens");
+    first.ref("main", r1);
+    first.ref("pr/1", r2);
+    second.file(r1, "model.safetensors", weights, "weights");
+    second.ref("main", r1);
+    backdate(first.blobPath(weights), 86400 * 3);
+    auto groups = ofKind(scanReclaimable({{}, hub.path(), {}, false, ""}), ReclaimKind::duplicates);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].paths, std::vector<std::string>{first.folder()});
+
+    // A blob no revision links to may be weights found nowhere else: then nothing is proposed.
+    writeFile(first.blobPath("stray"), "unknown");
+    EXPECT_TRUE(ofKind(scanReclaimable({{}, hub.path(), {}, false, ""}), ReclaimKind::duplicates).empty());
+}
+
 TEST(Sha256Test, KnownDigests) {
     struct Case {
         std::string input;
