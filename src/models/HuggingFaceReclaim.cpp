@@ -49,10 +49,11 @@ std::optional<std::vector<Listed>> listed(const std::string& folder, bool& compl
     return found;
 }
 
+// A whole commit id (SHA-1, or SHA-256): a snapshot folder is named by one, never by a part.
 bool isCommit(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-    });
+    return (text.size() == 40 || text.size() == 64) && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
 }
 
 // Every commit a ref names, refs in subfolders ("refs/pr/1") included; false when one is unreadable.
@@ -118,7 +119,8 @@ public:
         UniqueFd repository(open(path_.c_str(), kOpenFolder));
         struct stat folder;
         if (!repository.valid() || fstat(repository.get(), &folder) != 0) {
-            if (errno != ENOENT) scan_.warnings.push_back(path_ + ": cannot be read, so nothing in it is proposed");
+            if (errno != ENOENT)
+                scan_.warnings.push_back(path_ + ": cannot be read, so nothing in it is proposed");
             return;
         }
         readTopLevel(repository.get());
@@ -161,10 +163,12 @@ private:
             } else if (entry.name == "snapshots") {
                 snapshotsFd_ = std::move(sub);
             } else {
-                complete_ = walkEntries(sub.get(), [&](int, const std::string&, unsigned char) {
-                    hasEntries_ = true;
-                    return true;
-                }) && complete_;
+                complete_ = walkEntries(sub.get(),
+                                        [&](int, const std::string&, unsigned char) {
+                                            hasEntries_ = true;
+                                            return true;
+                                        }) &&
+                            complete_;
             }
         }
     }
@@ -223,10 +227,11 @@ private:
             hasEntries_ = hasEntries_ || errno == ENOTDIR || errno == ELOOP;
             return false;
         }
-        snapshot.complete = walkEntries(folder.get(), [&](int at, const std::string& name, unsigned char type) {
-            hasEntries_ = true;
-            return readSnapshotEntry(snapshot, at, name, type, allLinks);
-        });
+        snapshot.complete =
+            walkEntries(folder.get(), [&](int at, const std::string& name, unsigned char type) {
+                hasEntries_ = true;
+                return readSnapshotEntry(snapshot, at, name, type, allLinks);
+            });
         return true;
     }
 
@@ -258,11 +263,13 @@ private:
     bool readEveryLinkIfNeeded() {
         bool unread = false, unnamed = false, digestNamed = false;
         for (const auto& snapshot : snapshots_) {
-            digestNamed = digestNamed || std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
-                                                     [](const std::string& blob) { return isSha256Hex(blob); });
-            if (!snapshot.linksUnread) continue;
-            unread = true;
+            digestNamed =
+                digestNamed || std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
+                                           [](const std::string& blob) { return isSha256Hex(blob); });
+            // Any revision no ref names, its own links all read or not: a blob it links may be one a
+            // kept revision links by a name that is no weight file's.
             unnamed = unnamed || (!refs_.empty() && refs_.count(snapshot.revision) == 0);
+            unread = unread || snapshot.linksUnread;
         }
         if (!unread || !(unnamed || digestNamed)) return true;
         bool complete = true;

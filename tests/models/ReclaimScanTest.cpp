@@ -185,11 +185,39 @@ TEST_F(HuggingFaceReclaimTest, ARefThatNamesNoCommitKeepsEveryRevision) {
     repo.file(r1, "model.bin", "b", "bb");
     repo.file(r2, "model.bin", "c", "cc");
     repo.ref("pr/1", r2);
-    for (const char* garbled : {"", "\n", "main\n", "1111 2222"}) {
+    // "1111111" is r1's commit cut short: it names no snapshot, yet main may be r1.
+    for (const char* garbled :
+         {"", "\n", "main\n", "1111 2222", "1111111", "111111111111111111111111111111111111111"}) {
         repo.ref("main", garbled);
         auto report = scan();
         EXPECT_TRUE(ofKind(report, ReclaimKind::huggingFaceRevisions).empty()) << '"' << garbled << '"';
         EXPECT_TRUE(warned(report, "a ref could not be read")) << '"' << garbled << '"';
+    }
+}
+
+TEST(HuggingFaceKeptBlobsTest, ABlobTheKeptRevisionLinksByAnotherNameStays) {
+    // The stale revision links only weight files; the kept one links the same blob by another name.
+    struct Case {
+        const char* kept;
+        const char* stale;
+    };
+    const Case cases[] = {
+        {"notes.txt", "model.bin"},
+        {"model.pt", "pytorch_model.bin"},
+        {"sub/README.md", "sub/model.safetensors"},
+    };
+    const std::string r1(40, '1'), r2(40, '2');
+    for (const auto& c : cases) {
+        testing::ScratchDirectory hub("hub");
+        testing::PlantedHubRepository repo(hub / "models--org--model");
+        repo.file(r1, c.kept, "e", "shared");
+        repo.file(r2, c.stale, "e", "shared");
+        repo.ref("main", r1);
+        auto revisions =
+            ofKind(scanReclaimable({{}, hub.path(), {}, false, ""}), ReclaimKind::huggingFaceRevisions);
+        ASSERT_EQ(revisions.size(), 1u) << c.kept;
+        EXPECT_EQ(revisions[0].paths, std::vector<std::string>{repo.snapshot(r2)}) << c.kept;
+        EXPECT_EQ(revisions[0].sizeBytes, 0) << c.kept;
     }
 }
 
