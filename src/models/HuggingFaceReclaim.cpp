@@ -30,7 +30,8 @@ struct Listed {
     struct stat info;
 };
 
-// The entries of a folder with their own status; none when it cannot be opened.
+// The entries of a folder with their own status; none when it cannot be opened, and `complete`
+// false when a part of it cannot be read.
 std::optional<std::vector<Listed>> listed(const std::string& folder, bool& complete) {
     UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
@@ -42,7 +43,11 @@ std::optional<std::vector<Listed>> listed(const std::string& folder, bool& compl
     std::vector<Listed> found;
     for (const auto& entry : entries) {
         struct stat info;
-        if (fstatat(fd.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (fstatat(fd.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Gone is nothing; one that cannot be looked at (a folder closed to search) is unknown.
+            if (errno != ENOENT) complete = false;
+            continue;
+        }
         found.push_back({entry.name, info});
     }
     std::sort(found.begin(), found.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });

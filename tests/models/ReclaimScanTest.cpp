@@ -1,15 +1,19 @@
 #include "models/ReclaimScan.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "models/GgufDigestCache.h"
 #include "models/ReclaimCleaner.h"
+#include "models/StoreReclaim.h"
 #include "platform/PathText.h"
 #include "platform/Sha256.h"
 #include "support/LockedFolder.h"
@@ -219,6 +223,51 @@ TEST(HuggingFaceKeptBlobsTest, ABlobTheKeptRevisionLinksByAnotherNameStays) {
         EXPECT_EQ(revisions[0].paths, std::vector<std::string>{repo.snapshot(r2)}) << c.kept;
         EXPECT_EQ(revisions[0].sizeBytes, 0) << c.kept;
     }
+}
+
+TEST(HuggingFaceKeptBlobsTest, ARefFolderThatCannotBeLookedIntoKeepsEveryRevision) {
+    // refs/pr can be listed but its refs not looked at: pr/1 names r2 all the same.
+    testing::ScratchDirectory hub("hub");
+    testing::PlantedHubRepository repo(hub / "models--org--model");
+    const std::string r1(40, '1'), r2(40, '2');
+    repo.file(r1, "model.bin", "b", "bb");
+    repo.file(r2, "model.bin", "c", "cc");
+    repo.ref("main", r1);
+    repo.ref("pr/1", r2);
+    ASSERT_EQ(chmod(hub.path().c_str(), 0755), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(hub.path())) {
+        if (entry.is_directory() && !entry.is_symlink()) chmod(entry.path().c_str(), 0755);
+    }
+    ASSERT_EQ(chmod((repo.folder() + "/refs/pr").c_str(), 0444), 0);
+    // Root may look into any folder, so the scan runs as a user without privileges.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(hub.path().c_str()) != 0) _exit(2);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(54321) != 0 || setuid(54321) != 0))
+            _exit(2);
+        struct stat info;
+        if (stat("models--org--model/refs/main", &info) != 0 ||
+            stat("models--org--model/refs/pr/1", &info) == 0)
+            _exit(2);
+        StoreScan scan = scanHuggingFaceRepository(".", "models--org--model", std::time(nullptr));
+        if (std::any_of(scan.findings.begin(), scan.findings.end(), [](const auto& finding) {
+                return finding.kind == ReclaimKind::huggingFaceRevisions;
+            }))
+            _exit(1);
+        const bool warned =
+            std::any_of(scan.warnings.begin(), scan.warnings.end(), [](const std::string& line) {
+                return line.find("a ref could not be read") != std::string::npos;
+            });
+        _exit(warned ? 0 : 3);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot scan as a user refs/pr is closed to";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "a revision was proposed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no warning that a ref could not be read";
 }
 
 TEST_F(HuggingFaceReclaimTest, BrokenDownloadsOldLocksAndEmptyRepositories) {
