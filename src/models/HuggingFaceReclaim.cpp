@@ -118,7 +118,8 @@ public:
         UniqueFd repository(open(path_.c_str(), kOpenFolder));
         struct stat folder;
         if (!repository.valid() || fstat(repository.get(), &folder) != 0) {
-            if (errno != ENOENT) scan_.warnings.push_back(path_ + ": cannot be read, so nothing in it is proposed");
+            if (errno != ENOENT)
+                scan_.warnings.push_back(path_ + ": cannot be read, so nothing in it is proposed");
             return;
         }
         readTopLevel(repository.get());
@@ -161,10 +162,12 @@ private:
             } else if (entry.name == "snapshots") {
                 snapshotsFd_ = std::move(sub);
             } else {
-                complete_ = walkEntries(sub.get(), [&](int, const std::string&, unsigned char) {
-                    hasEntries_ = true;
-                    return true;
-                }) && complete_;
+                complete_ = walkEntries(sub.get(),
+                                        [&](int, const std::string&, unsigned char) {
+                                            hasEntries_ = true;
+                                            return true;
+                                        }) &&
+                            complete_;
             }
         }
     }
@@ -223,10 +226,11 @@ private:
             hasEntries_ = hasEntries_ || errno == ENOTDIR || errno == ELOOP;
             return false;
         }
-        snapshot.complete = walkEntries(folder.get(), [&](int at, const std::string& name, unsigned char type) {
-            hasEntries_ = true;
-            return readSnapshotEntry(snapshot, at, name, type, allLinks);
-        });
+        snapshot.complete =
+            walkEntries(folder.get(), [&](int at, const std::string& name, unsigned char type) {
+                hasEntries_ = true;
+                return readSnapshotEntry(snapshot, at, name, type, allLinks);
+            });
         return true;
     }
 
@@ -258,8 +262,9 @@ private:
     bool readEveryLinkIfNeeded() {
         bool unread = false, unnamed = false, digestNamed = false;
         for (const auto& snapshot : snapshots_) {
-            digestNamed = digestNamed || std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
-                                                     [](const std::string& blob) { return isSha256Hex(blob); });
+            digestNamed =
+                digestNamed || std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
+                                           [](const std::string& blob) { return isSha256Hex(blob); });
             if (!snapshot.linksUnread) continue;
             unread = true;
             unnamed = unnamed || (!refs_.empty() && refs_.count(snapshot.revision) == 0);

@@ -129,9 +129,11 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
             finding.files.insert(finding.files.end(), copy->removalFiles.begin(), copy->removalFiles.end());
             if (!copy->removalTree.empty()) {
                 auto tree = trees.find(copy->removalTree);
-                if (tree == trees.end()) tree = trees.emplace(copy->removalTree, treeContents(copy->removalTree)).first;
+                if (tree == trees.end())
+                    tree = trees.emplace(copy->removalTree, treeContents(copy->removalTree)).first;
                 readWhole = readWhole && tree->second.complete;
-                finding.files.insert(finding.files.end(), tree->second.files.begin(), tree->second.files.end());
+                finding.files.insert(finding.files.end(), tree->second.files.begin(),
+                                     tree->second.files.end());
             }
             weights.insert(copy->removalWeights.begin(), copy->removalWeights.end());
         }
