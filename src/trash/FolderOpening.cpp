@@ -31,7 +31,11 @@ int renameWithoutReplacing(int from, const char* name, int to, const char* newNa
 #if defined(RENAME_NOREPLACE)
     if (renameat2(from, name, to, newName, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
+#elif defined(__APPLE__) && defined(RENAME_EXCL)
+    if (renameatx_np(from, name, to, newName, RENAME_EXCL) == 0) return 0;
+    if (errno != ENOTSUP && errno != EINVAL) return -1;
 #endif
+    // A filesystem that cannot refuse to replace: the check and the rename are two steps.
     struct stat present;
     if (fstatat(to, newName, &present, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
