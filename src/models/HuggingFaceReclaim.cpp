@@ -76,7 +76,7 @@ bool readRefs(const std::string& folder, std::set<std::string>& commits, int dep
             // An empty or garbled ref (a write cut short) still points somewhere unknown.
             std::string commit(trimWhitespace(*text));
             if (!isCommit(commit)) return false;
-            commits.insert(std::move(commit));
+            commits.insert(lowercase(commit));  // a ref in capitals still names its snapshot
         } else {
             complete = false;  // a link or a deeper tree: what it names is not known
         }
@@ -244,8 +244,11 @@ private:
                                   bool allLinks) {
         if (type == DT_REG) {
             auto info = status(folder, name);
-            if (info && S_ISREG(info->st_mode)) snapshot.files.push_back(reclaimFile(*info));
-            return info.has_value() || errno == ENOENT;
+            if (!info) return errno == ENOENT;
+            // Replaced by a link or another kind of entry since the listing: read again next time.
+            if (!S_ISREG(info->st_mode)) return false;
+            snapshot.files.push_back(reclaimFile(*info));
+            return true;
         }
         if (type != DT_LNK) return true;
         const bool weights = isWeightFile(name);
@@ -273,7 +276,7 @@ private:
                                            [](const std::string& blob) { return isSha256Hex(blob); });
             // Any revision no ref names, its own links all read or not: a blob it links may be one a
             // kept revision links by a name that is no weight file's.
-            unnamed = unnamed || (!refs_.empty() && refs_.count(snapshot.revision) == 0);
+            unnamed = unnamed || (!refs_.empty() && !named(snapshot));
             unread = unread || snapshot.linksUnread;
         }
         if (!unread || !(unnamed || digestNamed)) return true;
@@ -287,6 +290,8 @@ private:
         }
         return complete;
     }
+
+    bool named(const Snapshot& snapshot) const { return refs_.count(lowercase(snapshot.revision)) != 0; }
 
     static std::optional<struct stat> status(int folder, const std::string& name) {
         struct stat info;
@@ -346,7 +351,6 @@ private:
     }
 
     void revisions() {
-        const auto& refs = refs_;
         if (!refsRead_) {
             scan_.warnings.push_back(name_ + ": a ref could not be read, so no revision of it is proposed");
             return;
@@ -358,14 +362,14 @@ private:
         }
         std::set<std::string> kept;
         for (const auto& snapshot : snapshots_) {
-            if (refs.count(snapshot.revision) != 0) kept.insert(snapshot.blobs.begin(), snapshot.blobs.end());
+            if (named(snapshot)) kept.insert(snapshot.blobs.begin(), snapshot.blobs.end());
         }
         copies(kept);
         // With no ref at all, every revision may be one a program asks for by its commit.
-        if (refs.empty()) return;
+        if (refs_.empty()) return;
         std::set<std::string> given;
         for (const auto& snapshot : snapshots_) {
-            if (refs.count(snapshot.revision) != 0) continue;
+            if (named(snapshot)) continue;
             std::vector<std::string> paths{snapshot.path};
             std::vector<ReclaimFile> files = snapshot.files;
             for (const auto& blob : snapshot.blobs) {

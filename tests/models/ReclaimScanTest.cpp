@@ -270,6 +270,16 @@ TEST(HuggingFaceKeptBlobsTest, ARefFolderThatCannotBeLookedIntoKeepsEveryRevisio
     EXPECT_EQ(WEXITSTATUS(status), 0) << "no warning that a ref could not be read";
 }
 
+TEST_F(HuggingFaceReclaimTest, ARefInCapitalsStillNamesItsRevision) {
+    const std::string r1(40, 'a'), r2(40, 'b');
+    repo.file(r1, "model.bin", "kept", "kept");
+    repo.file(r2, "model.bin", "stale", "stale");
+    repo.ref("main", std::string(40, 'A'));
+    auto revisions = ofKind(scan(), ReclaimKind::huggingFaceRevisions);
+    ASSERT_EQ(revisions.size(), 1u);
+    EXPECT_EQ(revisions[0].paths, (std::vector<std::string>{repo.snapshot(r2), repo.blobPath("stale")}));
+}
+
 TEST_F(HuggingFaceReclaimTest, BrokenDownloadsOldLocksAndEmptyRepositories) {
     const std::string r1(40, '1');
     repo.file(r1, "model.bin", "b", "bb");
