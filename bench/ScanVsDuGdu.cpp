@@ -161,18 +161,21 @@ int main(int argc, char** argv) {
     unlink(planted.c_str());
     if (symlink(client.c_str(), planted.c_str()) != 0) return 1;
     Run scan{{TARNWICK_CLI_PATH, "scan", "--json", "--root", dockerRoot}, {"HOME=" + empty}};
-    Timing scanTime = best(scan, rounds);
     // What the scan asks the client when no engine answers, through the same runner: its active
-    // context, then the engine's version. Run here with the same home.
+    // context, then the engine's version. Run here with the same home, in turn with the scan and
+    // more often than the rest: the client's own start varies by more than what is measured.
     setenv("HOME", empty.c_str(), 1);
     tarnwick::ShellCommandRunner runner;
+    Timing scanTime = best(scan, 1);
     double commands = 1e9;
-    for (int i = 0; i <= rounds; ++i) {
+    for (int i = 0; i < std::max(rounds, 10); ++i) {
         auto start = Clock::now();
         auto shown = runner.run(client, {"context", "show"}, 10);
         std::string context = shown.stdoutText.substr(0, shown.stdoutText.find('\n'));
         (void)runner.run(client, {"--context", context, "version", "--format", "{{.Server.Version}}"}, 10);
         commands = std::min(commands, std::chrono::duration<double>(Clock::now() - start).count());
+        Timing again = once(scan);
+        if (again.seconds < scanTime.seconds) scanTime = again;
     }
     std::printf(
         "empty home, Docker client without engine: scan %.3f s, its Docker commands %.3f s: %+.0f ms\n",
