@@ -9,6 +9,7 @@
 
 #include "controller/UninstallerViewModel.h"
 #include "platform/FullWrite.h"
+#include "platform/SmallFile.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserLocations.h"
 
@@ -28,21 +29,12 @@ bool completable(const std::string& name) {
 bool madeFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST; }
 
 // Most scans find what the last one did; leaving that file alone spares a write and a rename.
-bool alreadyHolds(int directory, const std::string& text) {
-    UniqueFd file(openat(directory, kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+bool alreadyHolds(const std::string& folder, const std::string& text) {
+    const std::string path = folder + "/" + kFileName;
     struct stat status {};
-    if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        (status.st_mode & 0777) != 0600 || status.st_size != static_cast<off_t>(text.size()))
+    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || (status.st_mode & 0777) != 0600)
         return false;
-    std::string found(text.size(), '\0');
-    size_t done = 0;
-    while (done < found.size()) {
-        ssize_t got = read(file.get(), found.data() + done, found.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return found == text;
+    return readSmallRegularFile(path, text.size()) == text;
 }
 
 }  // namespace
@@ -77,7 +69,7 @@ bool writeCompletionNames(const UninstallerViewModel& controller, const std::str
 
     std::string text = "# tarnwick completion names: KIND<TAB>NAME, from the last scan\n";
     for (const auto& line : completionNameLines(controller)) text += line + "\n";
-    if (alreadyHolds(directory.get(), text)) return true;
+    if (alreadyHolds(folder, text)) return true;
     bool written = false;
     {
         UniqueFd file(openat(directory.get(), kPartialName,
