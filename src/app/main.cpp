@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 
 #include "app/WindowFrame.h"
@@ -24,13 +25,42 @@ using namespace tarnwick;
 
 namespace {
 
-bool asksForHelp(int argc, char** argv) {
+constexpr const char* kNoDisplay = "no display: set DISPLAY or WAYLAND_DISPLAY, or use the tarnwick command";
+
+/// Whether one of `flags` is among the arguments before "--".
+bool hasFlag(int argc, char** argv, std::initializer_list<std::string_view> flags) {
     for (int at = 1; at < argc; ++at) {
         std::string_view argument = argv[at];
         if (argument == "--") return false;
-        if (argument == "--help" || argument == "-h") return true;
+        for (std::string_view flag : flags)
+            if (argument == flag) return true;
     }
     return false;
+}
+
+bool setInEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+/// Whether the toolkit has somewhere to show the window: a display server named in the
+/// environment, or a platform the caller chose itself (-platform, QT_QPA_PLATFORM).
+bool displayNamed(int argc, char** argv) {
+    return setInEnvironment("DISPLAY") || setInEnvironment("WAYLAND_DISPLAY") ||
+           setInEnvironment("QT_QPA_PLATFORM") || hasFlag(argc, argv, {"-platform", "--platform"});
+}
+
+QtMessageHandler toolkitMessageHandler = nullptr;
+
+/// The toolkit ends the process with abort() when its display cannot be reached; a console user
+/// gets one line and exit status 1 instead of a core dump.
+void endQuietlyWithoutADisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
+        std::fprintf(stderr, "tarnwick-gui: %s\n", kNoDisplay);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (toolkitMessageHandler) toolkitMessageHandler(type, context, message);
 }
 
 }  // namespace
@@ -49,14 +79,23 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (asksForHelp(argc, argv)) {
+    if (hasFlag(argc, argv, {"--help", "-h"})) {
         std::printf(
             "Usage: tarnwick-gui [--root DIR] [Qt options]\n\n"
             "The Tarnwick window: finds the AI tooling installed for this user and removes what you pick, "
-            "safely.\n\n  --root DIR  %s.\n",
+            "safely.\n\n  --root DIR     %s.\n  -V, --version  print the version and exit.\n",
             kRootOptionHelp);
         return 0;
     }
+    if (hasFlag(argc, argv, {"--version", "-V"})) {
+        std::printf("tarnwick-gui %s\n", TARNWICK_VERSION);
+        return 0;
+    }
+    if (!displayNamed(argc, argv)) {
+        std::fprintf(stderr, "tarnwick-gui: %s\n", kNoDisplay);
+        return 1;
+    }
+    toolkitMessageHandler = qInstallMessageHandler(endQuietlyWithoutADisplay);
 
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
