@@ -1,7 +1,7 @@
 # The Debian package, built with CPack: `scripts/package`, or `cpack -G DEB` in a build folder.
 # Included last from the top-level CMakeLists.txt, after every install rule.
 
-set(TARNWICK_PACKAGE_MAINTAINER "The Tarnwick developers <tarnwick@example.com>"
+set(TARNWICK_PACKAGE_MAINTAINER "The Tarnwick developers <tarnwick@users.noreply.github.com>"
     CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
@@ -13,6 +13,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNWICK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The bash completion is loaded by bash-completion; the command works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # CPack indents every line after the summary and writes an empty line as " .".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

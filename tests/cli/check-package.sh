@@ -32,7 +32,8 @@ if [ $gui = 1 ]; then
   )
 fi
 for file in "${required[@]}"; do has "$file" || fail "missing $file"; done
-grep -Eqx '\./usr/share/zsh/(vendor-completions|site-functions)/_tarnwick' <<<"$files" || fail "missing the zsh completion"
+# Where zsh looks by default on Debian.
+has ./usr/share/zsh/vendor-completions/_tarnwick || fail "missing the zsh completion in vendor-completions"
 # The manifest lists the staging folder's paths, and self-uninstall would act on it.
 grep -q 'install-manifest' <<<"$files" && fail "the install manifest is packaged"
 grep -v '^\./usr/' <<<"$files" | grep -q . && fail "files outside /usr: $(grep -v '^\./usr/' <<<"$files" | tr '\n' ' ')"
@@ -46,6 +47,12 @@ wanted=(libplist)
 [ $gui = 1 ] && wanted+=(libqt6quick6 qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
                          qml6-module-qtquick-window qml6-module-qtqml-workerscript)
 for name in "${wanted[@]}"; do grep -q "$name" <<<"$depends" || fail "Depends lacks $name: $depends"; done
+grep -qx 'bash-completion' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks bash-completion"
+# The Maintainer field is the one who signs the changelog's latest entry.
+signer=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tarnwick/changelog.gz | zcat |
+         sed -n 's/^ -- \(.*>\)  .*/\1/p' | head -n 1)
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$signer" ] ||
+  fail "Maintainer '$(dpkg-deb -f "$deb" Maintainer)' is not the changelog's '$signer'"
 # The symbol font is inside the window's binary, not a package of its own.
 grep -q fonts-material <<<"$depends" && fail "Depends names the symbol font package: $depends"
 
