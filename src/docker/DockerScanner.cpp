@@ -5,9 +5,11 @@
 #include <set>
 #include <variant>
 
+#include "docker/DockerClientContext.h"
 #include "docker/DockerIdentifiers.h"
 #include "platform/Concurrently.h"
 #include "platform/Environment.h"
+#include "platform/HomeDirectory.h"
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -105,7 +107,12 @@ std::variant<DockerConnection, std::string> resolveConnection(const DockerScanne
     }
     auto shown = commands.run(executable, {"context", "show"}, kContextTimeout);
     if (!shown.succeeded()) {
-        return "Docker CLI is installed, but its active context could not be resolved. " + shown.diagnostic();
+        // Clients before 23.0 have no `context show`: their own rule, the config file, decides.
+        auto configured = configuredDockerContext(
+            dockerConfigFolder(environmentValue(environment, "DOCKER_CONFIG"), homeDirectory()));
+        if (configured.name) return DockerConnection{{"--context", *configured.name}, *configured.name};
+        return "Docker CLI is installed, but its active context could not be resolved. " +
+               shown.diagnostic() + " " + configured.problem;
     }
     std::string name(trimWhitespace(shown.stdoutText));
     if (name.empty()) return std::string("Docker CLI is installed, but it returned an empty active context.");

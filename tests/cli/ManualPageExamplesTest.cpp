@@ -75,7 +75,8 @@ std::vector<std::string> printedExamples(const std::string& page) {
     std::string line, previous;
     std::getline(lines, line);
     while (std::getline(lines, line) && line.rfind(".SH ", 0) != 0) {
-        if (previous == ".TP" && line.rfind(".B ", 0) == 0) examples.push_back(printedArguments(line.substr(3)));
+        if (previous == ".TP" && line.rfind(".B ", 0) == 0)
+            examples.push_back(printedArguments(line.substr(3)));
         previous = line;
     }
     return examples;
@@ -118,9 +119,10 @@ TEST(ManualPageExamples, QuotedNamesStayOneWord) {
         if (example.find("laude") == std::string::npos) continue;
         SCOPED_TRACE(example);
         auto words = shellWords(example);
-        EXPECT_TRUE(std::find_if(words.begin(), words.end(), [](const std::string& word) {
-                        return word.find(' ') != std::string::npos;
-                    }) != words.end())
+        EXPECT_TRUE(std::find_if(words.begin(), words.end(),
+                                 [](const std::string& word) {
+                                     return word.find(' ') != std::string::npos;
+                                 }) != words.end())
             << "a two-word name lost its quotes";
     }
 }

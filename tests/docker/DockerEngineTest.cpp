@@ -1,5 +1,8 @@
 // The scanner and the removal service against the real docker client talking to a fake engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <iostream>
 
 #include "docker/DockerExecutableLocator.h"
 #include "docker/DockerImageRemovalService.h"
@@ -93,6 +96,40 @@ TEST_F(DockerEngineTest, RemovalTheEngineRefusesIsReportedWithItsReason) {
     EXPECT_FALSE(result.succeeded);
     EXPECT_EQ(result.message.rfind("Docker refused to remove " + kD + ": ", 0), 0u) << result.message;
     EXPECT_NE(result.message.find("must be forced"), std::string::npos) << result.message;
+}
+
+// Both clients users run: the machine's own and Debian 12's docker.io (20.10, unpacked by
+// scripts/bootstrap), each with a context made by the client itself and selected with `context
+// use`, the way a user sets one up; neither DOCKER_HOST nor DOCKER_CONTEXT is set.
+TEST_F(DockerEngineTest, EachClientsCurrentContextIsFollowed) {
+    std::vector<std::string> clients{*client};
+    if (access(TARNWICK_DEBIAN_DOCKER_CLIENT, X_OK) == 0) clients.push_back(TARNWICK_DEBIAN_DOCKER_CLIENT);
+    if (clients.size() == 1)
+        std::cout << "Debian's docker.io client is not unpacked; only " << *client << "\n";
+    FakeDockerEngine engine(dir.path(), state());
+    ASSERT_TRUE(engine.started());
+    for (const auto& each : clients) {
+        SCOPED_TRACE(each);
+        testing::ScratchDirectory config("docker-config");
+        auto environment = ShellCommandRunner::defaultEnvironment();
+        environment.erase("DOCKER_HOST");
+        environment.erase("DOCKER_CONTEXT");
+        environment["DOCKER_CONFIG"] = config.path();
+        auto configured = std::make_shared<ShellCommandRunner>(environment);
+        ASSERT_TRUE(
+            configured->run(each, {"context", "create", "lab", "--docker", "host=" + engine.host()}, 30)
+                .succeeded());
+        ASSERT_TRUE(configured->run(each, {"context", "use", "lab"}, 30).succeeded());
+        auto locator =
+            std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({each}));
+        auto result = DockerScanner(configured, locator, {{"DOCKER_CONFIG", config.path()}}).scan();
+        auto* available = std::get_if<DockerAvailability::Available>(&result.value);
+        ASSERT_NE(available, nullptr)
+            << std::get<DockerAvailability::DaemonUnavailable>(result.value).message;
+        EXPECT_EQ(available->connection, (DockerConnection{{"--context", "lab"}, "lab"}));
+        EXPECT_EQ(available->containers.size(), 3u);
+        EXPECT_EQ(available->images.size(), 4u);
+    }
 }
 
 }  // namespace

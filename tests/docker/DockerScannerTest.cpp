@@ -79,11 +79,53 @@ TEST_F(DockerScannerTest, ContextFailures) {
     runner->answer("show", ScriptedRunner::ok("\n"));
     EXPECT_EQ(scan({}), DockerAvailability::daemonUnavailable(
                             "Docker CLI is installed, but it returned an empty active context."));
+    // Without `context show` the config file decides; one that cannot be read resolves nothing.
+    testing::ScratchDirectory config("docker-config");
+    testing::writeFile(config.path() + "/config.json", "{\"currentContext\": ");
     auto failing = std::make_shared<ScriptedRunner>();
     failing->answer("show", ScriptedRunner::failed("context broken\n"));
-    EXPECT_EQ(DockerScanner(failing, std::make_shared<FixedLocator>("/fake/docker"), {}).scan(),
+    EXPECT_EQ(DockerScanner(failing, std::make_shared<FixedLocator>("/fake/docker"),
+                            {{"DOCKER_CONFIG", config.path()}})
+                  .scan(),
               DockerAvailability::daemonUnavailable(
-                  "Docker CLI is installed, but its active context could not be resolved. context broken"));
+                  "Docker CLI is installed, but its active context could not be resolved. context broken " +
+                  config.path() + "/config.json: not a JSON object"));
+}
+
+// Clients before 23.0 (Debian 12's docker.io is 20.10) answer `context show` with their usage and
+// status 1; the context then comes from their config file as they read it.
+TEST_F(DockerScannerTest, ContextFromTheConfigFileWhenTheClientCannotShowIt) {
+    const struct {
+        const char* name;
+        std::optional<std::string> configJson;
+        std::optional<std::string> context;
+    } rows[] = {
+        {"no config file", std::nullopt, "default"},
+        {"no current context", R"({"auths": {}})", "default"},
+        {"empty current context", R"({"currentContext": ""})", "default"},
+        {"a named context", R"({"auths": {}, "currentContext": "lab"})", "lab"},
+        {"a context that is no text", R"({"currentContext": 7})", std::nullopt},
+        {"a list, not an object", R"(["lab"])", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::ScratchDirectory config("docker-config");
+        if (row.configJson) testing::writeFile(config.path() + "/config.json", *row.configJson);
+        auto oldClient = std::make_shared<ScriptedRunner>();
+        oldClient->answer("show", ScriptedRunner::failed("Usage:  docker context COMMAND\n"));
+        oldClient->answer("version", ScriptedRunner::ok("20.10.24\n"));
+        oldClient->answer("ls", ScriptedRunner::ok(""));
+        auto result = DockerScanner(oldClient, std::make_shared<FixedLocator>("/fake/docker"),
+                                    {{"DOCKER_CONFIG", config.path()}})
+                          .scan();
+        auto* value = std::get_if<DockerAvailability::Available>(&result.value);
+        if (!row.context) {
+            EXPECT_EQ(value, nullptr);
+            continue;
+        }
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->connection, (DockerConnection{{"--context", *row.context}, *row.context}));
+    }
 }
 
 TEST(DockerStartHint, NamesWhatStartsTheEngineOnThisPlatform) {
