@@ -1,6 +1,7 @@
 // The desktop entry point: one window over one controller that scans at once.
 #include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    // Docks and task switchers match the window to tarnwick.desktop through these two.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("tarnwick"), QIcon(QStringLiteral(":/icons/tarnwick-256.png"))));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     SymbolGlyphs::loadFont();
 
