@@ -158,12 +158,16 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
         CommandResult npm;
         bool succeeds;
         size_t notices;
+        std::optional<std::string> failure;
     };
     const Case cases[] = {
-        {"npm removes the package", testing::ScriptedRunner::ok(""), true, 0},
+        {"npm removes the package", testing::ScriptedRunner::ok(""), true, 0, std::nullopt},
         {"npm is not installed",
-         testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true, 1},
-        {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0},
+         testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true, 1, std::nullopt},
+        {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0, "npm ERR! code EACCES"},
+        {"npm cannot start (no more processes)",
+         CommandResult{"", "", -1, false, "Resource temporarily unavailable"}, false, 0,
+         "could not start npm: Resource temporarily unavailable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +185,7 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
         EXPECT_EQ(lines, std::vector<std::string>{"Running 'npm uninstall -g @anthropic-ai/claude-code'..."});
         EXPECT_EQ(result.succeeded(), c.succeeds);
         EXPECT_EQ(result.notices.size(), c.notices);
-        EXPECT_EQ(result.packageFailure.has_value(), !c.succeeds);
+        EXPECT_EQ(result.packageFailure, c.failure);
         EXPECT_FALSE(exists(at("~/.local/bin/claude")));
     }
 }
