@@ -108,7 +108,10 @@ Outcome readProcess(int procFd, const std::string& procRoot, const char* name, P
         if (!std::holds_alternative<int>(*part)) continue;
         int error = std::get<int>(*part);
         if (hasEnded(error)) return Outcome::ended;
-        failure = pathFailure(where + "/" + (part == &status ? "status" : part == &arguments ? "cmdline" : "comm"),
+        failure = pathFailure(where + "/" +
+                                  (part == &status      ? "status"
+                                   : part == &arguments ? "cmdline"
+                                                        : "comm"),
                               error);
         return Outcome::closed;
     }
@@ -158,9 +161,11 @@ ProcessTable readProcFolder(const std::string& procRoot, long self) {
         table.unreadable = pathFailure(procRoot, errno);
         return table;
     }
-    DIR* listing = fdopendir(dup(procFd.get()));
+    int listingFd = dup(procFd.get());
+    DIR* listing = listingFd < 0 ? nullptr : fdopendir(listingFd);
     if (!listing) {
         table.unreadable = pathFailure(procRoot, errno);
+        if (listingFd >= 0) close(listingFd);
         return table;
     }
     errno = 0;
@@ -171,7 +176,8 @@ ProcessTable readProcFolder(const std::string& procRoot, long self) {
         std::string failure;
         Outcome outcome = readProcess(procFd.get(), procRoot, item->d_name, entry, failure);
         if (outcome == Outcome::read) table.processes.push_back(std::move(entry));
-        if (outcome == Outcome::closed && folderOwner(procFd.get(), item->d_name) == static_cast<long>(getuid())) {
+        if (outcome == Outcome::closed &&
+            folderOwner(procFd.get(), item->d_name) == static_cast<long>(getuid())) {
             table.unreadable = failure;
             break;
         }

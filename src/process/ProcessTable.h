@@ -46,7 +46,8 @@ using ProcessTableSource = std::function<ProcessTable()>;
 
 /// The table from two listings of `ps -axww` (macOS): "pid uid state comm" lines and "pid args"
 /// lines, joined by pid. Arguments are split at spaces, as `ps` prints them.
-[[nodiscard]] ProcessTable processTableFromPs(const std::string& stateListing, const std::string& argsListing);
+[[nodiscard]] ProcessTable processTableFromPs(const std::string& stateListing,
+                                              const std::string& argsListing);
 
 /// This machine's table: /proc on Linux, read directly so that no child is needed; `/bin/ps`
 /// through `runner` elsewhere, where a failed or empty listing makes the table unreadable.

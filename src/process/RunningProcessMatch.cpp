@@ -17,9 +17,9 @@ namespace {
 
 // Programs that run the file named by their first operand.
 bool isInterpreter(std::string name) {
-    static const std::set<std::string> known = {"sh",   "bash", "dash", "zsh",  "ksh", "mksh",
+    static const std::set<std::string> known = {"sh",   "bash", "dash",   "zsh", "ksh",  "mksh",
                                                 "fish", "node", "nodejs", "bun", "deno", "python",
-                                                "pypy", "ruby", "perl", "php",  "lua", "osascript"};
+                                                "pypy", "ruby", "perl",   "php", "lua",  "osascript"};
     while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '.'))
         name.pop_back();
     return known.count(name) > 0;
@@ -62,7 +62,8 @@ Program programOf(const ProcessEntry& process) {
     return {};
 }
 
-bool runsFrom(const ProcessEntry& process, const Program& program, const std::vector<std::string>& locations) {
+bool runsFrom(const ProcessEntry& process, const Program& program,
+              const std::vector<std::string>& locations) {
     std::vector<std::string> paths;
     if (!process.executable.empty()) paths.push_back(process.executable);
     for (size_t index : {size_t{0}, program.index}) {
@@ -95,7 +96,8 @@ bool startsCommand(const std::string& name, const ProcessEntry& process, const P
 
 bool isNamed(const ProcessEntry& process, const Program& program, const std::vector<std::string>& names) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-        return name == process.name || startsCommand(name, process, {}) || startsCommand(name, process, program);
+        return name == process.name || startsCommand(name, process, {}) ||
+               startsCommand(name, process, program);
     });
 }
 
@@ -118,7 +120,8 @@ RunningCheck checkRunning(const ProcessTableSource& source, const ProcessMatch& 
     if (match.names.empty()) return {};
     ProcessTable table = source();
     if (table.unreadable) return {std::nullopt, table.unreadable};
-    return {firstRunning(table, match, static_cast<long>(getpid()), static_cast<long>(getuid())), std::nullopt};
+    return {firstRunning(table, match, static_cast<long>(getpid()), static_cast<long>(getuid())),
+            std::nullopt};
 }
 
 }  // namespace tarnwick

@@ -74,8 +74,8 @@ void ApplicationUninstallService::uninstallPackage(const std::string& package,
         result.notices.push_back("npm is not installed; skipped 'npm uninstall -g " + package + "'.");
         return;
     }
-    result.packageFailure = npm.launchError && npm.exitCode < 0 ? "could not start npm: " + *npm.launchError
-                                                                : npm.diagnostic();
+    result.packageFailure =
+        npm.launchError && npm.exitCode < 0 ? "could not start npm: " + *npm.launchError : npm.diagnostic();
 }
 
 std::optional<std::string> ApplicationUninstallService::runningRefusal(

@@ -57,9 +57,9 @@ struct ApplicationUninstallPlan {
     std::optional<std::string> refusal;
 };
 
-/// Uninstalls one catalogued tool: refuses while it runs or when that cannot be told (before any step), uninstalls its npm
-/// package when it names one, deletes each uninstall path (patterns expanded) through the engine,
-/// stops between paths on cancellation, then detects what remains.
+/// Uninstalls one catalogued tool: refuses while it runs or when that cannot be told (before any step),
+/// uninstalls its npm package when it names one, deletes each uninstall path (patterns expanded) through the
+/// engine, stops between paths on cancellation, then detects what remains.
 class ApplicationUninstallService {
 public:
     /// Whether a process runs what the match describes, or why that cannot be told.

@@ -28,9 +28,12 @@ void plantProcess(const std::string& proc, const ProcessEntry& entry, const std:
     std::string cmdline;
     for (const auto& argument : entry.arguments) cmdline += argument + '\0';
     writeFile(folder + "/cmdline", cmdline);
-    if (!entry.executable.empty()) ASSERT_EQ(symlink(entry.executable.c_str(), (folder + "/exe").c_str()), 0);
-    if (!entry.workingFolder.empty())
+    if (!entry.executable.empty()) {
+        ASSERT_EQ(symlink(entry.executable.c_str(), (folder + "/exe").c_str()), 0);
+    }
+    if (!entry.workingFolder.empty()) {
         ASSERT_EQ(symlink(entry.workingFolder.c_str(), (folder + "/cwd").c_str()), 0);
+    }
 }
 
 ProcessEntry entry(long pid, std::string name, std::vector<std::string> arguments, std::string exe = {},
@@ -57,7 +60,8 @@ TEST(ProcessTable, ReadsEveryProcessOfAProcFolder) {
     ProcessEntry zombie = entry(4400, "claude", {});
     zombie.zombie = true;
     planted.push_back(zombie);
-    ProcessEntry deleted = entry(4500, "2.0.1", {"claude"}, "/home/u/.local/share/claude/versions/2.0.1 (deleted)");
+    ProcessEntry deleted =
+        entry(4500, "2.0.1", {"claude"}, "/home/u/.local/share/claude/versions/2.0.1 (deleted)");
     planted.push_back(deleted);
     for (const auto& process : planted) plantProcess(proc.path(), process);
     writeFile(proc / "sys/kernel/pid_max", "4194304\n");  // not a process
@@ -79,12 +83,15 @@ TEST(ProcessTable, WhatCannotBeReadWholeIsNoTable) {
         bool needsNonRoot = false;
     };
     long self = 4100;
-    auto ours = [self](const std::string& proc) { plantProcess(proc, entry(self, "tarnwick", {"tarnwick"})); };
+    auto ours = [self](const std::string& proc) {
+        plantProcess(proc, entry(self, "tarnwick", {"tarnwick"}));
+    };
     const Case cases[] = {
         {"no such folder", [](const std::string& proc) { testing::removeTree(proc); },
          ": No such file or directory"},
         {"an empty folder (nothing mounted)", [](const std::string&) {}, ": does not list this process"},
-        {"only other processes", [](const std::string& proc) { plantProcess(proc, entry(1, "init", {"init"})); },
+        {"only other processes",
+         [](const std::string& proc) { plantProcess(proc, entry(1, "init", {"init"})); },
          ": does not list this process"},
         {"a status without the user",
          [&](const std::string& proc) {
@@ -164,8 +171,8 @@ TEST(ProcessTable, PsListingsJoinedByPid) {
     EXPECT_EQ(codex.uid, 501);
     EXPECT_EQ(codex.name, "Codex (Service)");
     EXPECT_EQ(codex.executable, "/Applications/Codex.app/Contents/MacOS/Codex (Service)");
-    EXPECT_EQ(codex.arguments,
-              (std::vector<std::string>{"/Applications/Codex.app/Contents/MacOS/Codex", "(Service)", "--type=service"}));
+    EXPECT_EQ(codex.arguments, (std::vector<std::string>{"/Applications/Codex.app/Contents/MacOS/Codex",
+                                                         "(Service)", "--type=service"}));
     EXPECT_TRUE(table.processes[2].zombie);
 
     EXPECT_EQ(processTableFromPs("", "").unreadable, "/bin/ps: listed no processes");

@@ -12,68 +12,28 @@
 
 #include "process/ShellCommandRunner.h"
 #include "support/FixedProcesses.h"
+#include "support/PipedChild.h"
 #include "support/ScratchHome.h"
 #include "support/ScriptedRunner.h"
 
 namespace tarnwick {
 namespace {
 
+using testing::PipedChild;
 using testing::processRunning;
 using testing::writeFile;
-
-/// A child running `arguments`, its standard input and output on pipes to this test.
-class PipedChild {
-public:
-    explicit PipedChild(std::vector<std::string> arguments) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~PipedChild() {
-        if (pid_ <= 0) return;
-        close(input_);
-        close(output_);
-        kill(pid_, SIGKILL);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    PipedChild(const PipedChild&) = delete;
-    PipedChild& operator=(const PipedChild&) = delete;
-
-    [[nodiscard]] pid_t pid() const { return pid_; }
-    /// The first line the child writes: it has reached the program that writes it.
-    std::string firstLine() {
-        std::string line;
-        char c;
-        while (read(output_, &c, 1) == 1 && c != '\n') line += c;
-        return line;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-};
 
 class RunningProcessMatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        writeFile(root / ".local/share/claude/versions/2.0.1", "\x7f" "ELF", 0755);
+        writeFile(root / ".local/share/claude/versions/2.0.1",
+                  "\x7f"
+                  "ELF",
+                  0755);
         testing::makeDirectories(root / ".local/bin");
-        ASSERT_EQ(symlink((root / ".local/share/claude/versions/2.0.1").c_str(), (root / ".local/bin/claude").c_str()), 0);
+        ASSERT_EQ(symlink((root / ".local/share/claude/versions/2.0.1").c_str(),
+                          (root / ".local/bin/claude").c_str()),
+                  0);
         writeFile(package + "/cli.js", "#!/usr/bin/env node\n", 0755);
         ASSERT_EQ(symlink((root / "npm/lib/node_modules").c_str(), (root / "linked").c_str()), 0);
         writeFile(root / ".claude/settings.json", "{}");
@@ -115,24 +75,38 @@ TEST_F(RunningProcessMatchTest, AProcessMatchesByWhatItRunsOrByItsNameNotByWhatI
         bool runs;
     };
     const Case cases[] = {
-        {"node running the package's script", processRunning(7001, {"node", package + "/cli.js", "--resume"}, "/usr/bin/node"), true},
+        {"node running the package's script",
+         processRunning(7001, {"node", package + "/cli.js", "--resume"}, "/usr/bin/node"), true},
         {"the script reached through a linked folder",
          processRunning(7002, {"/usr/bin/node", root / "linked/@anthropic-ai/claude-code/cli.js"}), true},
-        {"a relative script in its working folder", withCwd(processRunning(7003, {"node", "./cli.js"}), package), true},
-        {"the native program, by the file it executes", named(processRunning(7004, {"x"}, version), "2.0.1"), true},
+        {"a relative script in its working folder",
+         withCwd(processRunning(7003, {"node", "./cli.js"}), package), true},
+        {"the native program, by the file it executes", named(processRunning(7004, {"x"}, version), "2.0.1"),
+         true},
         {"argv[0] the installed link", processRunning(7005, {root / ".local/bin/claude", "-p"}), true},
-        {"another user running our installed program", withUser(processRunning(7006, {"x"}, version), otherUser), true},
-        {"ours, by argv[0]'s name", processRunning(7007, {"claude", "--resume"}, "/opt/elsewhere/2.0.0"), true},
-        {"ours, by the short name alone", named(processRunning(7008, {"/opt/elsewhere/2.0.0"}), "claude"), true},
-        {"a command of two words", processRunning(7009, {"/usr/local/bin/codex", "app-server", "--stdio"}), true},
-        {"a module run by python", processRunning(7010, {"/usr/bin/python3", "-u", "-m", "hermes_cli.main"}), true},
-        {"a script run by python", processRunning(7011, {"python3.12", "/srv/hermes_kernel_runner.py"}), true},
+        {"another user running our installed program",
+         withUser(processRunning(7006, {"x"}, version), otherUser), true},
+        {"ours, by argv[0]'s name", processRunning(7007, {"claude", "--resume"}, "/opt/elsewhere/2.0.0"),
+         true},
+        {"ours, by the short name alone", named(processRunning(7008, {"/opt/elsewhere/2.0.0"}), "claude"),
+         true},
+        {"a command of two words", processRunning(7009, {"/usr/local/bin/codex", "app-server", "--stdio"}),
+         true},
+        {"a module run by python", processRunning(7010, {"/usr/bin/python3", "-u", "-m", "hermes_cli.main"}),
+         true},
+        {"a script run by python", processRunning(7011, {"python3.12", "/srv/hermes_kernel_runner.py"}),
+         true},
         {"the program that started this one", processRunning(getppid(), {"claude"}), true},
-        {"tail on a settings file", processRunning(7101, {"tail", "-f", root / ".claude/settings.json"}, "/usr/bin/tail"), false},
-        {"tail on the package's script", processRunning(7102, {"tail", "-f", package + "/cli.js"}, "/usr/bin/tail"), false},
+        {"tail on a settings file",
+         processRunning(7101, {"tail", "-f", root / ".claude/settings.json"}, "/usr/bin/tail"), false},
+        {"tail on the package's script",
+         processRunning(7102, {"tail", "-f", package + "/cli.js"}, "/usr/bin/tail"), false},
         {"a search naming the tool", processRunning(7103, {"grep", "-r", "claude", root / ".claude"}), false},
         {"a zombie", zombie(processRunning(7104, {"claude"}, version)), false},
-        {"another user's own copy", withUser(processRunning(7105, {"claude"}, "/home/other/.local/share/claude/versions/2.0.1"), otherUser), false},
+        {"another user's own copy",
+         withUser(processRunning(7105, {"claude"}, "/home/other/.local/share/claude/versions/2.0.1"),
+                  otherUser),
+         false},
         {"a longer name", processRunning(7106, {"/usr/bin/claude-helper"}), false},
         {"the first word of a two-word command", processRunning(7107, {"codex", "exec"}), false},
         {"this process", processRunning(getpid(), {"claude"}, version), false},
@@ -141,11 +115,13 @@ TEST_F(RunningProcessMatchTest, AProcessMatchesByWhatItRunsOrByItsNameNotByWhatI
         SCOPED_TRACE(c.name);
         auto found = first(c.process);
         EXPECT_EQ(found.has_value(), c.runs);
-        if (found) EXPECT_EQ(found->pid, c.process.pid);
+        if (found) {
+            EXPECT_EQ(found->pid, c.process.pid);
+        }
     }
-    auto named2 = first(processRunning(7009, {"/usr/local/bin/codex", "app-server", "--stdio"}));
-    ASSERT_TRUE(named2);
-    EXPECT_EQ(named2->commandLine, "/usr/local/bin/codex app-server --stdio");
+    auto twoWords = first(processRunning(7009, {"/usr/local/bin/codex", "app-server", "--stdio"}));
+    ASSERT_TRUE(twoWords);
+    EXPECT_EQ(twoWords->commandLine, "/usr/local/bin/codex app-server --stdio");
 }
 
 TEST(RunningCheck, AnUnreadableTableIsNoAnswerAndAToolWithoutNamesIsNeverRunning) {
@@ -154,7 +130,8 @@ TEST(RunningCheck, AnUnreadableTableIsNoAnswerAndAToolWithoutNamesIsNeverRunning
         ++reads;
         return ProcessTable{{}, "/proc: Permission denied"};
     };
-    EXPECT_EQ(checkRunning(blind, {{"claude"}, {}}), (RunningCheck{std::nullopt, "/proc: Permission denied"}));
+    EXPECT_EQ(checkRunning(blind, {{"claude"}, {}}),
+              (RunningCheck{std::nullopt, "/proc: Permission denied"}));
     EXPECT_EQ(checkRunning(blind, {{}, {"/opt/ollama"}}), RunningCheck{});
     EXPECT_EQ(reads, 1) << "a tool without names reads nothing";
 }
@@ -236,7 +213,8 @@ TEST_F(RunningProcessMatchTest, LiveAPsThatCannotRunDoesNotBlindTheCheck) {
             ShellCommandRunner runner;
             found = runner.run("/bin/ps", {"-e"}, 5.0).succeeded() ? -20 : -1;
             if (found == -1) {
-                auto check = ApplicationUninstallService::liveProcessAliveChecker()({{"no-such-name"}, {root / "app"}});
+                auto check = ApplicationUninstallService::liveProcessAliveChecker()(
+                    {{"no-such-name"}, {root / "app"}});
                 if (check.running) found = check.running->pid;
             }
         }

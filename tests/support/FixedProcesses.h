@@ -10,7 +10,8 @@
 namespace tarnwick::testing {
 
 /// A process of this test's user running `arguments` (argv[0] first), as the table lists it.
-inline ProcessEntry processRunning(long pid, std::vector<std::string> arguments, std::string executable = {}) {
+inline ProcessEntry processRunning(long pid, std::vector<std::string> arguments,
+                                   std::string executable = {}) {
     ProcessEntry entry;
     entry.pid = pid;
     entry.uid = static_cast<long>(getuid());
@@ -21,9 +22,11 @@ inline ProcessEntry processRunning(long pid, std::vector<std::string> arguments,
 }
 
 /// The running check over a table that lists only `processes`, whatever runs on this machine.
-inline ApplicationUninstallService::ProcessAliveChecker fixedProcesses(std::vector<ProcessEntry> processes = {}) {
-    return ApplicationUninstallService::processAliveChecker(
-        [processes = std::move(processes)] { return ProcessTable{processes, std::nullopt}; });
+inline ApplicationUninstallService::ProcessAliveChecker fixedProcesses(
+    std::vector<ProcessEntry> processes = {}) {
+    return ApplicationUninstallService::processAliveChecker([processes = std::move(processes)] {
+        return ProcessTable{processes, std::nullopt};
+    });
 }
 
 }  // namespace tarnwick::testing

@@ -68,8 +68,9 @@ TEST_F(ApplicationUninstallServiceTest, AnUnreadableProcessTableRefusesAndNothin
     writeFile(at("~/.codex/auth.json"));
     auto blind = service(RunningCheck{std::nullopt, "/proc: Permission denied"});
     auto result = blind.uninstall(rule("Codex Tooling"), false, same);
-    EXPECT_EQ(result.deletionReport.failures,
-              std::vector<std::string>{"Cannot tell whether Codex Tooling is running: /proc: Permission denied"});
+    EXPECT_EQ(
+        result.deletionReport.failures,
+        std::vector<std::string>{"Cannot tell whether Codex Tooling is running: /proc: Permission denied"});
     EXPECT_EQ(result.presence, InstallationPresence::installed);
     EXPECT_TRUE(exists(at("~/.codex/auth.json")));
     EXPECT_TRUE(runner->runs().empty()) << "nothing ran before the refusal";
@@ -163,8 +164,10 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
     const Case cases[] = {
         {"npm removes the package", testing::ScriptedRunner::ok(""), true, 0, std::nullopt},
         {"npm is not installed",
-         testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true, 1, std::nullopt},
-        {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0, "npm ERR! code EACCES"},
+         testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true, 1,
+         std::nullopt},
+        {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0,
+         "npm ERR! code EACCES"},
         {"npm cannot start (no more processes)",
          CommandResult{"", "", -1, false, "Resource temporarily unavailable"}, false, 0,
          "could not start npm: Resource temporarily unavailable"},
