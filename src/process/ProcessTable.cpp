@@ -101,21 +101,16 @@ Outcome readProcess(int procFd, const std::string& procRoot, const char* name, P
         failure = pathFailure(where, errno);
         return Outcome::closed;
     }
-    auto status = readWhole(folder.get(), "status");
-    auto arguments = readWhole(folder.get(), "cmdline");
-    auto comm = readWhole(folder.get(), "comm");
-    for (const auto* part : {&status, &arguments, &comm}) {
-        if (!std::holds_alternative<int>(*part)) continue;
-        int error = std::get<int>(*part);
-        if (hasEnded(error)) return Outcome::ended;
-        failure = pathFailure(where + "/" +
-                                  (part == &status      ? "status"
-                                   : part == &arguments ? "cmdline"
-                                                        : "comm"),
-                              error);
-        return Outcome::closed;
+    std::string statusText, arguments, comm;
+    for (auto [file, into] : {std::pair{"status", &statusText}, {"cmdline", &arguments}, {"comm", &comm}}) {
+        auto got = readWhole(folder.get(), file);
+        if (const int* error = std::get_if<int>(&got)) {
+            if (hasEnded(*error)) return Outcome::ended;
+            failure = pathFailure(where + "/" + file, *error);
+            return Outcome::closed;
+        }
+        *into = std::move(std::get<std::string>(got));
     }
-    const std::string& statusText = std::get<std::string>(status);
     auto uid = statusField(statusText, "Uid");
     auto state = statusField(statusText, "State");
     long uidValue = -1;
@@ -129,9 +124,9 @@ Outcome readProcess(int procFd, const std::string& procRoot, const char* name, P
     }
     entry.uid = uidValue;
     entry.zombie = (*state)[0] == 'Z' || (*state)[0] == 'X';
-    entry.name = std::get<std::string>(comm);
+    entry.name = std::move(comm);
     if (!entry.name.empty() && entry.name.back() == '\n') entry.name.pop_back();
-    entry.arguments = splitAtNul(std::get<std::string>(arguments));
+    entry.arguments = splitAtNul(arguments);
     entry.executable = linkText(folder.get(), "exe");
     entry.workingFolder = linkText(folder.get(), "cwd");
     return Outcome::read;
