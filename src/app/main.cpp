@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "app/WindowFrame.h"
 #include "cli/RootArgument.h"
 #include "controller/UninstallerViewModel.h"
 #include "platform/DisplayText.h"
+#include "platform/SystemError.h"
 #include "platform/SystemRoot.h"
 #include "ui/QtMainQueue.h"
 #include "ui/SymbolGlyphs.h"
@@ -113,8 +116,13 @@ int main(int argc, char** argv) {
     configuration.forgetWindowFrames = [&frame] {
         if (frame) frame->stopSaving();
     };
-    auto controller =
-        UninstallerViewModel::create(std::make_shared<QtMainQueue>(&application), configuration);
+    std::shared_ptr<UninstallerViewModel> controller;
+    try {
+        controller = UninstallerViewModel::create(std::make_shared<QtMainQueue>(&application), configuration);
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "tarnwick-gui: %s\n", threadStartFailure(error).c_str());
+        return 1;
+    }
     TarnwickBridge bridge(controller);
 
     QQmlApplicationEngine engine;

@@ -22,7 +22,8 @@ struct ApplicationDetectionRule {
     std::vector<std::string> uninstallPaths;
     /// Paths kept as explicit credentials while the Safety Shield is on.
     std::vector<std::string> credentialPaths;
-    /// Texts whose appearance in the process list means the tool runs; empty: never running.
+    /// Names its processes go by (a process's short name or its command, see `firstRunning`); a
+    /// process running from one of the rule's locations counts too. Empty: never running.
     std::vector<std::string> processNames;
     std::optional<std::string> installedVia;
     /// The npm package a global npm install of the tool leaves, uninstalled before its paths go.

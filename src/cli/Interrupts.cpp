@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
+
+#include "platform/SystemError.h"
 
 namespace tarnwick {
 
@@ -53,7 +56,7 @@ void watch() {
 
 }  // namespace
 
-void installInterruptHandling() {
+std::optional<std::string> installInterruptHandling() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -69,9 +72,15 @@ void installInterruptHandling() {
             any = true;
         }
     }
-    if (!any) return;
+    if (!any) return std::nullopt;
     pthread_sigmask(SIG_BLOCK, &shared.watched, nullptr);
-    std::thread(watch).detach();
+    try {
+        std::thread(watch).detach();
+    } catch (const std::system_error& error) {
+        pthread_sigmask(SIG_UNBLOCK, &shared.watched, nullptr);
+        return threadStartFailure(error);
+    }
+    return std::nullopt;
 }
 
 InterruptibleOperation::InterruptibleOperation(std::function<void()> requestCancel) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace tarnwick {
 
@@ -10,7 +12,8 @@ namespace tarnwick {
 /// that was ignored at start stays ignored.
 ///
 /// Outside an `InterruptibleOperation` a signal ends the process at once, by that signal.
-void installInterruptHandling();
+/// When the watcher thread cannot start, the signals are given back and the answer says why.
+[[nodiscard]] std::optional<std::string> installInterruptHandling();
 
 /// While it lives, the first SIGINT or SIGTERM calls `requestCancel` (on the watcher thread: it
 /// must only hand the request to the main loop) instead of ending the process; a second one ends

@@ -1,11 +1,13 @@
 #include <cstring>
 #include <iostream>
+#include <system_error>
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Interrupts.h"
 #include "cli/StandardOutput.h"
 #include "platform/DisplayText.h"
+#include "platform/SystemError.h"
 #include "platform/SystemRoot.h"
 
 using namespace tarnwick;
@@ -60,6 +62,15 @@ int main(int argc, char** argv) {
             return finished(kExitUsage);
         }
     }
-    installInterruptHandling();
-    return finished(run(request));
+    if (auto error = installInterruptHandling()) {
+        std::cerr << "tarnwick: " << *error << std::endl;
+        return finished(kExitErrors);
+    }
+    try {
+        return finished(run(request));
+    } catch (const std::system_error& error) {
+        // The operation queue's worker and other threads start with the command.
+        std::cerr << "tarnwick: " << threadStartFailure(error) << std::endl;
+        return finished(kExitErrors);
+    }
 }

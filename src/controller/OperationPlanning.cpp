@@ -34,8 +34,8 @@ void planApps(const WorkerContext& context, const PendingConfirmation::Apps& act
               const std::vector<AppInfo>& scanned, PlanScope scope, InodeLedger& ledger,
               OperationPlan& plan) {
     const OperationServices& services = *context.services;
-    ApplicationUninstallService::ProcessAliveChecker noProcesses = [](const std::vector<std::string>&) {
-        return std::optional<RunningProcess>();
+    ApplicationUninstallService::ProcessAliveChecker noProcesses = [](const ProcessMatch&) {
+        return RunningCheck{};
     };
     ApplicationUninstallService service(planningEngine(context, action.moveToTrash), InstallationDetector(),
                                         scope == PlanScope::full ? services.processAliveChecker : noProcesses,

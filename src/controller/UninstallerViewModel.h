@@ -63,7 +63,8 @@ public:
         std::shared_ptr<const SafeDeletionEngine> deletionEngine;
         std::shared_ptr<const DockerExecutableLocating> dockerLocator;
         bool autoScan = true;
-        /// Which process of a tool runs, if one does; default: `ps` through the command runner.
+        /// Which process of a tool runs, if one does; default: this machine's process table (/proc,
+        /// or `ps` through the command runner where there is no /proc).
         ApplicationUninstallService::ProcessAliveChecker processAliveChecker;
         /// Where the running application's bundle is; default: the main bundle.
         std::function<std::string()> bundleLocation;

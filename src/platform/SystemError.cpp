@@ -23,4 +23,8 @@ std::string pathFailure(const std::string& path, int error) {
     return path + ": " + systemErrorDescription(error);
 }
 
+std::string threadStartFailure(const std::system_error& error) {
+    return "cannot start a thread: " + systemErrorDescription(error.code().value());
+}
+
 }  // namespace tarnwick

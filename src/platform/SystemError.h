@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace tarnwick {
 
@@ -9,5 +10,8 @@ namespace tarnwick {
 
 /// `path` + ": " + the system's description of `error`, the form every filesystem failure takes.
 [[nodiscard]] std::string pathFailure(const std::string& path, int error);
+
+/// "cannot start a thread: " + the system's description of what std::thread threw.
+[[nodiscard]] std::string threadStartFailure(const std::system_error& error);
 
 }  // namespace tarnwick

@@ -16,28 +16,20 @@ namespace tarnwick {
 
 namespace {
 
-bool isMissingProgram(const CommandResult& result) {
-    return result.exitCode == 127 || (result.launchError && result.exitCode < 0);
-}
+// `env` found no such program; a launch that failed says nothing about what is installed.
+bool isMissingProgram(const CommandResult& result) { return !result.launchError && result.exitCode == 127; }
 
 }  // namespace
+
+ApplicationUninstallService::ProcessAliveChecker ApplicationUninstallService::processAliveChecker(
+    ProcessTableSource source) {
+    return [source = std::move(source)](const ProcessMatch& match) { return checkRunning(source, match); };
+}
 
 ApplicationUninstallService::ProcessAliveChecker ApplicationUninstallService::liveProcessAliveChecker(
     std::shared_ptr<const CommandExecuting> runner) {
     if (!runner) runner = std::make_shared<ShellCommandRunner>();
-    return [runner](const std::vector<std::string>& names) -> std::optional<RunningProcess> {
-        if (names.empty()) return std::nullopt;
-        auto listed = runner->run("/bin/ps", {"-axo", "pid=,ppid=,comm=,args="}, kProcessListTimeout);
-        if (listed.stdoutText.empty()) return std::nullopt;
-        for (const auto& process :
-             processListWithoutLineage(listed.stdoutText, static_cast<long>(getpid()))) {
-            bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-                return process.commandLine.find(name) != std::string::npos;
-            });
-            if (named) return RunningProcess{process.pid, commandLineOf(process.commandLine)};
-        }
-        return std::nullopt;
-    };
+    return processAliveChecker(liveProcessTable(std::move(runner)));
 }
 
 ApplicationUninstallService::ApplicationUninstallService(
@@ -82,12 +74,19 @@ void ApplicationUninstallService::uninstallPackage(const std::string& package,
         result.notices.push_back("npm is not installed; skipped 'npm uninstall -g " + package + "'.");
         return;
     }
-    result.packageFailure = npm.diagnostic();
+    result.packageFailure =
+        npm.launchError && npm.exitCode < 0 ? "could not start npm: " + *npm.launchError : npm.diagnostic();
 }
 
 std::optional<std::string> ApplicationUninstallService::runningRefusal(
-    const ApplicationDetectionRule& rule) const {
-    auto running = processAliveChecker_(rule.processNames);
+    const ApplicationDetectionRule& rule, const PathExpander& pathExpander) const {
+    // What it runs from: anything the uninstall would take away.
+    std::vector<std::string> locations = rule.installedPaths;
+    locations.insert(locations.end(), rule.uninstallPaths.begin(), rule.uninstallPaths.end());
+    RunningCheck check = processAliveChecker_(
+        ProcessMatch{rule.processNames, InstallationDetector::expandedLocations(locations, pathExpander)});
+    if (check.unknown) return "Cannot tell whether " + rule.name + " is running: " + *check.unknown;
+    const auto& running = check.running;
     if (!running) return std::nullopt;
     std::string which =
         running->pid > 0 ? " (pid " + std::to_string(running->pid) + ": " + running->commandLine + ")" : "";
@@ -128,7 +127,7 @@ ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDete
                                                            const SharedKeepers& shared,
                                                            InodeLedger& ledger) const {
     ApplicationUninstallPlan result;
-    result.refusal = runningRefusal(rule);
+    result.refusal = runningRefusal(rule, pathExpander);
     if (rule.systemdUnit && stopsService(*rule.systemdUnit, pathExpander))
         result.commands.push_back("systemctl disable --now " + *rule.systemdUnit);
     if (rule.npmPackage) result.commands.push_back("npm uninstall -g " + *rule.npmPackage);
@@ -148,7 +147,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
     const ApplicationDetectionRule& rule, bool preserveCredentials, const PathExpander& pathExpander,
     const Cancellation& cancellation, const Logger& log, const SharedKeepers& shared) const {
     ApplicationUninstallResult result;
-    if (auto refusal = runningRefusal(rule)) {
+    if (auto refusal = runningRefusal(rule, pathExpander)) {
         result.deletionReport.failures.push_back(*refusal);
         result.presence = InstallationPresence::installed;
         return result;

@@ -12,7 +12,8 @@
 #include "deletion/DeletionReport.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "process/CommandExecuting.h"
-#include "process/ProcessList.h"
+#include "process/ProcessTable.h"
+#include "process/RunningProcessMatch.h"
 
 namespace tarnwick {
 
@@ -52,17 +53,17 @@ struct ApplicationUninstallPlan {
     std::vector<std::pair<std::string, std::string>> keptShared;
     /// Outside programs the run starts first, as the console names them ("npm uninstall -g x").
     std::vector<std::string> commands;
-    /// Why the run would stop before any step: the tool is running.
+    /// Why the run would stop before any step: the tool is running, or nobody can tell.
     std::optional<std::string> refusal;
 };
 
-/// Uninstalls one catalogued tool: refuses while it runs (before any step), uninstalls its npm
-/// package when it names one, deletes each uninstall path (patterns expanded) through the engine,
-/// stops between paths on cancellation, then detects what remains.
+/// Uninstalls one catalogued tool: refuses while it runs or when that cannot be told (before any step),
+/// uninstalls its npm package when it names one, deletes each uninstall path (patterns expanded) through the
+/// engine, stops between paths on cancellation, then detects what remains.
 class ApplicationUninstallService {
 public:
-    /// The first listed process whose line names one of the tools, if any.
-    using ProcessAliveChecker = std::function<std::optional<RunningProcess>(const std::vector<std::string>&)>;
+    /// Whether a process runs what the match describes, or why that cannot be told.
+    using ProcessAliveChecker = std::function<RunningCheck(const ProcessMatch&)>;
     using PathExpander = std::function<std::string(const std::string&)>;
     using Cancellation = std::function<bool()>;
 
@@ -82,11 +83,13 @@ public:
     /// The folder holding `path` is writable to this process.
     [[nodiscard]] static bool parentIsWritable(const std::string& path);
 
-    /// The first process whose line holds one of the names (plain, case-sensitive substring search
-    /// over `ps` output), leaving out this process and its ancestors, whose command lines may name
-    /// the tool being removed. An empty list answers none without running anything.
+    /// `checkRunning` over this machine's process table (/proc on Linux, `/bin/ps` through `runner`
+    /// elsewhere). Only this process is left out: the program that started it (a shell, or the
+    /// very tool being removed) runs too.
     [[nodiscard]] static ProcessAliveChecker liveProcessAliveChecker(
         std::shared_ptr<const CommandExecuting> runner = nullptr);
+    /// `checkRunning` over the tables `source` gives.
+    [[nodiscard]] static ProcessAliveChecker processAliveChecker(ProcessTableSource source);
 
     using Logger = std::function<void(const std::string&)>;
     /// Rule locations (as the rule spells them) that stay for another application, with its name.
@@ -120,7 +123,8 @@ private:
     [[nodiscard]] Targets targetsOf(const ApplicationDetectionRule& rule, bool preserveCredentials,
                                     const PathExpander& pathExpander, const SharedKeepers& shared) const;
     /// Why the run would stop before any step, if it would.
-    [[nodiscard]] std::optional<std::string> runningRefusal(const ApplicationDetectionRule& rule) const;
+    [[nodiscard]] std::optional<std::string> runningRefusal(const ApplicationDetectionRule& rule,
+                                                            const PathExpander& pathExpander) const;
     [[nodiscard]] bool stopsService(const std::string& unit, const PathExpander& pathExpander) const;
     void uninstallPackage(const std::string& package, ApplicationUninstallResult& result) const;
     void stopService(const std::string& unit, const PathExpander& pathExpander, const Logger& log,

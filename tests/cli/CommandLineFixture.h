@@ -51,7 +51,8 @@ inline std::string gatedStart(const std::string& name) {
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (ApplicationUninstallService::liveProcessAliveChecker()({"claude", "hermes_cli.main"})) {
+        if (ApplicationUninstallService::liveProcessAliveChecker()({{"claude", "hermes_cli.main"}, {}})
+                .running) {
             GTEST_SKIP() << "a Claude Code or Hermes process runs on this machine";
         }
         makeDirectories(root);

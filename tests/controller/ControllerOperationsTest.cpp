@@ -13,6 +13,7 @@
 #include "controller/UninstallerViewModel.h"
 #include "docker/DockerExecutableLocator.h"
 #include "platform/ByteCount.h"
+#include "support/FixedProcesses.h"
 #include "support/PlantedModelStores.h"
 #include "support/ScratchHome.h"
 #include "support/ScriptedRunner.h"
@@ -76,6 +77,7 @@ protected:
         std::optional<std::string> docker = std::nullopt) {
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root.path());
+        configuration.processAliveChecker = testing::fixedProcesses(running);
         configuration.autoScan = false;
         configuration.commandRunner = commands ? commands : runner;
         configuration.dockerLocator = std::make_shared<FixedLocator>(docker);
@@ -123,6 +125,7 @@ protected:
 
     testing::ScratchDirectory root{"operations"};
     std::shared_ptr<ScriptedRunner> runner = std::make_shared<ScriptedRunner>();
+    std::vector<ProcessEntry> running;
     std::shared_ptr<EventLoopMainQueue> queue = std::make_shared<EventLoopMainQueue>();
     std::string bundle;
     std::string executable;
@@ -216,8 +219,7 @@ TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
     writeFile(at("~/.local/bin/claude"), "", 0755);
     auto busy = std::make_shared<ScriptedRunner>();
     busy->answer("uninstall", ScriptedRunner::ok(""));
-    busy->answer("-axo",
-                 ScriptedRunner::ok("  500     1 node /usr/bin/node /usr/local/bin/claude --resume\n"));
+    running = {testing::processRunning(500, {"/usr/bin/node", at("~/.local/bin/claude"), "--resume"})};
     auto c = controller(busy);
     scan(*c);
     c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
@@ -225,8 +227,9 @@ TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
     EXPECT_TRUE(exists(at("~/.local/bin/claude")));
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
     EXPECT_NE(c->resultAlertMessage().find("Claude Code (CLI): Claude Code is currently running (pid 500: "
-                                           "/usr/bin/node /usr/local/bin/claude --resume). Quit Claude Code "
-                                           "before removing it."),
+                                           "/usr/bin/node " +
+                                           at("~/.local/bin/claude") +
+                                           " --resume). Quit Claude Code before removing it."),
               std::string::npos)
         << c->resultAlertMessage();
     auto runs = busy->runs();

@@ -12,6 +12,7 @@
 #include "controller/OperationPlanning.h"
 #include "controller/UninstallerViewModel.h"
 #include "docker/DockerExecutableLocator.h"
+#include "support/FixedProcesses.h"
 #include "support/ScratchHome.h"
 #include "support/ScriptedRunner.h"
 #include "support/TestCatalogue.h"
@@ -43,6 +44,7 @@ protected:
         writeFile(at("~/.local/bin/hermes"), "#!/bin/sh\n", 0755);
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root.path());
+        configuration.processAliveChecker = testing::fixedProcesses();
         configuration.autoScan = false;
         configuration.commandRunner = runner;
         configuration.dockerLocator = std::make_shared<NoDocker>();
@@ -263,6 +265,7 @@ TEST(PlanBindingDocker, AContainerThatStartedOrAnImageNowInUseIsAChangedSelectio
     testing::ScratchDirectory root{"binding-docker"};
     UninstallerViewModel::Configuration configuration;
     configuration.catalogue = testing::catalogueRootedAt(root.path());
+    configuration.processAliveChecker = testing::fixedProcesses();
     configuration.autoScan = false;
     configuration.commandRunner = switched;
     configuration.dockerLocator = std::make_shared<FixedDocker>();

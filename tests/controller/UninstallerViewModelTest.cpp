@@ -8,6 +8,7 @@
 #include "docker/DockerExecutableLocator.h"
 #include "models/FolderSize.h"
 #include "platform/HomeDirectory.h"
+#include "support/FixedProcesses.h"
 #include "support/ScratchHome.h"
 #include "support/TestCatalogue.h"
 
@@ -31,6 +32,7 @@ protected:
     std::shared_ptr<UninstallerViewModel> makeController(bool autoScan = false) {
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root.path());
+        configuration.processAliveChecker = testing::fixedProcesses();
         // No docker client, whatever this machine has installed.
         configuration.dockerLocator =
             std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({}));

@@ -21,6 +21,7 @@
 
 #include "controller/UninstallerViewModel.h"
 #include "platform/ByteCount.h"
+#include "support/FixedProcesses.h"
 #include "support/LockedFolder.h"
 #include "support/PlantedModelStores.h"
 #include "support/ScratchHome.h"
@@ -135,6 +136,7 @@ private:
                                                  "\n"));
         UninstallerViewModel::Configuration configuration;
         configuration.catalogue = testing::catalogueRootedAt(root_->path());
+        configuration.processAliveChecker = testing::fixedProcesses();
         if (longNames_) {
             for (auto& entry : configuration.catalogue.displayEntries) {
                 if (entry.name == "Claude Code")

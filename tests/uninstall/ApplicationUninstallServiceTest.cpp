@@ -26,12 +26,16 @@ protected:
         return testing::catalogueRootedAt(root.path()).rule(name);
     }
     ApplicationUninstallService service(bool running = false) {
+        return service(running ? RunningCheck{RunningProcess{4242, "codex app-server --stdio"}, std::nullopt}
+                               : RunningCheck{});
+    }
+    ApplicationUninstallService service(RunningCheck answer) {
         return ApplicationUninstallService(
             std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
-            [this, running](const std::vector<std::string>& names) -> std::optional<RunningProcess> {
-                askedFor = names;
-                if (!running) return std::nullopt;
-                return RunningProcess{4242, "codex app-server --stdio"};
+            [this, answer](const ProcessMatch& match) {
+                askedFor = match.names;
+                askedWhere = match.locations;
+                return answer;
             },
             runner);
     }
@@ -39,6 +43,7 @@ protected:
 
     testing::ScratchDirectory root{"uninstall"};
     std::vector<std::string> askedFor;
+    std::vector<std::string> askedWhere;
     std::shared_ptr<testing::ScriptedRunner> runner = std::make_shared<testing::ScriptedRunner>();
 };
 
@@ -53,6 +58,25 @@ TEST_F(ApplicationUninstallServiceTest, RunningToolIsRefusedAndNothingDeleted) {
     EXPECT_TRUE(result.remainingDataPaths.empty());
     EXPECT_TRUE(exists(at("~/.codex/auth.json")));
     EXPECT_EQ(askedFor, rule("Codex Tooling").processNames);
+    for (const char* location : {"~/.local/bin/codex", "~/.codex"}) {
+        EXPECT_NE(std::find(askedWhere.begin(), askedWhere.end(), at(location)), askedWhere.end())
+            << location << ": what it runs from";
+    }
+}
+
+TEST_F(ApplicationUninstallServiceTest, AnUnreadableProcessTableRefusesAndNothingIsDeleted) {
+    writeFile(at("~/.codex/auth.json"));
+    auto blind = service(RunningCheck{std::nullopt, "/proc: Permission denied"});
+    auto result = blind.uninstall(rule("Codex Tooling"), false, same);
+    EXPECT_EQ(
+        result.deletionReport.failures,
+        std::vector<std::string>{"Cannot tell whether Codex Tooling is running: /proc: Permission denied"});
+    EXPECT_EQ(result.presence, InstallationPresence::installed);
+    EXPECT_TRUE(exists(at("~/.codex/auth.json")));
+    EXPECT_TRUE(runner->runs().empty()) << "nothing ran before the refusal";
+    InodeLedger ledger;
+    EXPECT_EQ(blind.plan(rule("Codex Tooling"), false, same, {}, ledger).refusal,
+              "Cannot tell whether Codex Tooling is running: /proc: Permission denied");
 }
 
 TEST_F(ApplicationUninstallServiceTest, ShieldOnKeepsDataAndRemovesExecutables) {
@@ -135,12 +159,18 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
         CommandResult npm;
         bool succeeds;
         size_t notices;
+        std::optional<std::string> failure;
     };
     const Case cases[] = {
-        {"npm removes the package", testing::ScriptedRunner::ok(""), true, 0},
+        {"npm removes the package", testing::ScriptedRunner::ok(""), true, 0, std::nullopt},
         {"npm is not installed",
-         testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true, 1},
-        {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0},
+         testing::ScriptedRunner::failed("env: 'npm': No such file or directory", 127), true, 1,
+         std::nullopt},
+        {"npm fails", testing::ScriptedRunner::failed("npm ERR! code EACCES"), false, 0,
+         "npm ERR! code EACCES"},
+        {"npm cannot start (no more processes)",
+         CommandResult{"", "", -1, false, "Resource temporarily unavailable"}, false, 0,
+         "could not start npm: Resource temporarily unavailable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +188,7 @@ TEST_F(ApplicationUninstallServiceTest, PackageStepRunsFirstAndAMissingNpmIsOnly
         EXPECT_EQ(lines, std::vector<std::string>{"Running 'npm uninstall -g @anthropic-ai/claude-code'..."});
         EXPECT_EQ(result.succeeded(), c.succeeds);
         EXPECT_EQ(result.notices.size(), c.notices);
-        EXPECT_EQ(result.packageFailure.has_value(), !c.succeeds);
+        EXPECT_EQ(result.packageFailure, c.failure);
         EXPECT_FALSE(exists(at("~/.local/bin/claude")));
     }
 }
@@ -170,7 +200,7 @@ TEST_F(ApplicationUninstallServiceTest, SystemLocationsOnlyAnAdministratorMayRem
     auto forUsOnly = [this](const std::string& path) { return path.rfind(at("/usr"), 0) != 0; };
     ApplicationUninstallService service(
         std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
-        [](const std::vector<std::string>&) { return std::nullopt; }, runner, forUsOnly);
+        [](const ProcessMatch&) { return RunningCheck{}; }, runner, forUsOnly);
     auto result = service.uninstall(rule("Ollama"), false, same);
     EXPECT_TRUE(result.deletionReport.failures.empty()) << joinStrings(result.deletionReport.failures, "\n");
     EXPECT_FALSE(exists(at("~/.ollama")));
@@ -232,53 +262,6 @@ TEST_F(ApplicationUninstallServiceTest, GlobCharactersInTheHomeNeverReachASiblin
         EXPECT_TRUE(exists(sibling + "/Library/Caches/com.anthropic.claude/cache"));
         askedFor.push_back(home);
     }
-}
-
-TEST(ProcessCheck, MatchesAListedProcessAndNamesIt) {
-    // Process ids above the kernel's largest (2^22), so none is this test's own or an ancestor's,
-    // which the check leaves out.
-    std::string listing =
-        "      1       0 init            /sbin/init\n"
-        "5000100       1 bash            -bash\n"
-        "5000200 5000100 sudo            sudo tarnwick uninstall ChatGPT\n"
-        "5000300 5000200 tarnwick        tarnwick uninstall ChatGPT\n"
-        "5000400       1 Codex (Service) /Applications/Codex.app/codex app-server --stdio\n";
-    auto runner = std::make_shared<testing::ScriptedRunner>();
-    runner->answer("-axo", testing::ScriptedRunner::ok(listing));
-    auto alive = ApplicationUninstallService::liveProcessAliveChecker(runner);
-    EXPECT_FALSE(alive({}));
-    EXPECT_TRUE(runner->runs().empty()) << "an empty list runs nothing";
-    auto codex = alive({"nothing", "codex app-server"});
-    ASSERT_TRUE(codex);
-    EXPECT_EQ(codex->pid, 5000400);
-    EXPECT_EQ(codex->commandLine, "Codex (Service) /Applications/Codex.app/codex app-server --stdio");
-    EXPECT_FALSE(alive({"Codex app-server"})) << "case-sensitive";
-    auto bash = alive({"bash"});
-    ASSERT_TRUE(bash) << "the command name column matches too";
-    EXPECT_EQ(bash->pid, 5000100);
-    EXPECT_EQ(runner->runs().front().executable, "/bin/ps");
-    EXPECT_EQ(runner->runs().front().timeout, 5.0);
-}
-
-TEST(ProcessCheck, RealPsFindsARunningProcessByItsArguments) {
-    if (access("/bin/ps", X_OK) != 0) GTEST_SKIP() << "no /bin/ps";
-    std::string marker = "tarnwick-marker-" + std::to_string(getpid());
-    pid_t child = fork();
-    if (child == 0) {
-        execl("/bin/sleep", marker.c_str(), "30", static_cast<char*>(nullptr));  // the marker as argv[0]
-        _exit(127);
-    }
-    ASSERT_GT(child, 0);
-    auto alive = ApplicationUninstallService::liveProcessAliveChecker();
-    bool found = false;
-    for (int i = 0; i < 100 && !found; ++i) {
-        found = alive({marker}).has_value();
-        if (!found) usleep(20000);
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    EXPECT_TRUE(found);
-    EXPECT_FALSE(alive({marker + "-absent"}));
 }
 
 }  // namespace
