@@ -19,6 +19,14 @@ namespace {
 // `env` found no such program; a launch that failed says nothing about what is installed.
 bool isMissingProgram(const CommandResult& result) { return !result.launchError && result.exitCode == 127; }
 
+// npm's own uninstall of `package`. With a system root, npm must act on the root's prefix: left to
+// itself it works out the prefix from the node that runs it, which is this machine's.
+std::vector<std::string> npmUninstallArguments(
+    const std::string& package, const ApplicationUninstallService::PathExpander& pathExpander) {
+    if (systemRoot().empty()) return {"uninstall", "-g", package};
+    return {"uninstall", "-g", "--prefix", pathExpander("$NPM_PREFIX"), package};
+}
+
 }  // namespace
 
 ApplicationUninstallService::ProcessAliveChecker ApplicationUninstallService::processAliveChecker(
@@ -66,12 +74,14 @@ void ApplicationUninstallService::stopService(const std::string& unit, const Pat
         result.deletionReport.failures.push_back("service " + unit + ": " + stopped.diagnostic());
 }
 
-void ApplicationUninstallService::uninstallPackage(const std::string& package,
+void ApplicationUninstallService::uninstallPackage(const std::vector<std::string>& arguments,
                                                    ApplicationUninstallResult& result) const {
-    auto npm = commandRunner_->run("/usr/bin/env", {"npm", "uninstall", "-g", package}, kNpmTimeout);
+    std::vector<std::string> command{"npm"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    auto npm = commandRunner_->run("/usr/bin/env", command, kNpmTimeout);
     if (npm.succeeded()) return;
     if (isMissingProgram(npm)) {
-        result.notices.push_back("npm is not installed; skipped 'npm uninstall -g " + package + "'.");
+        result.notices.push_back("npm is not installed; skipped 'npm " + joinStrings(arguments, " ") + "'.");
         return;
     }
     result.packageFailure =
@@ -130,7 +140,9 @@ ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDete
     result.refusal = runningRefusal(rule, pathExpander);
     if (rule.systemdUnit && stopsService(*rule.systemdUnit, pathExpander))
         result.commands.push_back("systemctl disable --now " + *rule.systemdUnit);
-    if (rule.npmPackage) result.commands.push_back("npm uninstall -g " + *rule.npmPackage);
+    if (rule.npmPackage)
+        result.commands.push_back("npm " +
+                                  joinStrings(npmUninstallArguments(*rule.npmPackage, pathExpander), " "));
     std::vector<std::string> credentials;
     for (const auto& path : rule.credentialPaths) credentials.push_back(pathExpander(path));
     Targets targets = targetsOf(rule, preserveCredentials, pathExpander, shared);
@@ -154,8 +166,9 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
     }
     if (rule.systemdUnit) stopService(*rule.systemdUnit, pathExpander, log, result);
     if (rule.npmPackage) {
-        log("Running 'npm uninstall -g " + *rule.npmPackage + "'...");
-        uninstallPackage(*rule.npmPackage, result);
+        auto arguments = npmUninstallArguments(*rule.npmPackage, pathExpander);
+        log("Running 'npm " + joinStrings(arguments, " ") + "'...");
+        uninstallPackage(arguments, result);
     }
     std::vector<std::string> credentials;
     for (const auto& path : rule.credentialPaths) credentials.push_back(pathExpander(path));

@@ -78,7 +78,9 @@ TEST_F(CommandLineTest, SystemLocationsAndSearchPathAreUnderTheRoot) {
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
     EXPECT_TRUE(exists(root + "/usr/local/bin/npm"));
-    EXPECT_TRUE(exists(home / "rooted-npm-calls"));
+    EXPECT_EQ(fileText(home / "rooted-npm-calls"),
+              "uninstall -g --prefix " + root + "/usr/local @anthropic-ai/claude-code\n")
+        << "npm works on the root's prefix, not on the one of the node that runs it";
     EXPECT_FALSE(exists(home / "npm-calls")) << "the home's npm comes after the root's on the search path";
 }
 

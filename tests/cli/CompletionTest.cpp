@@ -9,16 +9,10 @@
 #include "cli/CommandLineFixture.h"
 #include "cli/InteractiveShell.h"
 #include "process/ShellCommandRunner.h"
+#include "support/ScratchHome.h"
 
 namespace tarnwick::testing {
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::optional<std::string> installed(const std::string& program) {
     for (const char* folder : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {

@@ -2,21 +2,14 @@
 // shell, is a command line the real parser accepts.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "cli/CommandLine.h"
 #include "process/ShellCommandRunner.h"
+#include "support/ScratchHome.h"
 
 namespace tarnwick::testing {
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // What roff prints for the arguments of a font macro line (".B a "b c""): arguments split at
 // blanks, a double-quoted argument kept whole without its quotes ("" inside it is one quote), the

@@ -8,16 +8,10 @@
 #include "cli/CommandHelp.h"
 #include "cli/CommandLineFixture.h"
 #include "process/ShellCommandRunner.h"
+#include "support/ScratchHome.h"
 
 namespace tarnwick::testing {
 namespace {
-
-std::string fileText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // How roff source spells a word: every "-" escaped, so that it prints as a hyphen-minus.
 std::string roff(const std::string& word) {

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace tarnwick::testing {
@@ -30,6 +32,13 @@ ScratchDirectory::ScratchDirectory(const std::string& prefix) {
 ScratchDirectory::~ScratchDirectory() { removeTree(path_); }
 
 void makeDirectories(const std::string& path) { std::filesystem::create_directories(path); }
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 void writeFile(const std::string& path, const std::string& contents, unsigned mode) {
     auto parent = std::filesystem::path(path).parent_path();

@@ -34,6 +34,8 @@ private:
 
 /// Creates a file (and its parent directories) holding `contents`, with the given mode.
 void writeFile(const std::string& path, const std::string& contents = "", unsigned mode = 0644);
+/// What the file at `path` holds; empty when it cannot be read.
+[[nodiscard]] std::string fileText(const std::string& path);
 /// Creates a directory and its parents.
 void makeDirectories(const std::string& path);
 /// Removes a directory tree without following links (test cleanup only).
