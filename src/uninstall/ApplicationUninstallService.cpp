@@ -7,6 +7,8 @@
 #include <map>
 
 #include "platform/Glob.h"
+#include "platform/HomeDirectory.h"
+#include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 #include "platform/UserLocations.h"
@@ -120,7 +122,9 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
         bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(),
                                          uninstallPath) != rule.installedPaths.end();
         for (const auto& target : targets) {
-            bool isSystemLocation = uninstallPath[0] == '/';
+            // A variable such as $NPM_PREFIX may name a system folder (/usr) as well as one of the home.
+            bool isSystemLocation = uninstallPath[0] == '/' ||
+                                    (uninstallPath[0] == '$' && !isSameOrInside(target, homeDirectory()));
             if (isSystemLocation && !detector_.existingPaths({target}).empty() && !canRemove_(target)) {
                 result.needsAdministrator.push_back(target);
                 continue;

@@ -213,6 +213,33 @@ TEST_F(ApplicationUninstallServiceTest, SystemLocationsOnlyAnAdministratorMayRem
     EXPECT_TRUE(result.succeeded());
 }
 
+// npm's prefix is /usr for a system npm: what lies under it is a system location too, left to an
+// administrator, rather than a permission failure for every file.
+TEST_F(ApplicationUninstallServiceTest, AVariableThatNamesASystemFolderIsASystemLocation) {
+    // The test's scratch folders lie in its home; a system prefix must not.
+    std::string prefix = "/tmp/tarnwick-system-prefix-XXXXXX";
+    ASSERT_NE(mkdtemp(prefix.data()), nullptr);
+    writeFile(prefix + "/lib/node_modules/tool/cli.js", "x");
+    writeFile(prefix + "/bin/tool", "", 0755);
+    ApplicationDetectionRule npmTool{
+        .name = "Tool",
+        .installedPaths = {"$NPM_PREFIX/bin/tool"},
+        .uninstallPaths = {"$NPM_PREFIX/bin/tool", "$NPM_PREFIX/lib/node_modules/tool"}};
+    auto systemPrefix = [&](const std::string& path) {
+        return path.rfind("$NPM_PREFIX", 0) == 0 ? prefix + path.substr(11) : path;
+    };
+    auto forUsOnly = [&](const std::string& path) { return path.rfind(prefix, 0) != 0; };
+    ApplicationUninstallService service(
+        std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
+        [](const ProcessMatch&) { return RunningCheck{}; }, runner, forUsOnly);
+    auto result = service.uninstall(npmTool, false, systemPrefix);
+    EXPECT_TRUE(result.deletionReport.failures.empty()) << joinStrings(result.deletionReport.failures, "\n");
+    EXPECT_EQ(result.needsAdministrator,
+              (std::vector<std::string>{prefix + "/bin/tool", prefix + "/lib/node_modules/tool"}));
+    EXPECT_TRUE(exists(prefix + "/lib/node_modules/tool/cli.js"));
+    testing::removeTree(prefix);
+}
+
 TEST_F(ApplicationUninstallServiceTest, AnAdministratorStopsTheServiceBeforeItsFilesGo) {
     if (geteuid() != 0) GTEST_SKIP() << "only a run as root stops a system service";
     auto underRoot = [this](const std::string& path) {
