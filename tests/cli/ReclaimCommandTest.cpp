@@ -41,7 +41,7 @@ protected:
         ollama.manifest("two", "latest", config, {shared, ollama.blob("own layer")});
         partial = ollama.blobPath(std::string(64, 'a')) + "-partial";
         writeFile(partial, "half a pull");
-        backdate(partial, 7200);
+        backdate(partial, 2 * 86400);  // given up: a partial of the last day keeps every orphan
 
         repo.file(r1, "model.bin", "b1", "kept weights");
         repo.file(r2, "model.bin", "b2", "older weights");
