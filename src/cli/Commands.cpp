@@ -115,7 +115,8 @@ std::optional<std::string> refusal(const PendingConfirmation& pending) {
 
 // The console on standard error, and the status line only where it can be redrawn.
 Session startSession(const CommandOptions& options) {
-    return Session(!options.quiet, terminalEscapesAllowed(STDERR_FILENO), options.hashWeights);
+    return Session(!options.quiet, terminalEscapesAllowed(STDERR_FILENO), options.hashWeights,
+                   !options.dryRun);
 }
 
 // Scans, and keeps the names found for the shell completions.

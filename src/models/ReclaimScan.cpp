@@ -208,7 +208,7 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
     std::vector<WeightCopy> copies;
     for (auto& scan : scans) append(report, scan, copies);
     keepSharedBlobs(groupsSharingBlobs(repositories), report.findings, copies, report.warnings);
-    if (digests && !digests->save()) {
+    if (digests && stores.saveDigests && !digests->save()) {
         report.warnings.push_back(stores.digestCacheFile + ": the GGUF digests could not be saved");
     }
     auto duplicates = duplicateFindings(copies);

@@ -18,6 +18,8 @@ struct ReclaimStores {
     bool hashLMStudio = false;
     /// Where those digests are kept between runs.
     std::string digestCacheFile;
+    /// Whether digests new to this look are written there; a dry run writes nothing.
+    bool saveDigests = true;
 
     bool operator==(const ReclaimStores&) const = default;
 };
