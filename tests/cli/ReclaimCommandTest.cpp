@@ -182,6 +182,16 @@ TEST_F(ReclaimCommandTest, CleanFreesWhatWasListedAndLeavesEveryListedModelWhole
     EXPECT_TRUE(exists(repo.snapshot(r1)));
 }
 
+TEST_F(ReclaimCommandTest, ADryRunWritesNoDigestCache) {
+    const std::string cache = home / ".cache/tarnwick/gguf-digests";
+    auto dry = run({"reclaim", "clean", "--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.diagnostic();
+    EXPECT_NE(dry.stdoutText.find("keeping LM Studio's"), std::string::npos) << "hashed: " << dry.stdoutText;
+    EXPECT_FALSE(exists(home / ".cache/tarnwick")) << "a dry run writes nothing";
+    ASSERT_EQ(run({"reclaim"}).exitCode, 0);
+    EXPECT_TRUE(exists(cache)) << "a listing keeps the digests where the dry run would have";
+}
+
 TEST_F(ReclaimCommandTest, CleanTakesTheKindsNamedAndRefusesUnknownOnes) {
     auto unknown = run({"reclaim", "clean", "orphans", "--yes"});
     EXPECT_EQ(unknown.exitCode, 2);

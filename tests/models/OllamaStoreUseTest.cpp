@@ -159,6 +159,26 @@ TEST_F(SharedBlobsTest, ABindMountedBlobsFolderMakesOneStore) {
     expectOneStore({{first.folder(), second.folder()}}, "a bind mount");
 }
 
+TEST(SharedHubBlobsTest, RepositoriesSharingOneBlobsFolderProposeNoneOfItsBlobs) {
+    testing::ScratchDirectory hub("hub-shared");
+    testing::PlantedHubRepository first(hub / "models--org--first");
+    testing::PlantedHubRepository second(hub / "models--org--second");
+    const std::string kept(40, '1'), old(40, '2'), theirs(40, '3');
+    first.file(kept, "model.bin", "b1", "kept weights");
+    first.file(old, "model.bin", "b2", "weights the second repository needs");
+    first.ref("main", kept);
+    makeDirectories(second.folder());
+    ASSERT_EQ(symlink((first.folder() + "/blobs").c_str(), (second.folder() + "/blobs").c_str()), 0);
+    second.file(theirs, "model.bin", "b2", "");
+    second.ref("main", theirs);
+
+    auto report = scanReclaimable({{}, hub.path(), {}, false, ""});
+    for (const auto& finding : report.findings) {
+        for (const auto& path : finding.paths) EXPECT_NE(path, first.blobPath("b2")) << finding.description;
+    }
+    EXPECT_TRUE(warned(report, ": one blobs folder, so none of its blobs is proposed as unused"));
+}
+
 // A store with one model, one blob no model names, and a partial pull of `ageSeconds`.
 class PullUnderWayTest : public ::testing::Test {
 protected:
