@@ -362,7 +362,9 @@ int runTrashList(const CommandOptions& options) {
 
 int runTrashEmpty(std::optional<int> olderThanDays, const CommandOptions& options) {
     PendingConfirmation pending = UninstallerViewModel::trashEmptyConfirmation(olderThanDays);
-    if (std::get<PendingConfirmation::TrashEmpty>(pending.action).entries == 0) {
+    // A JSON document or a plan says "nothing" in its own form.
+    if (std::get<PendingConfirmation::TrashEmpty>(pending.action).entries == 0 && !options.json &&
+        !options.dryRun) {
         std::cout << "Tarnwick has nothing in the Trash to empty." << std::endl;
         return kExitComplete;
     }

@@ -143,6 +143,12 @@ TEST_F(CommandLineTest, TrashEmptyPlansWithDryRunAndReportsWithJson) {
     EXPECT_EQ(document["plan"]["targets"].size(), 3u);
     EXPECT_TRUE(document.contains("result")) << emptied.stdoutText;
     EXPECT_TRUE(treeSnapshot(trash + "/files").empty());
+    for (const char* option : {"--dry-run", "--yes"}) {
+        auto nothing = tarnwick({"trash", "empty", option, "--json"});
+        EXPECT_EQ(nothing.exitCode, 0) << option << nothing.stderrText;
+        EXPECT_EQ(nlohmann::json::parse(nothing.stdoutText)["plan"]["targets"].size(), 0u)
+            << nothing.stdoutText;
+    }
 }
 
 }  // namespace
