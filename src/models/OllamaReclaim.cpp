@@ -93,9 +93,9 @@ struct Partial {
 // open; none when no partial says so. `busy` receives why each partial that must stay stays.
 std::optional<std::string> pullUnderWay(const std::map<std::string, std::vector<Partial>>& partials,
                                         time_t now, std::map<std::string, std::string>& busy) {
-    std::vector<struct stat> files;
+    std::vector<OpenFileQuestion> files;
     for (const auto& [blob, parts] : partials) {
-        for (const auto& part : parts) files.push_back(part.info);
+        for (const auto& part : parts) files.push_back({part.path, part.info});
     }
     if (files.empty()) return std::nullopt;
     HeldOpenAnswer held = filesHeldOpen(files);
@@ -151,9 +151,8 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
         return scan;
     }
     std::vector<DirectoryEntry> entries;
-    if (int error = readDirectoryEntries(fd.get(), entries); error != 0) {
-        scan.warnings.push_back(pathFailure(blobs, error));
-    }
+    const int listingError = readDirectoryEntries(fd.get(), entries);
+    if (listingError != 0) scan.warnings.push_back(pathFailure(blobs, listingError));
     std::map<std::string, std::vector<Partial>> partials;
     std::vector<ReclaimFinding> orphans;
     std::map<std::string, std::pair<std::string, struct stat>> present;  // by lowercase name
@@ -191,7 +190,9 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
     }
     std::map<std::string, std::string> busy;
     const auto pull = pullUnderWay(partials, now, busy);
-    // A pull keeps the blobs it has finished until it writes the manifest that names them.
+    // A pull keeps the blobs it has finished until it writes the manifest that names them; a
+    // listing cut short may have missed its partial files.
+    if (listingError != 0) orphans.clear();
     if (pull && !orphans.empty()) {
         scan.warnings.push_back(named + ": a pull may be under way (" + *pull +
                                 "), so no blob is proposed as unused");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/DirectoryEntries.h"
 #include "platform/SmallFile.h"
@@ -47,6 +48,24 @@ bool hidesProcesses() {
         return value != "0" && value != "off";
     }
     return true;  // no /proc mount listed: what it shows is not known
+}
+
+// The kernel's own answer: a write lease is granted only when no other descriptor has the file
+// open. None when no lease can be taken here.
+std::optional<HeldOpen> leaseAnswer(const OpenFileQuestion& file) {
+    UniqueFd fd(open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        // Another's lease makes a non-blocking open fail: someone has it.
+        return errno == EWOULDBLOCK ? std::optional(HeldOpen::yes) : std::nullopt;
+    }
+    struct stat opened;
+    if (fstat(fd.get(), &opened) != 0 || opened.st_dev != file.info.st_dev ||
+        opened.st_ino != file.info.st_ino)
+        return std::nullopt;
+    if (fcntl(fd.get(), F_SETLEASE, F_WRLCK) != 0)
+        return errno == EAGAIN ? std::optional(HeldOpen::yes) : std::nullopt;
+    (void)fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    return HeldOpen::no;
 }
 
 class Search {
@@ -112,7 +131,10 @@ private:
                 return false;
             }
             struct stat held;
-            if (fstatat(fd.get(), descriptor.name.c_str(), &held, 0) != 0) continue;  // closed since
+            if (fstatat(fd.get(), descriptor.name.c_str(), &held, 0) != 0) {
+                if (errno != ENOENT) unknownForOwnerOf(proc, pid, pathFailure("/proc/" + folder, errno));
+                continue;  // else closed since
+            }
             for (size_t i = 0; i < files_.size(); ++i) {
                 if (held.st_dev == files_[i].st_dev && held.st_ino == files_[i].st_ino)
                     answer_.files[i] = HeldOpen::yes;
@@ -130,14 +152,27 @@ private:
 }  // namespace
 #endif
 
-HeldOpenAnswer filesHeldOpen(const std::vector<struct stat>& files) {
-    if (files.empty()) return {};
+HeldOpenAnswer filesHeldOpen(const std::vector<OpenFileQuestion>& files) {
+    HeldOpenAnswer answer{std::vector<HeldOpen>(files.size(), HeldOpen::unknown), {}};
 #ifdef __linux__
-    return Search(files).run();
+    std::vector<size_t> unanswered;
+    std::vector<struct stat> rest;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (auto leased = leaseAnswer(files[i])) {
+            answer.files[i] = *leased;
+        } else {
+            unanswered.push_back(i);
+            rest.push_back(files[i].info);
+        }
+    }
+    if (rest.empty()) return answer;
+    HeldOpenAnswer looked = Search(rest).run();
+    for (size_t i = 0; i < unanswered.size(); ++i) answer.files[unanswered[i]] = looked.files[i];
+    answer.reason = looked.reason;
 #else
-    return {std::vector<HeldOpen>(files.size(), HeldOpen::unknown),
-            "which process holds a file open is not looked up on this system"};
+    answer.reason = "which process holds a file open is not looked up on this system";
 #endif
+    return answer;
 }
 
 }  // namespace tarnwick

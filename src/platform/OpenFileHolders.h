@@ -17,10 +17,19 @@ struct HeldOpenAnswer {
     std::string reason;
 };
 
-/// Looks for each file (by its device and inode) among the descriptors every process holds, through
-/// /proc/<pid>/fd on Linux. A process whose descriptors cannot be looked at leaves unknown the files
+/// One file to ask about: its path, and its status as it was seen (the file is matched by device
+/// and inode, so one replaced since is not taken for it).
+struct OpenFileQuestion {
+    std::string path;
+    struct stat info;
+};
+
+/// Whether some process holds each file open. On Linux first by a write lease, which the kernel
+/// grants only on a file no one else has open (the lease is let go at once); where no lease can be
+/// taken (a file of another user, a filesystem without leases), by the descriptors every process
+/// holds in /proc/<pid>/fd. A process whose descriptors cannot be looked at leaves unknown the files
 /// its user owns (a process writes the files it creates as itself); so does a /proc that hides
-/// processes, more descriptors than are looked through, or a system without /proc.
-[[nodiscard]] HeldOpenAnswer filesHeldOpen(const std::vector<struct stat>& files);
+/// processes, more descriptors than are looked through, or a system with neither.
+[[nodiscard]] HeldOpenAnswer filesHeldOpen(const std::vector<OpenFileQuestion>& files);
 
 }  // namespace tarnwick
