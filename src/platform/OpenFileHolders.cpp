@@ -68,6 +68,31 @@ std::optional<HeldOpen> leaseAnswer(const OpenFileQuestion& file) {
     return HeldOpen::no;
 }
 
+// The real, effective, saved and filesystem user of a process, from its status ("Uid:" line): a
+// process that may not be looked into has a /proc folder owned by root whoever runs it.
+std::optional<std::vector<uid_t>> processUsers(int proc, const std::string& pid) {
+    UniqueFd fd(openat(proc, (pid + "/status").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(fd.get(), buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    for (const auto& line : nonemptyLines(text)) {
+        if (!startsWith(line, "Uid:")) continue;
+        std::vector<uid_t> users;
+        const char* at = line.c_str() + 4;
+        char* end = nullptr;
+        for (unsigned long user = std::strtoul(at, &end, 10); end != at; user = std::strtoul(at, &end, 10)) {
+            users.push_back(static_cast<uid_t>(user));
+            at = end;
+        }
+        if (!users.empty()) return users;
+    }
+    errno = EINVAL;
+    return std::nullopt;
+}
+
 class Search {
 public:
     explicit Search(const std::vector<struct stat>& files) : files_(files), answer_{{}, {}} {
@@ -100,14 +125,14 @@ private:
         return answer_;
     }
 
-    // The files a process's user owns, when its descriptors cannot all be looked at.
+    // The files a process's user owns, when its descriptors cannot all be looked at; every file
+    // when its users cannot be read either.
     void unknownForOwnerOf(int proc, const std::string& pid, const std::string& reason) {
-        struct stat process;
-        const bool ownerKnown = fstatat(proc, pid.c_str(), &process, 0) == 0;
-        if (!ownerKnown && errno == ENOENT) return;  // it ended
+        std::optional<std::vector<uid_t>> users = processUsers(proc, pid);
+        if (!users && errno == ENOENT) return;  // it ended
         for (size_t i = 0; i < files_.size(); ++i) {
             if (answer_.files[i] != HeldOpen::no) continue;
-            if (ownerKnown && process.st_uid != files_[i].st_uid) continue;
+            if (users && std::find(users->begin(), users->end(), files_[i].st_uid) == users->end()) continue;
             answer_.files[i] = HeldOpen::unknown;
             answer_.reason = reason;
         }
