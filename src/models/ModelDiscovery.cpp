@@ -118,7 +118,7 @@ public:
                 continue;
             }
             // What Ollama would not write may hold references the walk cannot know of.
-            if (!isOllamaNamePart(ollamaNamePartAt(depth), entry.name))
+            if (!isOllamaName(ollamaNameLevelAt(depth), entry.name))
                 note(child + ": not a name Ollama writes");
             if (depth == kTagDepth) {
                 if (*type == DT_REG) {

@@ -10,18 +10,18 @@ bool isLetterDigitOrUnderscore(char c) {
 
 }  // namespace
 
-bool isOllamaNamePart(OllamaNamePart part, std::string_view text) {
-    const size_t longest = part == OllamaNamePart::host ? 350 : 80;
+bool isOllamaName(OllamaNameLevel level, std::string_view text) {
+    const size_t longest = level == OllamaNameLevel::host ? 350 : 80;
     if (text.empty() || text.size() > longest || !isLetterDigitOrUnderscore(text[0])) return false;
     for (char c : text.substr(1)) {
         if (isLetterDigitOrUnderscore(c) || c == '-') continue;
-        if (c == '.' && part != OllamaNamePart::namespaceName) continue;
-        if (c == ':' && part == OllamaNamePart::host) continue;
+        if (c == '.' && level != OllamaNameLevel::namespaceName) continue;
+        if (c == ':' && level == OllamaNameLevel::host) continue;
         return false;
     }
     return true;
 }
 
-OllamaNamePart ollamaNamePartAt(size_t depth) { return static_cast<OllamaNamePart>(depth); }
+OllamaNameLevel ollamaNameLevelAt(size_t depth) { return static_cast<OllamaNameLevel>(depth); }
 
 }  // namespace tarnwick
