@@ -120,7 +120,7 @@ _tarnwick() {
                 container:) words="list stop rm" ;;
                 image:) words="list rm" ;;
                 trash:) words="list empty" ;;
-                trash:empty) options="--older-than --yes" ;;
+                trash:empty) options="--older-than --yes --dry-run --json" ;;
                 app:list) options="--json --all" ;;
                 *:list) options="--json" ;;
                 model:delete) options="--trash --yes --dry-run --json" names=model ;;

@@ -75,8 +75,8 @@ complete -c tarnwick -n '__tarnwick_in uninstall' -l shield -x -a 'on off' -d 'S
 complete -c tarnwick -n '__tarnwick_in uninstall; or __tarnwick_in model delete; or __tarnwick_in reclaim clean' -l trash -d 'Move to the Trash instead of deleting'
 complete -c tarnwick -n '__tarnwick_in trash empty' -l older-than -x -d 'Only entries moved at least DAYS days ago'
 complete -c tarnwick -n '__tarnwick_in uninstall; or __tarnwick_in model delete; or __tarnwick_in container rm; or __tarnwick_in image rm; or __tarnwick_in self-uninstall; or __tarnwick_in trash empty; or __tarnwick_in reclaim clean' -l yes -d 'Confirm without typing the code'
-complete -c tarnwick -n '__tarnwick_in uninstall; or __tarnwick_in model delete; or __tarnwick_in container rm; or __tarnwick_in image rm; or __tarnwick_in self-uninstall; or __tarnwick_in reclaim clean' -l dry-run -d 'Print the plan, change nothing'
-complete -c tarnwick -n '__tarnwick_in uninstall; or __tarnwick_in model delete; or __tarnwick_in container rm; or __tarnwick_in image rm; or __tarnwick_in self-uninstall; or __tarnwick_in reclaim clean' -l json -d 'Print the plan and result as JSON'
+complete -c tarnwick -n '__tarnwick_in uninstall; or __tarnwick_in model delete; or __tarnwick_in container rm; or __tarnwick_in image rm; or __tarnwick_in self-uninstall; or __tarnwick_in trash empty; or __tarnwick_in reclaim clean' -l dry-run -d 'Print the plan, change nothing'
+complete -c tarnwick -n '__tarnwick_in uninstall; or __tarnwick_in model delete; or __tarnwick_in container rm; or __tarnwick_in image rm; or __tarnwick_in self-uninstall; or __tarnwick_in trash empty; or __tarnwick_in reclaim clean' -l json -d 'Print the plan and result as JSON'
 
 complete -c tarnwick -n '__tarnwick_in uninstall' -a '(__tarnwick_cached_names app)' -d Application
 complete -c tarnwick -n '__tarnwick_at model delete' -a '(__tarnwick_cached_names model)' -d Model

@@ -119,6 +119,8 @@ public:
             ->type_name("DAYS")
             ->check(CLI::NonNegativeNumber.description(""));
         trashEmpty->add_flag("--yes", options().yes, kYesHelp);
+        trashEmpty->add_flag("--dry-run", options().dryRun, kDryRunHelp);
+        trashEmpty->add_flag("--json", options().json, kPlanJsonHelp);
         auto* restore =
             leaf(&app_, "restore", "Move back what a Trash operation moved (the last one by default)",
                  Command::restore, "tarnwick restore 3");

@@ -115,7 +115,8 @@ std::optional<std::string> refusal(const PendingConfirmation& pending) {
 
 // The console on standard error, and the status line only where it can be redrawn.
 Session startSession(const CommandOptions& options) {
-    return Session(!options.quiet, terminalEscapesAllowed(STDERR_FILENO), options.hashWeights);
+    return Session(!options.quiet, terminalEscapesAllowed(STDERR_FILENO), options.hashWeights,
+                   !options.dryRun);
 }
 
 // Scans, and keeps the names found for the shell completions.
@@ -361,7 +362,9 @@ int runTrashList(const CommandOptions& options) {
 
 int runTrashEmpty(std::optional<int> olderThanDays, const CommandOptions& options) {
     PendingConfirmation pending = UninstallerViewModel::trashEmptyConfirmation(olderThanDays);
-    if (std::get<PendingConfirmation::TrashEmpty>(pending.action).entries == 0) {
+    // A JSON document or a plan says "nothing" in its own form.
+    if (std::get<PendingConfirmation::TrashEmpty>(pending.action).entries == 0 && !options.json &&
+        !options.dryRun) {
         std::cout << "Tarnwick has nothing in the Trash to empty." << std::endl;
         return kExitComplete;
     }

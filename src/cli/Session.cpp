@@ -8,11 +8,12 @@
 
 namespace tarnwick {
 
-Session::Session(bool consoleLines, bool statusLine, bool hashWeights)
+Session::Session(bool consoleLines, bool statusLine, bool hashWeights, bool writesCaches)
     : consoleLines_(consoleLines), statusLine_(consoleLines && statusLine) {
     UninstallerViewModel::Configuration configuration;
     configuration.autoScan = false;
     configuration.hashLMStudioWeights = hashWeights;
+    configuration.saveGgufDigests = writesCaches;
     // Named here so that the command knows which bundle a self-uninstall acts on.
     configuration.bundleLocation = mainBundlePath;
     // The command prints what was removed before it ends; the loop stops on the request.

@@ -18,7 +18,8 @@ class Session {
 public:
     /// `consoleLines` false prints neither the lines nor the status line (--quiet).
     /// `hashWeights` lets the scans hash LM Studio's GGUF files for the duplicate search.
-    Session(bool consoleLines, bool statusLine, bool hashWeights = false);
+    /// `writesCaches` off (a dry run): the scans keep no digest they work out.
+    Session(bool consoleLines, bool statusLine, bool hashWeights = false, bool writesCaches = true);
     // The controller's observer holds this object's address.
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -139,6 +139,7 @@ void planReclaim(const WorkerContext& context, const PendingConfirmation::Reclai
     const OperationServices& services = *context.services;
     ReclaimStores stores =
         ModelDiscovery(expandPath, [](const std::string&) {}).reclaimStores(services.hashLMStudioWeights);
+    stores.saveDigests = services.saveGgufDigests;
     auto engine = planningEngine(context, action.moveToTrash);
     std::vector<std::string> changed;
     auto verified = stillReclaimable(action.findings, scanReclaimable(stores), changed);

@@ -102,6 +102,7 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
         sizing.submit([&entry] { entry.sizeBytes = getDiskUsage(entry.existingPaths, &WorkPool::shared()); });
     }
     ReclaimStores stores = discovery.reclaimStores(services.hashLMStudioWeights);
+    stores.saveDigests = services.saveGgufDigests;
     sizing.submit([&snapshot, &stores] { snapshot.reclaimable = scanReclaimable(stores); });
     sizing.wait();
     for (const auto& warning : snapshot.reclaimable.warnings) context.log("Reclaim: " + warning);

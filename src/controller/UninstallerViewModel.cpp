@@ -30,6 +30,7 @@ std::shared_ptr<const OperationServices> servicesFrom(UninstallerViewModel::Conf
             ? std::move(configuration.processAliveChecker)
             : ApplicationUninstallService::liveProcessAliveChecker(services->commandRunner);
     services->hashLMStudioWeights = configuration.hashLMStudioWeights;
+    services->saveGgufDigests = configuration.saveGgufDigests;
     return services;
 }
 

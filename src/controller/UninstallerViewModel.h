@@ -76,6 +76,8 @@ public:
         std::function<void(int)> exitProcess;
         /// Scans hash LM Studio's GGUF files (each new file read whole once) to find duplicates.
         bool hashLMStudioWeights = false;
+        /// Scans and plans write the digests they worked out for the next run (off for a dry run).
+        bool saveGgufDigests = true;
     };
     using Observer = std::function<void(Published)>;
 

@@ -23,6 +23,8 @@ struct OperationServices {
     ApplicationUninstallService::ProcessAliveChecker processAliveChecker;
     /// The scan hashes LM Studio's GGUF files to find the same weights in other stores.
     bool hashLMStudioWeights = false;
+    /// The scans keep those digests for the next run; off for a dry run, which writes nothing.
+    bool saveGgufDigests = true;
 };
 
 /// What work on the worker gets, by value: the services, the operation's cancellation token and

@@ -22,7 +22,12 @@ constexpr size_t kMaximumCacheBytes = 16 << 20;
 constexpr const char* kHeader = "# tarnwick GGUF digests: device inode size mtime-ns sha256";
 
 long long modificationNanoseconds(const struct stat& info) {
-    return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+#ifdef __APPLE__
+    const struct timespec& modified = info.st_mtimespec;
+#else
+    const struct timespec& modified = info.st_mtim;
+#endif
+    return static_cast<long long>(modified.tv_sec) * 1000000000LL + modified.tv_nsec;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "models/FolderSize.h"
 #include "models/OllamaManifestSizer.h"
+#include "models/OllamaNames.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderChain.h"
 #include "platform/HomeDirectory.h"
@@ -116,14 +117,23 @@ public:
                 note(child + kLinkNotFollowed);
                 continue;
             }
+            // What Ollama would not write may hold references the walk cannot know of.
+            if (!isOllamaName(ollamaNameLevelAt(depth), entry.name))
+                note(child + ": not a name Ollama writes");
             if (depth == kTagDepth) {
                 if (*type == DT_REG) {
                     found_.push_back(
                         {ModelDiscovery::ollamaName(parts_[0], parts_[1], parts_[2], entry.name), child});
+                } else {
+                    note(child +
+                         (*type == DT_DIR ? ": a folder where a tag file belongs" : ": not a tag file"));
                 }
                 continue;
             }
-            if (*type != DT_DIR) continue;  // a stray file where folders belong holds no manifest
+            if (*type != DT_DIR) {
+                note(child + ": not a folder, where Ollama keeps host, namespace and model folders");
+                continue;
+            }
             UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));
             if (!sub.valid()) {
                 noteUnopened(child, errno);

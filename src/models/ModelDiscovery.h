@@ -30,7 +30,8 @@ struct OllamaManifest {
 /// The manifests of a store's manifests folder, laid out as <host>/<namespace>/<model>/<tag>, in
 /// listing order. No link is followed, the folder itself included. `hidden`, when given, receives
 /// what may keep manifests from the walk, one text each: a folder that could not be listed
-/// ("path: reason"), a link where a folder or a manifest could be.
+/// ("path: reason"), a link where a folder or a manifest could be, an entry at another depth or of
+/// another type than Ollama lays out, a name Ollama would not write (its manifests still listed).
 [[nodiscard]] std::vector<OllamaManifest> listOllamaManifests(const std::string& manifestsFolder,
                                                               std::vector<std::string>* hidden = nullptr);
 

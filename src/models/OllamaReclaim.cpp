@@ -8,6 +8,7 @@
 #include "models/OllamaManifestSizer.h"
 #include "models/StoreReclaim.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/OpenFileHolders.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -48,14 +49,14 @@ bool isBlobName(const std::string& name) {
     return name.size() == 71 && startsWith(name, "sha256-") && isSha256Hex(std::string_view(name).substr(7));
 }
 
-// Every manifest of the store with what it refers to; false when any could not be read.
-bool readManifests(const std::string& store, std::vector<ReadManifest>& manifests,
+// Every manifest of the store with what it refers to; `unread` receives what could not be read.
+void readManifests(const std::string& store, std::vector<ReadManifest>& manifests,
                    std::vector<std::string>& unread) {
     const std::string folder = store + "/manifests";
     auto info = statNoFollow(folder);
     if (!info || !S_ISDIR(info->st_mode)) {
         unread.push_back(folder + ": no manifests folder");
-        return false;
+        return;
     }
     for (auto& manifest : listOllamaManifests(folder, &unread)) {
         auto text = readSmallRegularFile(manifest.path, OllamaManifestSizer::kMaximumManifestBytes);
@@ -72,18 +73,69 @@ bool readManifests(const std::string& store, std::vector<ReadManifest>& manifest
         if (auto status = statNoFollow(manifest.path)) read.file = reclaimFile(*status);
         manifests.push_back(std::move(read));
     }
-    return unread.empty();
+}
+
+// The store whose own blobs folder (no link on the way) is the one the stores share.
+const std::string& blobsOwner(const std::vector<std::string>& stores) {
+    for (const auto& store : stores) {
+        auto info = statNoFollow(store + "/blobs");
+        if (info && S_ISDIR(info->st_mode)) return store;
+    }
+    return stores.front();
+}
+
+struct Partial {
+    std::string path;
+    struct stat info;
+};
+
+// Why a pull may be under way in the store: a partial file written to in the last day or held
+// open; none when no partial says so. `busy` receives why each partial that must stay stays.
+std::optional<std::string> pullUnderWay(const std::map<std::string, std::vector<Partial>>& partials,
+                                        time_t now, std::map<std::string, std::string>& busy) {
+    std::vector<OpenFileQuestion> files;
+    for (const auto& [blob, parts] : partials) {
+        for (const auto& part : parts) files.push_back({part.path, part.info});
+    }
+    if (files.empty()) return std::nullopt;
+    HeldOpenAnswer held = filesHeldOpen(files);
+    std::optional<std::string> reason;
+    size_t at = 0;
+    for (const auto& [blob, parts] : partials) {
+        for (const auto& part : parts) {
+            const HeldOpen state = held.files[at++];
+            std::string why;
+            if (state == HeldOpen::yes) {
+                why = part.path + ": held open by a process";
+            } else if (state == HeldOpen::unknown) {
+                why = part.path + ": perhaps held open (" + held.reason + ")";
+            } else if (now - part.info.st_mtime < kInProgressSeconds) {
+                why = part.path + ": written to in the last hour, perhaps by a pull";
+            }
+            if (!why.empty()) busy.emplace(blob, why);
+            if (!reason && !why.empty()) reason = why;
+            if (!reason && now - part.info.st_mtime < kInterruptedPullSeconds)
+                reason = part.path + ": written to in the last day";
+        }
+    }
+    return reason;
 }
 
 }  // namespace
 
-StoreScan scanOllamaStore(const std::string& store, time_t now) {
+StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
     StoreScan scan;
+    const std::string& store = blobsOwner(stores);
+    const std::string named = stores.size() == 1
+                                  ? "Ollama store " + store
+                                  : "Ollama stores " + joinStrings(stores, ", ") + " (one blobs folder)";
     std::vector<ReadManifest> manifests;
     std::vector<std::string> unread;
-    const bool complete = readManifests(store, manifests, unread);
+    // Stores that share blobs are one store: a blob is unused only when no manifest of any names it.
+    for (const auto& member : stores) readManifests(member, manifests, unread);
+    const bool complete = unread.empty();
     if (!complete) {
-        scan.warnings.push_back("Ollama store " + store +
+        scan.warnings.push_back(named +
                                 ": not every manifest could be read, so none of its blobs is proposed (" +
                                 joinStrings(unread, "; ") + ")");
     }
@@ -99,11 +151,10 @@ StoreScan scanOllamaStore(const std::string& store, time_t now) {
         return scan;
     }
     std::vector<DirectoryEntry> entries;
-    if (int error = readDirectoryEntries(fd.get(), entries); error != 0) {
-        scan.warnings.push_back(pathFailure(blobs, error));
-    }
-    std::map<std::string, ReclaimFinding> partials;
-    std::set<std::string> freshPartials;
+    const int listingError = readDirectoryEntries(fd.get(), entries);
+    if (listingError != 0) scan.warnings.push_back(pathFailure(blobs, listingError));
+    std::map<std::string, std::vector<Partial>> partials;
+    std::vector<ReclaimFinding> orphans;
     std::map<std::string, std::pair<std::string, struct stat>> present;  // by lowercase name
     for (const auto& entry : entries) {
         const std::string path = blobs + "/" + entry.name;
@@ -115,40 +166,51 @@ StoreScan scanOllamaStore(const std::string& store, time_t now) {
             scan.warnings.push_back(path + ": not an Ollama blob; left alone");
             continue;
         }
-        const bool fresh = now - info.st_mtime < kInProgressSeconds;
         if (partial) {
-            ReclaimFinding& found = partials[*partial];
-            found.kind = ReclaimKind::ollamaPartials;
-            found.store = store;
-            found.description = "Partial pull of " + shortDigest(partial->substr(7)) + " in " + store;
-            found.paths.push_back(path);
-            found.files.push_back(reclaimFile(info));
-            if (fresh) freshPartials.insert(*partial);
+            partials[*partial].push_back({path, info});
             continue;
         }
         const std::string name = lowercase(entry.name);
         present[name] = {entry.name, info};
         if (users.count(name) != 0 || !complete) continue;
-        if (fresh) {
+        if (now - info.st_mtime < kInProgressSeconds) {
             // A pull writes its blobs before the manifest that names them.
             scan.warnings.push_back(path + ": written to in the last hour, perhaps by a pull; left alone");
             continue;
         }
-        scan.findings.push_back({ReclaimKind::ollamaOrphans,
-                                 store,
-                                 "Blob " + shortDigest(name.substr(7)) + " in " + store,
-                                 {path},
-                                 0,
-                                 "",
-                                 {},
-                                 0,
-                                 {reclaimFile(info)}});
+        orphans.push_back({ReclaimKind::ollamaOrphans,
+                           store,
+                           "Blob " + shortDigest(name.substr(7)) + " in " + store,
+                           {path},
+                           0,
+                           "",
+                           {},
+                           0,
+                           {reclaimFile(info)}});
     }
-    for (auto& [blob, found] : partials) {
-        if (freshPartials.count(blob) != 0) {
-            scan.warnings.push_back(found.paths.front() +
-                                    ": written to in the last hour, perhaps by a pull; left alone");
+    std::map<std::string, std::string> busy;
+    const auto pull = pullUnderWay(partials, now, busy);
+    // A pull keeps the blobs it has finished until it writes the manifest that names them; a
+    // listing cut short may have missed its partial files.
+    if (listingError != 0) orphans.clear();
+    if (pull && !orphans.empty()) {
+        scan.warnings.push_back(named + ": a pull may be under way (" + *pull +
+                                "), so no blob is proposed as unused");
+        orphans.clear();
+    }
+    scan.findings = std::move(orphans);
+    for (auto& [blob, parts] : partials) {
+        if (auto why = busy.find(blob); why != busy.end()) {
+            scan.warnings.push_back(why->second + "; left alone");
             continue;
+        }
+        ReclaimFinding found;
+        found.kind = ReclaimKind::ollamaPartials;
+        found.store = store;
+        found.description = "Partial pull of " + shortDigest(blob.substr(7)) + " in " + store;
+        for (const auto& part : parts) {
+            found.paths.push_back(part.path);
+            found.files.push_back(reclaimFile(part.info));
         }
         scan.findings.push_back(std::move(found));
     }
@@ -185,6 +247,8 @@ StoreScan scanOllamaStore(const std::string& store, time_t now) {
             copy.removalFiles.push_back(reclaimFile(there->second.second));
             if (weights.count(other) != 0) copy.removalWeights.insert(other.substr(7));
         }
+        // A pull may need any of them: this copy may be kept, never removed.
+        if (pull) copy.removalWeights.insert("");
         scan.copies.push_back(std::move(copy));
     }
     return scan;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "models/SharedBlobs.h"
 #include "models/StoreReclaim.h"
 #include "platform/PathText.h"
 #include "platform/WorkPool.h"
@@ -175,10 +176,13 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
     if (stores.hashLMStudio) digests = std::make_unique<GgufDigestCache>(stores.digestCacheFile);
     // One task per store, and per repository of the hub; results keep the stores' order.
     std::vector<std::function<StoreScan()>> tasks;
-    for (const auto& store : stores.ollamaStores)
-        tasks.emplace_back([&store, now] { return scanOllamaStore(store, now); });
+    for (auto& group : groupsSharingBlobs(stores.ollamaStores))
+        tasks.emplace_back([group = std::move(group), now] { return scanOllamaStores(group, now); });
+    // Each repository is looked through alone, so those that share blobs propose none of them.
+    std::vector<std::string> repositories;
     if (!stores.huggingFaceHub.empty()) {
         for (auto& folder : huggingFaceRepositories(stores.huggingFaceHub)) {
+            repositories.push_back(stores.huggingFaceHub + "/" + folder);
             tasks.emplace_back([&hub = stores.huggingFaceHub, folder = std::move(folder), now] {
                 return scanHuggingFaceRepository(hub, folder, now);
             });
@@ -203,7 +207,8 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
     }
     std::vector<WeightCopy> copies;
     for (auto& scan : scans) append(report, scan, copies);
-    if (digests && !digests->save()) {
+    keepSharedBlobs(groupsSharingBlobs(repositories), report.findings, copies, report.warnings);
+    if (digests && stores.saveDigests && !digests->save()) {
         report.warnings.push_back(stores.digestCacheFile + ": the GGUF digests could not be saved");
     }
     auto duplicates = duplicateFindings(copies);

@@ -18,6 +18,8 @@ struct ReclaimStores {
     bool hashLMStudio = false;
     /// Where those digests are kept between runs.
     std::string digestCacheFile;
+    /// Whether digests new to this look are written there; a dry run writes nothing.
+    bool saveDigests = true;
 
     bool operator==(const ReclaimStores&) const = default;
 };
@@ -26,7 +28,8 @@ struct ReclaimStores {
 /// store order, the stores (and the hub's repositories) looked through on the process's work pool.
 /// Only reads; a file written to in the last hour may belong to a running download and
 /// is left alone. Nothing a manifest, ref or snapshot refers to is proposed, except as part of the
-/// models whose removal a duplicate finding proposes whole.
+/// models whose removal a duplicate finding proposes whole. Stores that share one blobs folder are
+/// one store (see SharedBlobs.h); an Ollama store with a pull under way proposes no orphan.
 [[nodiscard]] ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now = std::time(nullptr));
 
 /// The findings of `fresh` that make the same removal as one of `planned`; each planned finding with

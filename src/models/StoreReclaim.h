@@ -19,6 +19,8 @@ namespace tarnwick {
 
 /// A file written to this recently may belong to a download or pull still running.
 inline constexpr time_t kInProgressSeconds = 60 * 60;
+/// A partial file written to this recently belongs to a pull that may still be resumed.
+inline constexpr time_t kInterruptedPullSeconds = 24 * 60 * 60;
 /// A lock file untouched this long belongs to no running download.
 inline constexpr time_t kStaleLockSeconds = 24 * 60 * 60;
 
@@ -52,7 +54,9 @@ struct StoreScan {
     std::vector<WeightCopy> copies;
 };
 
-[[nodiscard]] StoreScan scanOllamaStore(const std::string& store, time_t now);
+/// The Ollama stores that share one blobs folder, as one store: their manifests together decide
+/// what is used.
+[[nodiscard]] StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now);
 /// The repository folders of a hub cache ("models--org--name", "datasets--…", "spaces--…"), sorted.
 [[nodiscard]] std::vector<std::string> huggingFaceRepositories(const std::string& hub);
 [[nodiscard]] StoreScan scanHuggingFaceRepository(const std::string& hub, const std::string& folder,

@@ -41,7 +41,7 @@ protected:
         ollama.manifest("two", "latest", config, {shared, ollama.blob("own layer")});
         partial = ollama.blobPath(std::string(64, 'a')) + "-partial";
         writeFile(partial, "half a pull");
-        backdate(partial, 7200);
+        backdate(partial, 2 * 86400);  // given up: a partial of the last day keeps every orphan
 
         repo.file(r1, "model.bin", "b1", "kept weights");
         repo.file(r2, "model.bin", "b2", "older weights");
@@ -180,6 +180,16 @@ TEST_F(ReclaimCommandTest, CleanFreesWhatWasListedAndLeavesEveryListedModelWhole
     EXPECT_EQ(names, (std::set<std::string>{"one:latest", "two:latest", "org/repo", "pub/same/model.gguf"}))
         << models.stdoutText;
     EXPECT_TRUE(exists(repo.snapshot(r1)));
+}
+
+TEST_F(ReclaimCommandTest, ADryRunWritesNoDigestCache) {
+    const std::string cache = home / ".cache/tarnwick/gguf-digests";
+    auto dry = run({"reclaim", "clean", "--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.diagnostic();
+    EXPECT_NE(dry.stdoutText.find("keeping LM Studio's"), std::string::npos) << "hashed: " << dry.stdoutText;
+    EXPECT_FALSE(exists(home / ".cache/tarnwick")) << "a dry run writes nothing";
+    ASSERT_EQ(run({"reclaim"}).exitCode, 0);
+    EXPECT_TRUE(exists(cache)) << "a listing keeps the digests where the dry run would have";
 }
 
 TEST_F(ReclaimCommandTest, CleanTakesTheKindsNamedAndRefusesUnknownOnes) {

@@ -119,5 +119,37 @@ TEST_F(CommandLineTest, TrashEmptyDeletesOnlyTarnwicksEntries) {
     EXPECT_EQ(tarnwick({"trash", "list"}).stdoutText, "Tarnwick has nothing in the Trash.\n");
 }
 
+TEST_F(CommandLineTest, TrashEmptyPlansWithDryRunAndReportsWithJson) {
+    plantHermes(home);
+    ASSERT_EQ(tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"}).exitCode, 0);
+    const std::string trash = home / ".local/share/Trash";
+    auto before = detailedSnapshot(trash);
+
+    auto planned = tarnwick({"trash", "empty", "--dry-run", "--json"});
+    ASSERT_EQ(planned.exitCode, 0) << planned.stderrText;
+    auto targets = nlohmann::json::parse(planned.stdoutText)["plan"]["targets"];
+    ASSERT_EQ(targets.size(), 3u) << planned.stdoutText;
+    for (const auto& target : targets) {
+        EXPECT_TRUE(contains(target["path"].get<std::string>(), trash + "/files/")) << target;
+    }
+    auto table = tarnwick({"trash", "empty", "--dry-run"});
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_TRUE(contains(table.stdoutText, trash + "/files/hermes")) << table.stdoutText;
+    EXPECT_EQ(detailedSnapshot(trash), before) << "a dry run changes nothing";
+
+    auto emptied = tarnwick({"trash", "empty", "--yes", "--json"});
+    ASSERT_EQ(emptied.exitCode, 0) << emptied.stderrText;
+    auto document = nlohmann::json::parse(emptied.stdoutText);
+    EXPECT_EQ(document["plan"]["targets"].size(), 3u);
+    EXPECT_TRUE(document.contains("result")) << emptied.stdoutText;
+    EXPECT_TRUE(treeSnapshot(trash + "/files").empty());
+    for (const char* option : {"--dry-run", "--yes"}) {
+        auto nothing = tarnwick({"trash", "empty", option, "--json"});
+        EXPECT_EQ(nothing.exitCode, 0) << option << nothing.stderrText;
+        EXPECT_EQ(nlohmann::json::parse(nothing.stdoutText)["plan"]["targets"].size(), 0u)
+            << nothing.stdoutText;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick::testing

@@ -56,6 +56,11 @@ std::string PlantedOllamaStore::blob(const std::string& contents) {
 
 std::string PlantedOllamaStore::manifest(const std::string& model, const std::string& tag,
                                          const std::string& config, const std::vector<std::string>& layers) {
+    return manifestAt("registry.ollama.ai/library/" + model + "/" + tag, config, layers);
+}
+
+std::string PlantedOllamaStore::manifestAt(const std::string& relative, const std::string& config,
+                                           const std::vector<std::string>& layers) {
     auto entry = [this](const std::string& digest) {
         auto size =
             std::filesystem::exists(blobPath(digest)) ? std::filesystem::file_size(blobPath(digest)) : 0;
@@ -71,7 +76,7 @@ std::string PlantedOllamaStore::manifest(const std::string& model, const std::st
         text += entry(layers[i]);
     }
     text += "]}";
-    std::string path = folder_ + "/manifests/registry.ollama.ai/library/" + model + "/" + tag;
+    std::string path = folder_ + "/manifests/" + relative;
     writeFile(path, text);
     return path;
 }

@@ -22,6 +22,9 @@ public:
     /// Writes the manifest of library/`model`:`tag` naming `config` and `layers` (digests).
     std::string manifest(const std::string& model, const std::string& tag, const std::string& config,
                          const std::vector<std::string>& layers);
+    /// The same manifest text at `relative` below the manifests folder, wherever that is.
+    std::string manifestAt(const std::string& relative, const std::string& config,
+                           const std::vector<std::string>& layers);
     [[nodiscard]] std::string blobPath(const std::string& digest) const {
         return folder_ + "/blobs/sha256-" + digest;
     }
