@@ -8,6 +8,7 @@
 #include <set>
 
 #include "models/OllamaManifestSizer.h"
+#include "models/SharedBlobs.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"
@@ -34,13 +35,29 @@ std::optional<std::vector<std::string>> blobsOf(const std::string& manifest) {
     return OllamaManifestSizer::blobNames(*text);
 }
 
-// Which blobs of the store the manifests other than `except` refer to, each with those models'
+// `store` and every known store whose blobs folder is the same folder as its own (a link, a bind
+// mount): their manifests all decide whether one of those blobs is still used.
+std::vector<std::string> storesSharingBlobs(const std::string& store, const OllamaStores& known) {
+    std::vector<std::string> folders{store};
+    for (const auto& other : {known.userStore, known.serviceStore})
+        if (!other.empty() && other != store) folders.push_back(other);
+    for (const auto& group : groupsSharingBlobs(folders))
+        if (std::find(group.begin(), group.end(), store) != group.end()) return group;
+    return {store};
+}
+
+// Which blobs of the stores the manifests other than `except` refer to, each with those models'
 // names; `unknown` receives what could not be read.
-std::map<std::string, std::vector<std::string>> blobsInUse(const std::string& store,
+std::map<std::string, std::vector<std::string>> blobsInUse(const std::vector<std::string>& stores,
                                                            const std::string& except,
                                                            std::vector<std::string>& unknown) {
     std::map<std::string, std::vector<std::string>> users;
-    for (const auto& remaining : listOllamaManifests(store + "/manifests", &unknown)) {
+    std::vector<OllamaManifest> manifests;
+    for (const auto& store : stores) {
+        auto listed = listOllamaManifests(store + "/manifests", &unknown);
+        manifests.insert(manifests.end(), listed.begin(), listed.end());
+    }
+    for (const auto& remaining : manifests) {
         if (remaining.path == except) continue;
         auto blobs = blobsOf(remaining.path);
         if (!blobs) {
@@ -77,7 +94,7 @@ ModelDeletionPlan ModelDeletionService::plan(const std::string& name, const std:
         return result;
     }
     std::vector<std::string> unknown;
-    auto users = blobsInUse(*store, path, unknown);
+    auto users = blobsInUse(storesSharingBlobs(*store, stores_), path, unknown);
     if (!unknown.empty()) {
         result.notes.push_back("Its blobs stay, since not every other manifest could be read: " +
                                joined(unknown));
@@ -143,7 +160,7 @@ ModelDeletionResult ModelDeletionService::removeFromStore(const std::string& nam
 
     // A blob goes only when every manifest left is known not to need it.
     std::vector<std::string> unknown;
-    auto stillUsed = blobsInUse(*store, manifest, unknown);
+    auto stillUsed = blobsInUse(storesSharingBlobs(*store, stores_), manifest, unknown);
     if (!unknown.empty()) {
         std::string why = ", but kept its blobs, since not every manifest left could be read: ";
         return {true, removed + why + joined(unknown), report};

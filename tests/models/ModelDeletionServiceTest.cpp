@@ -1,6 +1,7 @@
 #include "models/ModelDeletionService.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -168,6 +169,29 @@ TEST_F(ModelDeletionServiceTest, OllamaModelOfAnotherServersStoreGoesDirectlyWit
         testing::removeTree(target / "manifests");
         testing::removeTree(target / "blobs");
     }
+}
+
+// The service's store reaches the user's blobs through a link: a blob the service's model uses is
+// used, whichever store the deleted model was listed in.
+TEST_F(ModelDeletionServiceTest, ABlobAnotherStoreSharingTheFolderUsesStays) {
+    testing::ScratchDirectory service("service");
+    plantStore(store.path());
+    writeFile(service / "manifests/registry.ollama.ai/library/other/latest", manifestOf("a"));
+    ASSERT_EQ(symlink((store / "blobs").c_str(), (service / "blobs").c_str()), 0);
+    ShellCommandRunner::Environment environment{{"PATH", bin.path() + ":/usr/bin:/bin"}};
+    ModelDeletionService direct(std::make_shared<ShellCommandRunner>(environment),
+                                std::make_shared<SafeDeletionEngine>(),
+                                OllamaStores{store.path(), service.path(), false, false});
+    InodeLedger ledger;
+    auto plan = direct.plan("m:latest", "Ollama", library("m/latest"), ledger);
+    ASSERT_EQ(plan.targets.size(), 1u) << "only the manifest";
+    ASSERT_EQ(plan.shared.size(), 3u);
+    EXPECT_EQ(plan.shared[0].usedBy, (std::vector<std::string>{"other:latest"}));
+
+    auto result = direct.deleteModel("m:latest", "Ollama", library("m/latest"));
+    EXPECT_TRUE(result.succeeded) << result.message;
+    EXPECT_FALSE(exists(library("m/latest")));
+    EXPECT_TRUE(exists(store / blob('a'))) << "other:latest of the service's store needs it";
 }
 
 TEST_F(ModelDeletionServiceTest, BlobsStayWhenNotEveryManifestCanBeRead) {
