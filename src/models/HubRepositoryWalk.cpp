@@ -274,8 +274,15 @@ private:
     void finish(Snapshot snapshot) {
         if (!snapshot.files.empty()) out_.weightDigests.insert("");
         for (auto& [blob, weight] : snapshot.linked) {
-            if (weight) out_.weightDigests.insert(isSha256Hex(blob) ? lowercase(blob) : "");
-            if (snapshot.named && weight && isSha256Hex(blob)) keptWeights_.push_back(blob);
+            if (!weight) continue;
+            // A named snapshot's weights named by their digest are the copies of the duplicate search.
+            if (!isSha256Hex(blob)) {
+                out_.weightDigests.insert("");
+            } else if (snapshot.named) {
+                keptWeights_.push_back(blob);
+            } else {
+                out_.weightDigests.insert(lowercase(blob));
+            }
         }
         if (snapshot.named) {
             for (auto& linked : snapshot.linked) keptNames_.push_back(std::move(linked.first));

@@ -65,9 +65,10 @@ struct HubRepositoryContents {
     std::vector<HubBlob> weights;
     /// Regular blobs named "….incomplete".
     std::vector<HubBlob> incomplete;
-    /// The digest of every weight file of every snapshot, and "" when weights lie in it that have
-    /// none (a weight blob not named by a digest, a plain file in a snapshot, a blob no snapshot
-    /// links to, anything in blobs/ that is not a regular file, a weight link written otherwise).
+    /// The digest of every weight file of a stale snapshot (those of named ones are `weights`), and
+    /// "" when weights lie in it that have none (a weight blob not named by a digest, a plain file in
+    /// a snapshot, a blob no snapshot links to, anything in blobs/ that is not a regular file, a
+    /// weight link written otherwise).
     std::set<std::string> weightDigests;
     /// The regular files and folders inside it, sorted.
     std::vector<FileIdentity> ownFiles;

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "models/HubRepositoryWalk.h"
@@ -96,7 +96,6 @@ public:
                 name_ + ": its snapshots could not all be read, so no revision of it is proposed");
             return;
         }
-        copies();
         if (!reach_.unknownAt.empty()) return;  // the hub says so once
         revisions();
     }
@@ -145,32 +144,6 @@ private:
             }
             add(ReclaimKind::huggingFaceRevisions, name_ + " revision " + shortDigest(snapshot.revision),
                 std::move(paths), std::move(held));
-        }
-    }
-
-    // The weights named by their SHA-256 that a kept revision uses; removing one takes the
-    // repository whole, so every copy refers to the one removal.
-    void copies() {
-        if (contents_.weights.empty()) return;
-        auto removal = std::make_shared<WeightRemoval>();
-        removal->storeName = kStoreName;
-        removal->storeFolder = hub_;
-        removal->models = {name_};
-        removal->paths = {path_};
-        removal->tree = path_;
-        removal->weights = std::move(contents_.weightDigests);
-        // What a link elsewhere reaches, or a hub whose links are not all known, must not go.
-        if (!reach_.unknownAt.empty() || meets(contents_.ownFiles, reach_.files) ||
-            meets(contents_.ownFolders, reach_.folders))
-            removal->weights.insert("");
-        for (const auto& blob : contents_.weights) {
-            WeightCopy copy;
-            copy.digest = lowercase(blob.name);
-            copy.path = path_ + "/blobs/" + blob.name;
-            copy.file = blob.file;
-            copy.lastUsed = std::max(blob.accessed, blob.modified);
-            copy.removal = removal;
-            scan_.copies.push_back(std::move(copy));
         }
     }
 
@@ -235,32 +208,73 @@ private:
     std::vector<std::string> warnings_;
 };
 
+// The weights named by their SHA-256 that a kept revision of a repository read whole uses. Removing
+// one takes the repository, so every copy refers to its one removal; the blobs' own list is let go.
+std::vector<WeightCopy> weightCopies(const std::string& hub, const std::string& folder,
+                                     HubRepositoryContents& contents, std::shared_ptr<WeightRemoval>& removal) {
+    std::vector<WeightCopy> copies;
+    if (!contents.found || !contents.refsRead || !contents.complete || contents.weights.empty()) return copies;
+    const std::string path = hub + "/" + folder;
+    removal = std::make_shared<WeightRemoval>();
+    removal->storeName = kStoreName;
+    removal->storeFolder = hub;
+    removal->models = {startsWith(folder, "datasets--") ? ModelDiscovery::huggingFaceDatasetName(folder)
+                                                        : ModelDiscovery::huggingFaceName(folder)};
+    removal->paths = {path};
+    removal->tree = path;
+    removal->weights = std::move(contents.weightDigests);
+    copies.reserve(contents.weights.size());
+    for (const auto& blob : contents.weights) {
+        WeightCopy copy;
+        copy.digest = lowercase(blob.name);
+        copy.path = path + "/blobs/" + blob.name;
+        copy.file = blob.file;
+        copy.lastUsed = std::max(blob.accessed, blob.modified);
+        copy.removal = removal;
+        copies.push_back(std::move(copy));
+    }
+    contents.weights = {};
+    return copies;
+}
+
+// One repository as its task left it.
+struct RepositoryLook {
+    std::unique_ptr<Locks> locks;
+    HubRepositoryContents contents;
+    std::shared_ptr<WeightRemoval> removal;
+    std::vector<WeightCopy> copies;
+};
+
 }  // namespace
 
 StoreScan scanHuggingFaceHub(const std::string& hub, time_t now) {
     StoreScan scan;
     bool listed = true;
     const std::vector<std::string> folders = repositories(hub, listed);
-    std::vector<HubRepositoryContents> contents(folders.size());
-    std::vector<std::unique_ptr<Locks>> locks(folders.size());
+    std::vector<RepositoryLook> looks(folders.size());
     WorkPool& pool = WorkPool::shared();
     {
         WorkGroup group(pool);
         for (size_t i = 0; i < folders.size(); ++i) {
             group.submit([&, i] {
-                locks[i] = std::make_unique<Locks>(hub, folders[i], now);
-                contents[i] = walkHubRepository(hub + "/" + folders[i], pool);
+                RepositoryLook& look = looks[i];
+                look.locks = std::make_unique<Locks>(hub, folders[i], now);
+                look.contents = walkHubRepository(hub + "/" + folders[i], pool);
+                look.copies = weightCopies(hub, folders[i], look.contents, look.removal);
             });
         }
         group.wait();
     }
     HubReach reach;
     if (!listed) reach.unknownAt = hub;
-    for (const auto& repository : contents) {
+    size_t copies = 0;
+    for (const auto& look : looks) {
+        const HubRepositoryContents& repository = look.contents;
         reach.files.insert(reach.files.end(), repository.reachedFiles.begin(), repository.reachedFiles.end());
         reach.folders.insert(reach.folders.end(), repository.reachedFolders.begin(),
                              repository.reachedFolders.end());
         if (reach.unknownAt.empty()) reach.unknownAt = repository.unknownLinks;
+        copies += look.copies.size();
     }
     std::sort(reach.files.begin(), reach.files.end());
     std::sort(reach.folders.begin(), reach.folders.end());
@@ -269,10 +283,17 @@ StoreScan scanHuggingFaceHub(const std::string& hub, time_t now) {
                                 ": what its links name could not all be known, so no HuggingFace revision "
                                 "is proposed");
     }
+    scan.copies.reserve(copies);
     for (size_t i = 0; i < folders.size(); ++i) {
-        locks[i]->addTo(hub, scan);
-        RepositoryFindings(hub, folders[i], contents[i], reach, now, scan).run();
-        contents[i] = HubRepositoryContents{};  // what is kept of it lives in the findings now
+        RepositoryLook& look = looks[i];
+        look.locks->addTo(hub, scan);
+        RepositoryFindings(hub, folders[i], look.contents, reach, now, scan).run();
+        // What a link elsewhere reaches, or a hub whose links are not all known, must not go.
+        if (look.removal && (!reach.unknownAt.empty() || meets(look.contents.ownFiles, reach.files) ||
+                             meets(look.contents.ownFolders, reach.folders)))
+            look.removal->weights.insert("");
+        std::move(look.copies.begin(), look.copies.end(), std::back_inserter(scan.copies));
+        look = RepositoryLook{};  // what is kept of it lives in the findings and copies now
     }
     return scan;
 }

@@ -164,14 +164,19 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
         }
     }
     std::sort(keptPaths.begin(), keptPaths.end());
-    // Asked once per removal however many findings take it: a repository's weights share one.
+    // The weights a removal takes are its own and those of the copies that refer to it; asked once
+    // per removal however many findings take it (a repository's weights share one).
+    std::map<const WeightRemoval*, std::vector<const std::string*>> copiesOf;
+    for (const auto& copy : copies) copiesOf[copy.removal.get()].push_back(&copy.digest);
     std::map<const WeightRemoval*, bool> keepsElsewhere;
+    auto kept = [&](const std::string& weights) { return keptDigests.count(weights) != 0; };
     auto allKeptElsewhere = [&](const WeightRemoval* removal) {
         auto known = keepsElsewhere.find(removal);
         if (known != keepsElsewhere.end()) return known->second;
-        bool kept = std::all_of(removal->weights.begin(), removal->weights.end(),
-                                [&](const std::string& weights) { return keptDigests.count(weights) != 0; });
-        return keepsElsewhere.emplace(removal, kept).first->second;
+        const auto& digests = copiesOf[removal];
+        bool all = std::all_of(removal->weights.begin(), removal->weights.end(), kept) &&
+                   std::all_of(digests.begin(), digests.end(), [&](const std::string* digest) { return kept(*digest); });
+        return keepsElsewhere.emplace(removal, all).first->second;
     };
     // A folder that goes whole is read once, and its files sized in the first finding that takes it.
     std::map<std::string, TreeContents> trees;
@@ -232,6 +237,9 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
         return report;
     }
     std::vector<WeightCopy> copies;
+    size_t count = 0;
+    for (const auto& scan : scans) count += scan.copies.size();
+    copies.reserve(count);
     for (auto& scan : scans) append(report, scan, copies);
     if (digests && !digests->save()) {
         report.warnings.push_back(stores.digestCacheFile + ": the GGUF digests could not be saved");

@@ -38,8 +38,9 @@ struct WeightRemoval {
     /// A folder that goes with it whole: its files are read only when the copy is to be removed,
     /// since most weights have no second copy.
     std::string tree;
-    /// The digests of every weight file that goes with it; an empty one for weights that have none
-    /// (they cannot be elsewhere, so the removal is never proposed).
+    /// The digests of the weight files that go with it besides the copies that refer to it (naming
+    /// a copy's own as well does no harm); an empty one for weights that have none (they cannot be
+    /// elsewhere, so the removal is never proposed).
     std::set<std::string> weights;
 };
 
