@@ -118,7 +118,8 @@ void compare(const std::string& label, const std::string& home, const std::strin
     Timing scanTime = best(scan, rounds), duTime = best(du, rounds);
     std::printf("%-44s %-7s scan %.3f s %ld KiB%s, du -sb %.3f s %ld KiB: ratio %.2f", label.c_str(),
                 pinned ? "2 cores" : "all", scanTime.seconds, scanTime.peakKiB,
-                scanTime.ran ? "" : " (FAILED)", duTime.seconds, duTime.peakKiB, scanTime.seconds / duTime.seconds);
+                scanTime.ran ? "" : " (FAILED)", duTime.seconds, duTime.peakKiB,
+                scanTime.seconds / duTime.seconds);
     if (haveGdu) {
         Timing gduTime = best(gdu, rounds);
         std::printf("; gdu %.3f s %ld KiB: ratio %.2f", gduTime.seconds, gduTime.peakKiB,
@@ -142,9 +143,10 @@ int main(int argc, char** argv) {
         {"1,000,000 entries (100 repos)", {100, 1667, 3333, false}},
     };
     bool haveGdu = onSearchPath("gdu");
-    std::printf("usable cores: %u; pinned runs on cores 0 and 1; best of %d; the scan limited to %ld MiB of "
-                "address space%s\n",
-                tarnwick::usableCoreCount(), rounds, limitMiB, haveGdu ? "" : "; gdu not installed");
+    std::printf(
+        "usable cores: %u; pinned runs on cores 0 and 1; best of %d; the scan limited to %ld MiB of "
+        "address space%s\n",
+        tarnwick::usableCoreCount(), rounds, limitMiB, haveGdu ? "" : "; gdu not installed");
     std::string root = base + "/system-root";
     std::string command = "mkdir -p '" + root + "'";
     if (std::system(command.c_str()) != 0) return 1;

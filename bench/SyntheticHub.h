@@ -47,9 +47,14 @@ inline void writeSparse(int folder, const std::string& name, off_t size) {
 
 /// The name of the `index`th other file: the few every repository has, then data files in a folder.
 inline std::string otherName(int index) {
-    static const char* const kCommon[] = {"config.json", "tokenizer.json", "tokenizer_config.json",
-                                          "special_tokens_map.json", "generation_config.json", "README.md",
-                                          ".gitattributes", "model.safetensors.index.json"};
+    static const char* const kCommon[] = {"config.json",
+                                          "tokenizer.json",
+                                          "tokenizer_config.json",
+                                          "special_tokens_map.json",
+                                          "generation_config.json",
+                                          "README.md",
+                                          ".gitattributes",
+                                          "model.safetensors.index.json"};
     if (index < static_cast<int>(std::size(kCommon))) return kCommon[index];
     char name[64];
     std::snprintf(name, sizeof name, "data/part-%05d.json", index);

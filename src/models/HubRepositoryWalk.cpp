@@ -134,7 +134,8 @@ public:
         std::sort(out_.stale.begin(), out_.stale.end(),
                   [](const StaleSnapshot& a, const StaleSnapshot& b) { return a.revision < b.revision; });
         for (auto* list : {&out_.staleBlobs, &out_.incomplete})
-            std::sort(list->begin(), list->end(), [](const HubBlob& a, const HubBlob& b) { return a.name < b.name; });
+            std::sort(list->begin(), list->end(),
+                      [](const HubBlob& a, const HubBlob& b) { return a.name < b.name; });
         for (auto* list : {&out_.ownFiles, &out_.ownFolders, &out_.reachedFiles, &out_.reachedFolders})
             sortUnique(*list);
         return std::move(out_);
@@ -264,7 +265,8 @@ private:
                 if (errno != ENOENT) unknown(path);
                 continue;
             }
-            Snapshot snapshot{entry.name, !anyStale || out_.refs.count(lowercase(entry.name)) != 0, {}, {}, {}};
+            Snapshot snapshot{
+                entry.name, !anyStale || out_.refs.count(lowercase(entry.name)) != 0, {}, {}, {}};
             snapshot.folders.push_back(identityOf(info));
             readSnapshotFolder(folder.get(), snapshot, 0, path);
             finish(std::move(snapshot));
@@ -538,8 +540,7 @@ private:
         out_.complete = out_.complete && !part.failed;
         if (part.unresolved && out_.unknownLinks.empty()) out_.unknownLinks = path;
         out_.hasEntries = out_.hasEntries || part.hasEntries;
-        if (part.otherBlobs || part.unlinkedBlobs || part.otherWeightLinks)
-            out_.weightDigests.insert("");
+        if (part.otherBlobs || part.unlinkedBlobs || part.otherWeightLinks) out_.weightDigests.insert("");
         appendAll(out_.ownFiles, part.ownFiles);
         appendAll(out_.ownFolders, part.ownFolders);
         appendAll(out_.reachedFiles, part.reachedFiles);

@@ -168,8 +168,15 @@ public:
     void addTo(const std::string& hub, StoreScan& scan) {
         scan.warnings.insert(scan.warnings.end(), warnings_.begin(), warnings_.end());
         if (paths_.empty()) return;
-        scan.findings.push_back({ReclaimKind::huggingFaceLocks, hub, "Old locks of " + name_, std::move(paths_), 0,
-                                 "", {}, 0, std::move(files_)});
+        scan.findings.push_back({ReclaimKind::huggingFaceLocks,
+                                 hub,
+                                 "Old locks of " + name_,
+                                 std::move(paths_),
+                                 0,
+                                 "",
+                                 {},
+                                 0,
+                                 std::move(files_)});
     }
 
 private:
@@ -211,9 +218,11 @@ private:
 // The weights named by their SHA-256 that a kept revision of a repository read whole uses. Removing
 // one takes the repository, so every copy refers to its one removal; the blobs' own list is let go.
 std::vector<WeightCopy> weightCopies(const std::string& hub, const std::string& folder,
-                                     HubRepositoryContents& contents, std::shared_ptr<WeightRemoval>& removal) {
+                                     HubRepositoryContents& contents,
+                                     std::shared_ptr<WeightRemoval>& removal) {
     std::vector<WeightCopy> copies;
-    if (!contents.found || !contents.refsRead || !contents.complete || contents.weights.empty()) return copies;
+    if (!contents.found || !contents.refsRead || !contents.complete || contents.weights.empty())
+        return copies;
     const std::string path = hub + "/" + folder;
     removal = std::make_shared<WeightRemoval>();
     removal->storeName = kStoreName;

@@ -104,8 +104,8 @@ public:
     static void sizeFolderModels(std::vector<LocalModel>& models, WorkGroup& group);
     /// The same, but a hub model whose folder `measured` holds a size for (the reclaim look walks
     /// the hub's repositories and measures them as it goes) takes that size without a second walk.
-    static void sizeFolderModels(std::vector<LocalModel>& models, const std::map<std::string, int64_t>& measured,
-                                 WorkGroup& group);
+    static void sizeFolderModels(std::vector<LocalModel>& models,
+                                 const std::map<std::string, int64_t>& measured, WorkGroup& group);
     /// Every ".gguf" file below both roots and LM Studio's configured downloads folder, each
     /// folder once, in that order.
     [[nodiscard]] std::vector<LocalModel> scanLMStudioModels() const;

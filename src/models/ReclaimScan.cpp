@@ -148,8 +148,9 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
             }
             removals.push_back(copy->removal.get());
         }
-        finding.description = "Weights " + shortDigest(finding.digest) + " in " + std::to_string(end - first) +
-                              " places; keeping " + kept->removal->storeName + "'s";
+        finding.description = "Weights " + shortDigest(finding.digest) + " in " +
+                              std::to_string(end - first) + " places; keeping " + kept->removal->storeName +
+                              "'s";
         findings.push_back(std::move(finding));
         takes.push_back(std::move(removals));
     }
@@ -175,7 +176,8 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
         if (known != keepsElsewhere.end()) return known->second;
         const auto& digests = copiesOf[removal];
         bool all = std::all_of(removal->weights.begin(), removal->weights.end(), kept) &&
-                   std::all_of(digests.begin(), digests.end(), [&](const std::string* digest) { return kept(*digest); });
+                   std::all_of(digests.begin(), digests.end(),
+                               [&](const std::string* digest) { return kept(*digest); });
         return keepsElsewhere.emplace(removal, all).first->second;
     };
     // A folder that goes whole is read once, and its files sized in the first finding that takes it.
@@ -183,8 +185,9 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
     std::vector<ReclaimFinding> sound;
     for (size_t i = 0; i < findings.size(); ++i) {
         auto& finding = findings[i];
-        const bool takesKept = std::any_of(finding.paths.begin(), finding.paths.end(),
-                                           [&](const std::string& path) { return holdsOneOf(path, keptPaths); });
+        const bool takesKept =
+            std::any_of(finding.paths.begin(), finding.paths.end(),
+                        [&](const std::string& path) { return holdsOneOf(path, keptPaths); });
         if (takesKept || !std::all_of(takes[i].begin(), takes[i].end(), allKeptElsewhere)) continue;
         bool readWhole = true;
         std::vector<ReclaimFile> files;
@@ -216,8 +219,7 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
     for (const auto& store : stores.ollamaStores)
         tasks.emplace_back([&store, now] { return scanOllamaStore(store, now); });
     if (!stores.huggingFaceHub.empty()) {
-        tasks.emplace_back(
-            [&hub = stores.huggingFaceHub, now] { return scanHuggingFaceHub(hub, now); });
+        tasks.emplace_back([&hub = stores.huggingFaceHub, now] { return scanHuggingFaceHub(hub, now); });
     }
     for (const auto& root : stores.lmStudioRoots) {
         tasks.emplace_back(

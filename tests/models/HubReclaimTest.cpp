@@ -93,7 +93,9 @@ TEST(HubReclaimTest, ThousandsOfDigestNamedWeightsScanWithinAMemoryLimit) {
         ReclaimReport report = scanHub(hub.path());
         if (!report.warnings.empty()) _exit(1);
         auto size = report.repositorySizes.find(repo.folder());
-        _exit(size != report.repositorySizes.end() && size->second == expected && report.findings.empty() ? 0 : 2);
+        _exit(size != report.repositorySizes.end() && size->second == expected && report.findings.empty()
+                  ? 0
+                  : 2);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -120,7 +122,8 @@ TEST(HubReclaimTest, TheLookSizesEachRepositoryAsTheFolderSizeDoes) {
     testing::makeDirectories(small.folder() + "/empty");
     // Listings longer than a chunk are shared out across the pool.
     plantWeights(big, 2500);
-    for (int i = 0; i < 1500; ++i) big.file(kOld, "old-" + std::to_string(i) + ".bin", digestOf("o" + std::to_string(i)), "o");
+    for (int i = 0; i < 1500; ++i)
+        big.file(kOld, "old-" + std::to_string(i) + ".bin", digestOf("o" + std::to_string(i)), "o");
 
     auto report = scanHub(hub.path());
     for (const auto* repo : {&small, &big}) {
@@ -131,7 +134,8 @@ TEST(HubReclaimTest, TheLookSizesEachRepositoryAsTheFolderSizeDoes) {
     auto revisions = revisionsOf(report);
     ASSERT_EQ(revisions.size(), 2u);
     EXPECT_EQ(revisions[0].paths.size(), 1u + 1500u) << "every blob only the old revision of big links";
-    EXPECT_EQ(revisions[1].paths, (std::vector<std::string>{small.snapshot(kOld), small.blobPath(digestOf("old"))}));
+    EXPECT_EQ(revisions[1].paths,
+              (std::vector<std::string>{small.snapshot(kOld), small.blobPath(digestOf("old"))}));
 }
 
 TEST(HubReclaimTest, WhatAnotherRepositoryOrALinkedSnapshotReachesIsKept) {
@@ -167,8 +171,9 @@ TEST(HubReclaimTest, WhatAnotherRepositoryOrALinkedSnapshotReachesIsKept) {
          [](const std::string& hub, testing::PlantedHubRepository& reaching,
             testing::PlantedHubRepository& reached, const std::string& blob) {
              testing::makeDirectories(hub + "/../moved/" + kMain);
-             ASSERT_EQ(symlink(reached.blobPath(blob).c_str(), (hub + "/../moved/" + kMain + "/model.bin").c_str()),
-                       0);
+             ASSERT_EQ(
+                 symlink(reached.blobPath(blob).c_str(), (hub + "/../moved/" + kMain + "/model.bin").c_str()),
+                 0);
              testing::makeDirectories(reaching.folder() + "/snapshots");
              ASSERT_EQ(symlink((hub + "/../moved/" + kMain).c_str(), reaching.snapshot(kMain).c_str()), 0);
          },
@@ -177,7 +182,8 @@ TEST(HubReclaimTest, WhatAnotherRepositoryOrALinkedSnapshotReachesIsKept) {
     for (const auto& c : cases) {
         testing::ScratchDirectory scratch("reach");
         const std::string hub = scratch / "hub";
-        testing::PlantedHubRepository reaching(hub + "/models--org--reaching"), reached(hub + "/models--org--reached");
+        testing::PlantedHubRepository reaching(hub + "/models--org--reaching"),
+            reached(hub + "/models--org--reached");
         const std::string blob = digestOf("shared weights");
         reached.file(kMain, "config.json", kConfigBlob, "{}");
         reached.file(kOld, "model.safetensors", blob, "shared weights");
