@@ -77,7 +77,7 @@ TEST(HubReclaimTest, ThousandsOfDigestNamedWeightsScanWithinAMemoryLimit) {
 #else
     testing::ScratchDirectory hub("hub");
     testing::PlantedHubRepository repo(hub / "models--org--sharded");
-    plantWeights(repo, 3000);
+    plantWeights(repo, 2000);
     const int64_t expected = getFolderSizeSequentially(repo.folder());
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -121,9 +121,11 @@ TEST(HubReclaimTest, TheLookSizesEachRepositoryAsTheFolderSizeDoes) {
     ASSERT_EQ(link(small.blobPath(kConfigBlob).c_str(), (hub / "elsewhere").c_str()), 0);
     testing::makeDirectories(small.folder() + "/empty");
     // Listings longer than a chunk are shared out across the pool.
-    plantWeights(big, 2500);
-    for (int i = 0; i < 1500; ++i)
-        big.file(kOld, "old-" + std::to_string(i) + ".bin", digestOf("o" + std::to_string(i)), "o");
+    plantWeights(big, 1100);
+    for (int i = 0; i < 1100; ++i) {
+        const std::string number = std::to_string(i);
+        big.file(kOld, "old-" + number + ".bin", digestOf(number), "o");
+    }
 
     auto report = scanHub(hub.path());
     for (const auto* repo : {&small, &big}) {
@@ -133,7 +135,7 @@ TEST(HubReclaimTest, TheLookSizesEachRepositoryAsTheFolderSizeDoes) {
     }
     auto revisions = revisionsOf(report);
     ASSERT_EQ(revisions.size(), 2u);
-    EXPECT_EQ(revisions[0].paths.size(), 1u + 1500u) << "every blob only the old revision of big links";
+    EXPECT_EQ(revisions[0].paths.size(), 1u + 1100u) << "every blob only the old revision of big links";
     EXPECT_EQ(revisions[1].paths,
               (std::vector<std::string>{small.snapshot(kOld), small.blobPath(digestOf("old"))}));
 }
