@@ -121,7 +121,8 @@ private:
 
     // Revisions no ref names, each with the blobs no other snapshot of the hub links to.
     void revisions() {
-        std::vector<std::string> given;
+        // A blob two stale revisions share goes with the first of them.
+        std::vector<bool> given(contents_.staleBlobs.size(), false);
         for (auto& snapshot : contents_.stale) {
             // A stale revision a link elsewhere reaches into is still in use.
             std::vector<FileIdentity> files;
@@ -137,8 +138,9 @@ private:
                 if (std::binary_search(reach_.files.begin(), reach_.files.end(),
                                        FileIdentity{found->file.device, found->file.inode}))
                     continue;
-                if (std::find(given.begin(), given.end(), blob) != given.end()) continue;
-                given.push_back(blob);
+                auto index = static_cast<size_t>(found - contents_.staleBlobs.begin());
+                if (given[index]) continue;
+                given[index] = true;
                 paths.push_back(path_ + "/blobs/" + blob);
                 held.push_back(found->file);
             }
