@@ -78,10 +78,41 @@ bool holds(const std::vector<std::string>& sorted, const std::string& name) {
     return std::binary_search(sorted.begin(), sorted.end(), name);
 }
 
+// What a link reaches, by the identity of its target.
+void reachTarget(int fd, const std::string& name, HubReached& reached) {
+    struct stat info;
+    if (fstatat(fd, name.c_str(), &info, 0) != 0) {
+        reached.unresolved = reached.unresolved || errno != ENOENT;  // one that names nothing keeps nothing
+        return;
+    }
+    if (S_ISREG(info.st_mode)) reached.files.push_back(identityOf(info));
+    // A link to a folder: what lies in it would have to be walked too.
+    if (S_ISDIR(info.st_mode)) reached.unresolved = true;
+}
+
+bool reachFolder(int fd, HubReached& reached, int depth, size_t& budget) {
+    std::vector<DirectoryEntry> entries;
+    bool read = readDirectoryEntries(fd, entries) == 0;
+    for (const auto& entry : entries) {
+        if (budget-- == 0) return false;
+        struct stat info;
+        if (entry.type == DT_LNK || fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            S_ISLNK(info.st_mode)) {
+            reachTarget(fd, entry.name, reached);
+            continue;
+        }
+        if (S_ISREG(info.st_mode)) reached.files.push_back(identityOf(info));
+        if (!S_ISDIR(info.st_mode)) continue;
+        reached.folders.push_back(identityOf(info));
+        UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
+        read = sub.valid() && reachFolder(sub.get(), reached, depth + 1, budget) && read;
+    }
+    return read;
+}
+
 // What one chunk of a listing found, merged into the walk's record at its end.
 struct Part {
     bool failed = false;
-    bool unresolved = false;
     bool hasEntries = false;
     bool otherBlobs = false;
     bool unlinkedBlobs = false;
@@ -90,7 +121,8 @@ struct Part {
     std::vector<std::string> subfolders;
     std::vector<ReclaimFile> files;
     std::vector<HubBlob> staleBlobs, weights, incomplete;
-    std::vector<FileIdentity> ownFiles, ownFolders, reachedFiles, reachedFolders;
+    std::vector<FileIdentity> ownFiles, ownFolders;
+    HubReached reached;
 };
 
 // One snapshot folder being read.
@@ -167,6 +199,14 @@ private:
                 if (S_ISREG(info.st_mode)) out_.ownFiles.push_back(identityOf(info));
                 // What is not a folder holds no blob or revision this walk can vouch for.
                 if (kept) out_.complete = false;
+                // Blobs elsewhere: the snapshots' links are followed to them by identity. Snapshots
+                // elsewhere: all they reach is kept.
+                if (entry.name == "blobs") blobsElsewhere_ = S_ISLNK(info.st_mode);
+                if (entry.name == "snapshots" && S_ISLNK(info.st_mode)) {
+                    Part part;
+                    part.reached = reachThroughLink(repository, entry.name);
+                    merge(std::move(part), path_ + "/snapshots");
+                }
                 continue;
             }
             UniqueFd sub;
@@ -310,7 +350,8 @@ private:
             appendAll(snapshot.files, part.files);
             snapshot.folders.insert(snapshot.folders.end(), part.ownFolders.begin(), part.ownFolders.end());
             appendAll(subfolders, part.subfolders);
-            part.unresolved = part.unresolved || part.failed;  // links may lie in what was not read
+            part.reached.unresolved =
+                part.reached.unresolved || part.failed;  // links may lie in what was not read
             mergeLocked(part, path);
         });
         for (const auto& name : subfolders) {
@@ -357,60 +398,21 @@ private:
             return;
         }
         const bool weight = isWeightFile(entry.name);
-        if (auto blob = standardBlob(std::string_view(target, static_cast<size_t>(length)), depth)) {
+        auto blob = standardBlob(std::string_view(target, static_cast<size_t>(length)), depth);
+        if (blob && !blobsElsewhere_) {
             part.linked.emplace_back(std::move(*blob), weight);
             return;
         }
         part.otherWeightLinks = part.otherWeightLinks || weight;
-        reach(fd, entry.name, part);
-    }
-
-    // What a link written otherwise than the hub writes it reaches, by the identity of its target.
-    static void reach(int fd, const std::string& name, Part& part) {
-        struct stat info;
-        if (fstatat(fd, name.c_str(), &info, 0) != 0) {
-            part.unresolved = part.unresolved || errno != ENOENT;  // one that names nothing keeps nothing
-            return;
-        }
-        if (S_ISREG(info.st_mode)) part.reachedFiles.push_back(identityOf(info));
-        // A link to a folder: what lies in it would have to be walked too.
-        if (S_ISDIR(info.st_mode)) part.unresolved = true;
+        reachTarget(fd, entry.name, part.reached);
     }
 
     // A snapshot folder that is a link is no revision of this repository, but all it reaches is kept.
     void followSnapshot(const std::string& name, const std::string& path) {
-        UniqueFd folder(openat(snapshots_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat info;
-        if (!folder.valid() || fstat(folder.get(), &info) != 0) {
-            if (errno != ENOENT && errno != ENOTDIR) unknown(path);
-            return;
-        }
         Part part;
-        part.reachedFolders.push_back(identityOf(info));
-        size_t budget = kMaximumReachedEntries;
-        part.unresolved = !reachFolder(folder.get(), part, 0, budget) || part.unresolved;
+        part.reached = reachThroughLink(snapshots_.get(), name);
         std::lock_guard lock(mutex_);
         mergeLocked(part, path);
-    }
-
-    bool reachFolder(int fd, Part& part, int depth, size_t& budget) {
-        std::vector<DirectoryEntry> entries;
-        bool read = readDirectoryEntries(fd, entries) == 0;
-        for (const auto& entry : entries) {
-            if (budget-- == 0) return false;
-            struct stat info;
-            if (entry.type == DT_LNK || fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                S_ISLNK(info.st_mode)) {
-                reach(fd, entry.name, part);
-                continue;
-            }
-            if (S_ISREG(info.st_mode)) part.reachedFiles.push_back(identityOf(info));
-            if (!S_ISDIR(info.st_mode)) continue;
-            part.reachedFolders.push_back(identityOf(info));
-            UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
-            read = sub.valid() && reachFolder(sub.get(), part, depth + 1, budget) && read;
-        }
-        return read;
     }
 
     void readBlobs() {
@@ -538,13 +540,13 @@ private:
     // With mutex_ held.
     void mergeLocked(Part& part, const std::string& path) {
         out_.complete = out_.complete && !part.failed;
-        if (part.unresolved && out_.unknownLinks.empty()) out_.unknownLinks = path;
+        if (part.reached.unresolved && out_.unknownLinks.empty()) out_.unknownLinks = path;
         out_.hasEntries = out_.hasEntries || part.hasEntries;
         if (part.otherBlobs || part.unlinkedBlobs || part.otherWeightLinks) out_.weightDigests.insert("");
         appendAll(out_.ownFiles, part.ownFiles);
         appendAll(out_.ownFolders, part.ownFolders);
-        appendAll(out_.reachedFiles, part.reachedFiles);
-        appendAll(out_.reachedFolders, part.reachedFolders);
+        appendAll(out_.reachedFiles, part.reached.files);
+        appendAll(out_.reachedFolders, part.reached.folders);
     }
 
     std::string path_;
@@ -556,6 +558,8 @@ private:
     /// Blob names the links of named snapshots give, of their weight files named by a digest, and
     /// of stale snapshots; sorted once every snapshot is read.
     std::vector<std::string> keptNames_, keptWeights_, staleNames_;
+    /// blobs/ is a link: what the snapshots' links name by name lies elsewhere.
+    bool blobsElsewhere_ = false;
     /// refs/ is there but no folder this walk can read.
     bool refsUnreadable_ = false;
     std::mutex mutex_;  // guards out_ while chunks are read
@@ -563,6 +567,20 @@ private:
 };
 
 }  // namespace
+
+HubReached reachThroughLink(int parentFd, const std::string& name) {
+    HubReached reached;
+    UniqueFd folder(openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info;
+    if (!folder.valid() || fstat(folder.get(), &info) != 0) {
+        reached.unresolved = errno != ENOENT && errno != ENOTDIR;  // dangling, or no folder: nothing
+        return reached;
+    }
+    reached.folders.push_back(identityOf(info));
+    size_t budget = kMaximumReachedEntries;
+    reached.unresolved = !reachFolder(folder.get(), reached, 0, budget) || reached.unresolved;
+    return reached;
+}
 
 HubRepositoryContents walkHubRepository(const std::string& path, WorkPool& pool) {
     return RepositoryWalk(path, pool).run();

@@ -40,6 +40,19 @@ struct StaleSnapshot {
     std::vector<FileIdentity> folders;
 };
 
+/// What links reach by identity rather than by name, wherever it lies.
+struct HubReached {
+    std::vector<FileIdentity> files;
+    std::vector<FileIdentity> folders;
+    /// A link whose target could not be known was met (a link to a folder, an unreadable one).
+    bool unresolved = false;
+};
+
+/// What the link `name` in the open folder `parentFd` reaches when it names a folder: the folder,
+/// the files and folders inside it and what the links inside name (a link to a file counts as the
+/// file). Nothing for a dangling link or one that names no folder.
+[[nodiscard]] HubReached reachThroughLink(int parentFd, const std::string& name);
+
 /// What one repository holds, as far as the reclaim look needs it.
 struct HubRepositoryContents {
     /// False when it is gone; `error` says why it could not be opened otherwise.

@@ -27,7 +27,8 @@ bool isRepository(const std::string& name) {
 }
 
 // The repository folders of the hub, sorted; `complete` false when the hub cannot all be listed.
-std::vector<std::string> repositories(const std::string& hub, bool& complete) {
+// A repository that is a link is not walked, but what it reaches is kept (`reached`).
+std::vector<std::string> repositories(const std::string& hub, bool& complete, HubReached& reached) {
     std::vector<std::string> folders;
     UniqueFd fd(open(hub.c_str(), kOpenFolder));
     if (!fd.valid()) {
@@ -42,6 +43,12 @@ std::vector<std::string> repositories(const std::string& hub, bool& complete) {
         if (fstatat(fd.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             complete = complete && errno == ENOENT;
             continue;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            HubReached through = reachThroughLink(fd.get(), entry.name);
+            reached.files.insert(reached.files.end(), through.files.begin(), through.files.end());
+            reached.folders.insert(reached.folders.end(), through.folders.begin(), through.folders.end());
+            complete = complete && !through.unresolved;
         }
         if (S_ISDIR(info.st_mode)) folders.push_back(std::move(entry.name));
     }
@@ -261,7 +268,8 @@ struct RepositoryLook {
 StoreScan scanHuggingFaceHub(const std::string& hub, time_t now) {
     StoreScan scan;
     bool listed = true;
-    const std::vector<std::string> folders = repositories(hub, listed);
+    HubReached linked;
+    const std::vector<std::string> folders = repositories(hub, listed, linked);
     std::vector<RepositoryLook> looks(folders.size());
     WorkPool& pool = WorkPool::shared();
     {
@@ -276,8 +284,7 @@ StoreScan scanHuggingFaceHub(const std::string& hub, time_t now) {
         }
         group.wait();
     }
-    HubReach reach;
-    if (!listed) reach.unknownAt = hub;
+    HubReach reach{std::move(linked.files), std::move(linked.folders), listed ? "" : hub};
     size_t copies = 0;
     for (const auto& look : looks) {
         const HubRepositoryContents& repository = look.contents;

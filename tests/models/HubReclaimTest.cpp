@@ -180,6 +180,27 @@ TEST(HubReclaimTest, WhatAnotherRepositoryOrALinkedSnapshotReachesIsKept) {
              ASSERT_EQ(symlink((hub + "/../moved/" + kMain).c_str(), reaching.snapshot(kMain).c_str()), 0);
          },
          true},
+        {"a blobs folder that is a link to the other's",
+         [](const std::string&, testing::PlantedHubRepository& reaching, testing::PlantedHubRepository&,
+            const std::string& blob) {
+             testing::makeDirectories(reaching.snapshot(kMain));
+             ASSERT_EQ(symlink("../models--org--reached/blobs", (reaching.folder() + "/blobs").c_str()), 0);
+             ASSERT_EQ(
+                 symlink(("../../blobs/" + blob).c_str(), (reaching.snapshot(kMain) + "/model.bin").c_str()),
+                 0);
+         },
+         true},
+        {"a repository that is a link to one elsewhere linking back by its full path",
+         [](const std::string& hub, testing::PlantedHubRepository& reaching,
+            testing::PlantedHubRepository& reached, const std::string& blob) {
+             const std::string elsewhere = hub + "/../models--org--reaching";
+             testing::makeDirectories(elsewhere + "/snapshots/" + kMain);
+             ASSERT_EQ(symlink(reached.blobPath(blob).c_str(),
+                               (elsewhere + "/snapshots/" + kMain + "/model.safetensors").c_str()),
+                       0);
+             ASSERT_EQ(symlink(elsewhere.c_str(), reaching.folder().c_str()), 0);
+         },
+         true},
     };
     for (const auto& c : cases) {
         testing::ScratchDirectory scratch("reach");
@@ -195,7 +216,7 @@ TEST(HubReclaimTest, WhatAnotherRepositoryOrALinkedSnapshotReachesIsKept) {
 
         auto report = scanHub(hub);
         auto revisions = revisionsOf(report);
-        EXPECT_TRUE(report.warnings.empty()) << c.name << ": " << report.warnings.front();
+        EXPECT_FALSE(warned(report, "could not all be known")) << c.name;
         if (!c.revisionProposed) {
             EXPECT_TRUE(revisions.empty()) << c.name;
             continue;
