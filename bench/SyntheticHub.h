@@ -23,7 +23,7 @@ struct HubLayout {
     int repositories = 1;
     /// Weight files per repository ("model-00001-of-01667.safetensors", some ".bin").
     int weights = 0;
-    /// Other files per repository ("config.json", "tokenizer.json", "data/part-00001.json", …).
+    /// Other files per repository ("config.json", "tokenizer.json", "data/train-00001.json", …).
     int others = 0;
     /// The files lie in the snapshot itself, as the hub leaves them on a filesystem without links;
     /// else each is a link to its blob, as the hub writes them.
@@ -57,7 +57,7 @@ inline std::string otherName(int index) {
                                           "model.safetensors.index.json"};
     if (index < static_cast<int>(std::size(kCommon))) return kCommon[index];
     char name[64];
-    std::snprintf(name, sizeof name, "data/part-%05d.json", index);
+    std::snprintf(name, sizeof name, "data/train-%05d.json", index);
     return name;
 }
 

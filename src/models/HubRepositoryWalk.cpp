@@ -35,7 +35,7 @@ constexpr size_t kMaximumReachedEntries = 1000000;
 
 FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
-// A whole commit id (SHA-1, or SHA-256): a snapshot folder is named by one, never by a part.
+// A whole commit id (SHA-1, or SHA-256): a snapshot folder is named by one, never by a prefix.
 bool isCommit(const std::string& text) {
     return (text.size() == 40 || text.size() == 64) && std::all_of(text.begin(), text.end(), [](char c) {
                return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -111,7 +111,7 @@ bool reachFolder(int fd, HubReached& reached, int depth, size_t& budget) {
 }
 
 // What one chunk of a listing found, merged into the walk's record at its end.
-struct Part {
+struct Batch {
     bool failed = false;
     bool hasEntries = false;
     bool otherBlobs = false;
@@ -203,9 +203,9 @@ private:
                 // elsewhere: all they reach is kept.
                 if (entry.name == "blobs") blobsElsewhere_ = S_ISLNK(info.st_mode);
                 if (entry.name == "snapshots" && S_ISLNK(info.st_mode)) {
-                    Part part;
-                    part.reached = reachThroughLink(repository, entry.name);
-                    merge(std::move(part), path_ + "/snapshots");
+                    Batch batch;
+                    batch.reached = reachThroughLink(repository, entry.name);
+                    merge(std::move(batch), path_ + "/snapshots");
                 }
                 continue;
             }
@@ -343,16 +343,16 @@ private:
         if (readDirectoryEntries(fd, entries) != 0) unknown(path);
         std::vector<std::string> subfolders;
         forEachChunk(entries.size(), pool_, kMaxRunnersPerListing, [&](size_t begin, size_t end) {
-            Part part;
-            for (size_t i = begin; i < end; ++i) snapshotEntry(fd, entries[i], depth, part);
+            Batch batch;
+            for (size_t i = begin; i < end; ++i) snapshotEntry(fd, entries[i], depth, batch);
             std::lock_guard lock(mutex_);
-            appendAll(snapshot.linked, part.linked);
-            appendAll(snapshot.files, part.files);
-            snapshot.folders.insert(snapshot.folders.end(), part.ownFolders.begin(), part.ownFolders.end());
-            appendAll(subfolders, part.subfolders);
-            part.reached.unresolved =
-                part.reached.unresolved || part.failed;  // links may lie in what was not read
-            mergeLocked(part, path);
+            appendAll(snapshot.linked, batch.linked);
+            appendAll(snapshot.files, batch.files);
+            snapshot.folders.insert(snapshot.folders.end(), batch.ownFolders.begin(), batch.ownFolders.end());
+            appendAll(subfolders, batch.subfolders);
+            batch.reached.unresolved =
+                batch.reached.unresolved || batch.failed;  // links may lie in what was not read
+            mergeLocked(batch, path);
         });
         for (const auto& name : subfolders) {
             UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, name.c_str(), kOpenFolder) : -1);
@@ -364,55 +364,55 @@ private:
         }
     }
 
-    void snapshotEntry(int fd, const DirectoryEntry& entry, int depth, Part& part) {
+    void snapshotEntry(int fd, const DirectoryEntry& entry, int depth, Batch& batch) {
         if (entry.type != DT_LNK) {
             struct stat info;
             if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                part.failed = part.failed || errno != ENOENT;
+                batch.failed = batch.failed || errno != ENOENT;
                 return;
             }
             if (S_ISDIR(info.st_mode)) {
                 if (!onMount(fd, entry.name, info)) {
-                    part.failed = true;
+                    batch.failed = true;
                     return;
                 }
                 size_ += info.st_size;
-                part.ownFolders.push_back(identityOf(info));
-                part.subfolders.push_back(entry.name);
+                batch.ownFolders.push_back(identityOf(info));
+                batch.subfolders.push_back(entry.name);
                 return;
             }
             if (!S_ISLNK(info.st_mode)) {
-                part.hasEntries = true;
+                batch.hasEntries = true;
                 size_ += info.st_size;
                 if (!S_ISREG(info.st_mode)) return;
-                part.files.push_back(reclaimFile(info));
-                part.ownFiles.push_back(identityOf(info));
+                batch.files.push_back(reclaimFile(info));
+                batch.ownFiles.push_back(identityOf(info));
                 return;
             }
         }
-        part.hasEntries = true;
+        batch.hasEntries = true;
         char target[PATH_MAX];
         ssize_t length = readlinkat(fd, entry.name.c_str(), target, sizeof target);
         if (length < 0 || static_cast<size_t>(length) >= sizeof target) {
-            part.failed = part.failed || !(length < 0 && errno == ENOENT);
+            batch.failed = batch.failed || !(length < 0 && errno == ENOENT);
             return;
         }
         const bool weight = isWeightFile(entry.name);
         auto blob = standardBlob(std::string_view(target, static_cast<size_t>(length)), depth);
         if (blob && !blobsElsewhere_) {
-            part.linked.emplace_back(std::move(*blob), weight);
+            batch.linked.emplace_back(std::move(*blob), weight);
             return;
         }
-        part.otherWeightLinks = part.otherWeightLinks || weight;
-        reachTarget(fd, entry.name, part.reached);
+        batch.otherWeightLinks = batch.otherWeightLinks || weight;
+        reachTarget(fd, entry.name, batch.reached);
     }
 
     // A snapshot folder that is a link is no revision of this repository, but all it reaches is kept.
     void followSnapshot(const std::string& name, const std::string& path) {
-        Part part;
-        part.reached = reachThroughLink(snapshots_.get(), name);
+        Batch batch;
+        batch.reached = reachThroughLink(snapshots_.get(), name);
         std::lock_guard lock(mutex_);
-        mergeLocked(part, path);
+        mergeLocked(batch, path);
     }
 
     void readBlobs() {
@@ -421,14 +421,14 @@ private:
         std::vector<std::string> subfolders;
         const int fd = blobs_.get();
         forEachChunk(entries.size(), pool_, kMaxRunnersPerListing, [&](size_t begin, size_t end) {
-            Part part;
-            for (size_t i = begin; i < end; ++i) blobEntry(fd, entries[i], part);
+            Batch batch;
+            for (size_t i = begin; i < end; ++i) blobEntry(fd, entries[i], batch);
             std::lock_guard lock(mutex_);
-            appendAll(out_.staleBlobs, part.staleBlobs);
-            appendAll(out_.weights, part.weights);
-            appendAll(out_.incomplete, part.incomplete);
-            appendAll(subfolders, part.subfolders);
-            mergeLocked(part, path_ + "/blobs");
+            appendAll(out_.staleBlobs, batch.staleBlobs);
+            appendAll(out_.weights, batch.weights);
+            appendAll(out_.incomplete, batch.incomplete);
+            appendAll(subfolders, batch.subfolders);
+            mergeLocked(batch, path_ + "/blobs");
         });
         for (const auto& name : subfolders) {
             UniqueFd sub(openat(fd, name.c_str(), kOpenFolder));
@@ -440,90 +440,90 @@ private:
         }
     }
 
-    void blobEntry(int fd, DirectoryEntry& entry, Part& part) {
-        part.hasEntries = true;
+    void blobEntry(int fd, DirectoryEntry& entry, Batch& batch) {
+        batch.hasEntries = true;
         struct stat info;
         if (entry.type == DT_LNK) {
-            part.otherBlobs = true;
+            batch.otherBlobs = true;
             return;
         }
         if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            part.failed = part.failed || errno != ENOENT;
+            batch.failed = batch.failed || errno != ENOENT;
             return;
         }
         if (S_ISLNK(info.st_mode)) {
-            part.otherBlobs = true;
+            batch.otherBlobs = true;
             return;
         }
         if (S_ISDIR(info.st_mode)) {
-            part.otherBlobs = true;
+            batch.otherBlobs = true;
             if (!onMount(fd, entry.name, info)) {
-                part.failed = true;
+                batch.failed = true;
                 return;
             }
             size_ += info.st_size;
-            part.ownFolders.push_back(identityOf(info));
-            part.subfolders.push_back(entry.name);
+            batch.ownFolders.push_back(identityOf(info));
+            batch.subfolders.push_back(entry.name);
             return;
         }
         size_ += info.st_size;
         if (!S_ISREG(info.st_mode)) {
-            part.otherBlobs = true;
+            batch.otherBlobs = true;
             return;
         }
-        part.ownFiles.push_back(identityOf(info));
+        batch.ownFiles.push_back(identityOf(info));
         HubBlob blob{std::move(entry.name), reclaimFile(info), info.st_mtime, info.st_atime};
         if (endsWith(blob.name, ".incomplete")) {
-            part.incomplete.push_back(std::move(blob));
+            batch.incomplete.push_back(std::move(blob));
         } else if (holds(keptNames_, blob.name)) {
-            if (holds(keptWeights_, blob.name)) part.weights.push_back(std::move(blob));
+            if (holds(keptWeights_, blob.name)) batch.weights.push_back(std::move(blob));
         } else if (holds(staleNames_, blob.name)) {
-            part.staleBlobs.push_back(std::move(blob));
+            batch.staleBlobs.push_back(std::move(blob));
         } else {
-            part.unlinkedBlobs = true;
+            batch.unlinkedBlobs = true;
         }
     }
 
     // Sizes a folder that holds no snapshot, noting what lies in it.
-    Part sizeTree(int fd, int depth) {
-        Part part;
+    Batch sizeTree(int fd, int depth) {
+        Batch batch;
         std::vector<DirectoryEntry> entries;
-        part.failed = readDirectoryEntries(fd, entries) != 0;
+        batch.failed = readDirectoryEntries(fd, entries) != 0;
         for (const auto& entry : entries) {
             struct stat info;
             if (entry.type == DT_LNK) {
-                part.hasEntries = true;
+                batch.hasEntries = true;
                 continue;
             }
             if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                part.failed = part.failed || errno != ENOENT;
+                batch.failed = batch.failed || errno != ENOENT;
                 continue;
             }
             if (!S_ISDIR(info.st_mode)) {
-                part.hasEntries = true;
+                batch.hasEntries = true;
                 if (S_ISLNK(info.st_mode)) continue;
                 size_ += info.st_size;
-                if (S_ISREG(info.st_mode)) part.ownFiles.push_back(identityOf(info));
+                if (S_ISREG(info.st_mode)) batch.ownFiles.push_back(identityOf(info));
                 continue;
             }
             if (!onMount(fd, entry.name, info)) {
-                part.failed = true;
+                batch.failed = true;
                 continue;
             }
             size_ += info.st_size;
-            part.ownFolders.push_back(identityOf(info));
+            batch.ownFolders.push_back(identityOf(info));
             UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
             if (!sub.valid()) {
-                part.failed = part.failed || depth + 1 >= kMaximumDepth || errno != ENOENT;
+                batch.failed = batch.failed || depth + 1 >= kMaximumDepth || errno != ENOENT;
                 continue;
             }
-            Part inner = sizeTree(sub.get(), depth + 1);
-            part.failed = part.failed || inner.failed;
-            part.hasEntries = part.hasEntries || inner.hasEntries;
-            appendAll(part.ownFiles, inner.ownFiles);
-            appendAll(part.ownFolders, inner.ownFolders);
+            Batch inner = sizeTree(sub.get(), depth + 1);
+            batch.failed = batch.failed || inner.failed;
+            batch.hasEntries = batch.hasEntries || inner.hasEntries;
+            appendAll(batch.ownFiles, inner.ownFiles);
+            appendAll(batch.ownFolders, inner.ownFolders);
         }
-        return part;
+        return batch;
     }
 
     void unknown(const std::string& path) {
@@ -532,21 +532,21 @@ private:
         if (out_.unknownLinks.empty()) out_.unknownLinks = path;
     }
 
-    void merge(Part part, const std::string& path) {
+    void merge(Batch batch, const std::string& path) {
         std::lock_guard lock(mutex_);
-        mergeLocked(part, path);
+        mergeLocked(batch, path);
     }
 
     // With mutex_ held.
-    void mergeLocked(Part& part, const std::string& path) {
-        out_.complete = out_.complete && !part.failed;
-        if (part.reached.unresolved && out_.unknownLinks.empty()) out_.unknownLinks = path;
-        out_.hasEntries = out_.hasEntries || part.hasEntries;
-        if (part.otherBlobs || part.unlinkedBlobs || part.otherWeightLinks) out_.weightDigests.insert("");
-        appendAll(out_.ownFiles, part.ownFiles);
-        appendAll(out_.ownFolders, part.ownFolders);
-        appendAll(out_.reachedFiles, part.reached.files);
-        appendAll(out_.reachedFolders, part.reached.folders);
+    void mergeLocked(Batch& batch, const std::string& path) {
+        out_.complete = out_.complete && !batch.failed;
+        if (batch.reached.unresolved && out_.unknownLinks.empty()) out_.unknownLinks = path;
+        out_.hasEntries = out_.hasEntries || batch.hasEntries;
+        if (batch.otherBlobs || batch.unlinkedBlobs || batch.otherWeightLinks) out_.weightDigests.insert("");
+        appendAll(out_.ownFiles, batch.ownFiles);
+        appendAll(out_.ownFolders, batch.ownFolders);
+        appendAll(out_.reachedFiles, batch.reached.files);
+        appendAll(out_.reachedFolders, batch.reached.folders);
     }
 
     std::string path_;
