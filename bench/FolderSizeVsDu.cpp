@@ -25,10 +25,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using tarnwick::UniqueFd;
 
-// 30 models; each: blobs/ with 5,000 small files, snapshots/<rev>/ with 5,000 links, refs/main.
+// 30 models as the hub writes them; each: blobs/ with 5,000 files (a third weights named by their
+// SHA-256), snapshots/<rev>/ with 5,000 links under real-looking names, refs/main.
 void makeCache(const std::string& root) {
     mkdir(root.c_str(), 0755);
-    bench::makeHub(root, 30, 5000, true);
+    bench::makeHub(root, {30, 1667, 3333, false});
 }
 
 // A chain of `depth` folders "d" with a file at the bottom, built through descriptors.
@@ -54,7 +55,7 @@ double best(Work work, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string root = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-hub";
+    std::string root = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-hub-layout";
     int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     if (access(root.c_str(), F_OK) != 0) makeCache(root);
     std::string du = "du -sb '" + root + "' > /dev/null";

@@ -1,8 +1,11 @@
-// The whole `tarnwick scan --json` of synthetic homes beside `du -sb` and `gdu` on the same home,
-// warm cache, best of a few rounds, on every usable core and pinned to cores 0 and 1; prints each
-// time, the ratios and the scan's peak memory. Then a scan of an empty home whose only Docker
-// client (the machine's, when it has one) has no engine, beside the Docker commands it runs.
-//   bench_scan_vs_du_gdu [BASE [ROUNDS]]   the homes are built once under BASE/tarnwick-bench-scan
+// The whole `tarnwick scan --json` of synthetic homes (hub caches laid out as the hub writes them,
+// see SyntheticHub.h) beside `du -sb` and `gdu` on the same home, warm cache, best of a few rounds,
+// on every usable core and pinned to cores 0 and 1; prints each time, the ratios and each one's
+// peak memory. The scan runs under an address-space limit, so that a scan gone wrong stops there
+// rather than taking the machine down. Then a scan of an empty home whose only Docker client (the
+// machine's, when it has one) has no engine, beside the Docker commands it runs.
+//   bench_scan_vs_du_gdu [BASE [ROUNDS [LIMIT_MIB]]]   the homes are built once under
+//   BASE/tarnwick-bench-scan-hub; the scan's limit is LIMIT_MIB (4096 unless given)
 // Every home and system root lies below BASE; nothing else is written.
 #include <fcntl.h>
 #include <sched.h>
@@ -26,18 +29,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// `repositories` hub repositories under HOME/.cache/huggingface/hub (see bench::makeHub).
-void makeHome(const std::string& home, int repositories, int blobs, bool linked) {
+// A hub cache under HOME/.cache/huggingface/hub (see bench::makeHub).
+void makeHome(const std::string& home, const bench::HubLayout& layout) {
     std::string hub = home + "/.cache/huggingface/hub";
     std::string command = "mkdir -p '" + hub + "'";
     if (std::system(command.c_str()) != 0) std::abort();
-    bench::makeHub(hub, repositories, blobs, linked);
+    bench::makeHub(hub, layout);
 }
 
 struct Home {
     const char* name;
-    int repositories, blobs;
-    bool linked;
+    bench::HubLayout layout;
 };
 
 // One command to time, with what it adds to the inherited environment.
@@ -45,6 +47,8 @@ struct Run {
     std::vector<std::string> arguments;
     std::vector<std::string> environment;  // NAME=value
     bool pinned = false;
+    /// An address-space limit for the child, in MiB; 0 for none.
+    long limitMiB = 0;
 };
 
 struct Timing {
@@ -71,6 +75,11 @@ Timing once(const Run& run) {
             CPU_SET(1, &set);
             if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
         }
+        if (run.limitMiB > 0) {
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(run.limitMiB) << 20;
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
@@ -87,7 +96,7 @@ Timing once(const Run& run) {
     Timing timing;
     timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     timing.peakKiB = usage.ru_maxrss;
-    timing.ran = WIFEXITED(status) && WEXITSTATUS(status) != 127;
+    timing.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return timing;
 }
 
@@ -102,17 +111,19 @@ Timing best(const Run& run, int rounds) {
 }
 
 void compare(const std::string& label, const std::string& home, const std::string& root, bool pinned,
-             int rounds, bool haveGdu) {
-    Run scan{{TARNWICK_CLI_PATH, "scan", "--json", "--root", root}, {"HOME=" + home}, pinned};
+             int rounds, bool haveGdu, long limitMiB) {
+    Run scan{{TARNWICK_CLI_PATH, "scan", "--json", "--root", root}, {"HOME=" + home}, pinned, limitMiB};
     Run du{{"du", "-sb", home}, {}, pinned};
     Run gdu{{"gdu", "--non-interactive", "--no-progress", home}, {}, pinned};
     Timing scanTime = best(scan, rounds), duTime = best(du, rounds);
-    std::printf("%-34s %-9s scan %.3f s (%ld KiB peak), du -sb %.3f s: ratio %.2f", label.c_str(),
-                pinned ? "2 cores" : "all", scanTime.seconds, scanTime.peakKiB, duTime.seconds,
+    std::printf("%-44s %-7s scan %.3f s %ld KiB%s, du -sb %.3f s %ld KiB: ratio %.2f", label.c_str(),
+                pinned ? "2 cores" : "all", scanTime.seconds, scanTime.peakKiB,
+                scanTime.ran ? "" : " (FAILED)", duTime.seconds, duTime.peakKiB,
                 scanTime.seconds / duTime.seconds);
     if (haveGdu) {
         Timing gduTime = best(gdu, rounds);
-        std::printf("; gdu %.3f s: ratio %.2f", gduTime.seconds, scanTime.seconds / gduTime.seconds);
+        std::printf("; gdu %.3f s %ld KiB: ratio %.2f", gduTime.seconds, gduTime.peakKiB,
+                    scanTime.seconds / gduTime.seconds);
     }
     std::printf("\n");
 }
@@ -120,25 +131,30 @@ void compare(const std::string& label, const std::string& home, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string base = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-scan";
+    std::string base = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-scan-hub";
     int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    long limitMiB = argc > 3 ? std::atol(argv[3]) : 4096;
     const Home homes[] = {
-        {"300,000 entries in 30 repositories", 30, 5000, true},
-        {"200 repositories of 500 files", 200, 500, false},
-        {"5 repositories of 60,000 files", 5, 60000, false},
-        {"1,000,000 entries", 100, 5000, true},
+        {"1 repository, 3,000 digest-named weights", {1, 3000, 8, false}},
+        {"300,000 entries, a third weights (30 repos)", {30, 1667, 3333, false}},
+        {"200 repositories of 500 plain files", {200, 50, 450, true}},
+        {"1 repository of 100,000 plain files", {1, 1000, 99000, true}},
+        {"1 repository of 50,000 links, 50,000 blobs", {1, 16667, 33333, false}},
+        {"1,000,000 entries (100 repos)", {100, 1667, 3333, false}},
     };
     bool haveGdu = onSearchPath("gdu");
-    std::printf("usable cores: %u; pinned runs on cores 0 and 1; best of %d%s\n", tarnwick::usableCoreCount(),
-                rounds, haveGdu ? "" : "; gdu not installed");
+    std::printf(
+        "usable cores: %u; pinned runs on cores 0 and 1; best of %d; the scan limited to %ld MiB of "
+        "address space%s\n",
+        tarnwick::usableCoreCount(), rounds, limitMiB, haveGdu ? "" : "; gdu not installed");
     std::string root = base + "/system-root";
     std::string command = "mkdir -p '" + root + "'";
     if (std::system(command.c_str()) != 0) return 1;
     for (size_t i = 0; i < std::size(homes); ++i) {
         const Home& home = homes[i];
         std::string folder = base + "/home-" + std::to_string(i);
-        if (access(folder.c_str(), F_OK) != 0) makeHome(folder, home.repositories, home.blobs, home.linked);
-        for (bool pinned : {false, true}) compare(home.name, folder, root, pinned, rounds, haveGdu);
+        if (access(folder.c_str(), F_OK) != 0) makeHome(folder, home.layout);
+        for (bool pinned : {false, true}) compare(home.name, folder, root, pinned, rounds, haveGdu, limitMiB);
     }
 
     // An empty home and a system root whose only Docker client has no engine to answer it.

@@ -94,9 +94,9 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
     }
     if (listed) listed(snapshot);
     // Every folder to size is a task from the start, so all of them share the pool's threads; the
-    // look for what nothing uses is one more, with tasks of its own.
+    // look for what nothing uses is one more, with tasks of its own, and it sizes the hub's
+    // repositories as it walks them: only a hub model it did not measure is walked again.
     WorkGroup sizing;
-    ModelDiscovery::sizeFolderModels(snapshot.models, sizing);
     for (auto& entry : snapshot.apps) {
         if (!entry.isDetected) continue;
         sizing.submit([&entry] { entry.sizeBytes = getDiskUsage(entry.existingPaths, &WorkPool::shared()); });
@@ -104,6 +104,8 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
     ReclaimStores stores = discovery.reclaimStores(services.hashLMStudioWeights);
     stores.saveDigests = services.saveGgufDigests;
     sizing.submit([&snapshot, &stores] { snapshot.reclaimable = scanReclaimable(stores); });
+    sizing.wait();
+    ModelDiscovery::sizeFolderModels(snapshot.models, snapshot.reclaimable.repositorySizes, sizing);
     sizing.wait();
     for (const auto& warning : snapshot.reclaimable.warnings) context.log("Reclaim: " + warning);
     docker.wait();

@@ -1,461 +1,318 @@
 // HuggingFace hub cache: revisions no ref points to, broken downloads, old locks, empty repositories.
-#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <map>
-#include <set>
+#include <iterator>
+#include <memory>
 
+#include "models/HubRepositoryWalk.h"
 #include "models/ModelDiscovery.h"
 #include "models/StoreReclaim.h"
 #include "platform/DirectoryEntries.h"
-#include "platform/PathText.h"
-#include "platform/SmallFile.h"
+#include "platform/LockProbe.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
+#include "platform/WorkPool.h"
 
 namespace tarnwick {
 
 namespace {
 
 constexpr const char* kStoreName = "HuggingFace";
-constexpr size_t kMaximumRefBytes = 4096;
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kMaximumLockDepth = 8;
 
-struct Listed {
-    std::string name;
-    struct stat info;
-};
+bool isRepository(const std::string& name) {
+    return startsWith(name, "models--") || startsWith(name, "datasets--") || startsWith(name, "spaces--");
+}
 
-// The entries of a folder with their own status; none when it cannot be opened, and `complete`
-// false when a part of it cannot be read.
-std::optional<std::vector<Listed>> listed(const std::string& folder, bool& complete) {
-    UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+// The repository folders of the hub, sorted; `complete` false when the hub cannot all be listed.
+// A repository that is a link is not walked, but what it reaches is kept (`reached`).
+std::vector<std::string> repositories(const std::string& hub, bool& complete, HubReached& reached) {
+    std::vector<std::string> folders;
+    UniqueFd fd(open(hub.c_str(), kOpenFolder));
     if (!fd.valid()) {
-        if (errno != ENOENT) complete = false;
-        return std::nullopt;
+        complete = errno == ENOENT;
+        return folders;
     }
     std::vector<DirectoryEntry> entries;
-    if (readDirectoryEntries(fd.get(), entries) != 0) complete = false;
-    std::vector<Listed> found;
-    for (const auto& entry : entries) {
+    complete = readDirectoryEntries(fd.get(), entries) == 0;
+    for (auto& entry : entries) {
+        if (!isRepository(entry.name)) continue;
         struct stat info;
         if (fstatat(fd.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Gone is nothing; one that cannot be looked at (a folder closed to search) is unknown.
-            if (errno != ENOENT) complete = false;
+            complete = complete && errno == ENOENT;
             continue;
         }
-        found.push_back({entry.name, info});
-    }
-    std::sort(found.begin(), found.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
-    return found;
-}
-
-// A whole commit id (SHA-1, or SHA-256): a snapshot folder is named by one, never by a part.
-bool isCommit(const std::string& text) {
-    return (text.size() == 40 || text.size() == 64) && std::all_of(text.begin(), text.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-           });
-}
-
-// Every commit a ref names, refs in subfolders ("refs/pr/1") included; false when one is unreadable.
-bool readRefs(const std::string& folder, std::set<std::string>& commits, int depth = 0) {
-    bool complete = true;
-    auto entries = listed(folder, complete);
-    if (!entries) return complete;
-    for (const auto& entry : *entries) {
-        const std::string path = folder + "/" + entry.name;
-        if (S_ISDIR(entry.info.st_mode) && depth < 8) {
-            complete = readRefs(path, commits, depth + 1) && complete;
-        } else if (S_ISREG(entry.info.st_mode)) {
-            auto text = readSmallRegularFile(path, kMaximumRefBytes);
-            if (!text) return false;
-            // An empty or garbled ref (a write cut short) still points somewhere unknown.
-            std::string commit(trimWhitespace(*text));
-            if (!isCommit(commit)) return false;
-            commits.insert(lowercase(commit));  // a ref in capitals still names its snapshot
-        } else {
-            complete = false;  // a link or a deeper tree: what it names is not known
+        if (S_ISLNK(info.st_mode)) {
+            HubReached through = reachThroughLink(fd.get(), entry.name);
+            reached.files.insert(reached.files.end(), through.files.begin(), through.files.end());
+            reached.folders.insert(reached.folders.end(), through.folders.begin(), through.folders.end());
+            complete = complete && !through.unresolved;
         }
+        if (S_ISDIR(info.st_mode)) folders.push_back(std::move(entry.name));
     }
-    return complete;
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
-// The blob a snapshot's link names: "../../blobs/<name>" and the like.
-std::optional<std::string> linkedBlob(const std::string& target) {
-    if (lastComponent(parentOf(target)) != "blobs") return std::nullopt;
-    return lastComponent(target);
+bool meets(const std::vector<FileIdentity>& sorted, const std::vector<FileIdentity>& others) {
+    return std::any_of(others.begin(), others.end(), [&](const FileIdentity& identity) {
+        return std::binary_search(sorted.begin(), sorted.end(), identity);
+    });
 }
 
-// Files that hold a model's weights, as a snapshot names them.
-bool isWeightFile(const std::string& name) {
-    return endsWith(name, ".gguf") || endsWith(name, ".safetensors") || endsWith(name, ".bin");
-}
-
-struct Snapshot {
-    std::string revision;
-    std::string path;
-    bool complete = true;
-    /// Regular files lying in it rather than linked.
-    std::vector<ReclaimFile> files;
-    std::set<std::string> blobs;
-    /// The blobs its weight files link to.
-    std::set<std::string> weights;
-    /// Links other than weight files' were seen but not read: `blobs` holds only the weights'.
-    bool linksUnread = false;
+// What links across the whole hub reach by identity, and whether every link could be followed.
+struct HubReach {
+    std::vector<FileIdentity> files;
+    std::vector<FileIdentity> folders;
+    /// A place whose links could not all be known, or empty.
+    std::string unknownAt;
 };
 
-// A look through one repository: every entry is listed once, links are read only when a finding may
-// come of them, and a blob's status only when a finding holds it: nearly every blob belongs to a
-// kept revision.
-class RepositoryScan {
+// The findings of one walked repository, once every repository of the hub is walked.
+class RepositoryFindings {
 public:
-    RepositoryScan(const std::string& hub, const std::string& folder, time_t now, StoreScan& scan)
-        : hub_(hub), folder_(folder), path_(hub + "/" + folder), now_(now), scan_(scan) {
+    RepositoryFindings(const std::string& hub, const std::string& folder, HubRepositoryContents& contents,
+                       const HubReach& reach, time_t now, StoreScan& scan)
+        : hub_(hub), path_(hub + "/" + folder), contents_(contents), reach_(reach), now_(now), scan_(scan) {
         name_ = startsWith(folder, "datasets--") ? ModelDiscovery::huggingFaceDatasetName(folder)
                                                  : ModelDiscovery::huggingFaceName(folder);
     }
 
     void run() {
-        locks();
-        UniqueFd repository(open(path_.c_str(), kOpenFolder));
-        struct stat folder;
-        if (!repository.valid() || fstat(repository.get(), &folder) != 0) {
-            if (errno != ENOENT)
+        if (!contents_.found) {
+            if (contents_.error != 0)
                 scan_.warnings.push_back(path_ + ": cannot be read, so nothing in it is proposed");
             return;
         }
-        readTopLevel(repository.get());
-        refsRead_ = readRefs(path_ + "/refs", refs_);
-        // Snapshots before blobs: what they link to tells which blobs matter.
-        if (snapshotsFd_.valid()) readSnapshots();
-        if (refsRead_ && complete_) complete_ = readEveryLinkIfNeeded();
-        if (blobsFd_.valid()) complete_ = readBlobs() && complete_;
-        if (complete_ && !hasEntries_) {
+        scan_.repositorySizes[path_] = contents_.size;
+        if (contents_.complete && !contents_.hasEntries) {
             // A folder made this last hour may be a download just starting.
-            if (now_ - folder.st_mtime >= kInProgressSeconds)
+            if (now_ - contents_.modified >= kInProgressSeconds)
                 add(ReclaimKind::huggingFaceEmpty, "Empty repository " + name_, {path_}, {});
             return;
         }
         incomplete();
+        if (!contents_.refsRead) {
+            scan_.warnings.push_back(name_ + ": a ref could not be read, so no revision of it is proposed");
+            return;
+        }
+        if (!contents_.complete) {
+            scan_.warnings.push_back(
+                name_ + ": its snapshots could not all be read, so no revision of it is proposed");
+            return;
+        }
+        if (!reach_.unknownAt.empty()) return;  // the hub says so once
         revisions();
     }
 
 private:
-    void readTopLevel(int repository) {
-        std::vector<DirectoryEntry> entries;
-        complete_ = readDirectoryEntries(repository, entries) == 0;
-        for (const auto& entry : entries) {
-            struct stat info;
-            if (fstatat(repository, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                complete_ = complete_ && errno == ENOENT;
-                continue;
-            }
-            if (!S_ISDIR(info.st_mode)) {
-                hasEntries_ = true;
-                // What is not a folder holds no blob or revision this scan can vouch for.
-                if (entry.name == "blobs" || entry.name == "snapshots") complete_ = false;
-                continue;
-            }
-            UniqueFd sub(openat(repository, entry.name.c_str(), kOpenFolder));
-            if (!sub.valid()) {
-                complete_ = false;
-            } else if (entry.name == "blobs") {
-                blobsFd_ = std::move(sub);
-            } else if (entry.name == "snapshots") {
-                snapshotsFd_ = std::move(sub);
-            } else {
-                complete_ = walkEntries(sub.get(),
-                                        [&](int, const std::string&, unsigned char) {
-                                            hasEntries_ = true;
-                                            return true;
-                                        }) &&
-                            complete_;
-            }
-        }
-    }
-
-    // Looks at each entry of blobs/ as it is listed, keeping only the names a finding may need.
-    bool readBlobs() {
-        std::set<std::string> linked;
-        for (const auto& snapshot : snapshots_) linked.insert(snapshot.blobs.begin(), snapshot.blobs.end());
-        const int blobs = blobsFd_.get();
-        bool complete = true;
-        int error = forEachDirectoryEntry(blobs, [&](DirectoryEntry&& entry) {
-            hasEntries_ = true;
-            if (entry.type == DT_UNKNOWN) {
-                auto info = status(blobs, entry.name);
-                if (!info) return;
-                entry.type = IFTODT(info->st_mode);
-            }
-            if (entry.type == DT_REG && endsWith(entry.name, ".incomplete")) {
-                incompleteBlobs_.push_back(std::move(entry.name));
-            } else if (entry.type == DT_REG) {
-                unlinkedBlobs_ = unlinkedBlobs_ || linked.count(entry.name) == 0;
-            } else {
-                otherBlobs_ = true;
-            }
-            if (entry.type != DT_DIR) return;
-            UniqueFd sub(openat(blobs, entry.name.c_str(), kOpenFolder));
-            complete = sub.valid() &&
-                       walkEntries(sub.get(), [](int, const std::string&, unsigned char) { return true; }) &&
-                       complete;
-        });
-        std::sort(incompleteBlobs_.begin(), incompleteBlobs_.end());
-        return error == 0 && complete;
-    }
-
-    void readSnapshots() {
-        std::vector<DirectoryEntry> entries;
-        complete_ = readDirectoryEntries(snapshotsFd_.get(), entries) == 0 && complete_;
-        for (const auto& entry : entries) {
-            Snapshot snapshot{entry.name, path_ + "/snapshots/" + entry.name};
-            if (!readSnapshot(snapshot, false)) continue;
-            complete_ = complete_ && snapshot.complete;
-            snapshots_.push_back(std::move(snapshot));
-        }
-        std::sort(snapshots_.begin(), snapshots_.end(),
-                  [](const Snapshot& a, const Snapshot& b) { return a.revision < b.revision; });
-    }
-
-    // Reads the folder of `snapshot`: its files, its weight files' links, and with `allLinks` every
-    // link. False when it is no folder, so no revision.
-    bool readSnapshot(Snapshot& snapshot, bool allLinks) {
-        snapshot = Snapshot{snapshot.revision, snapshot.path};
-        UniqueFd folder(openat(snapshotsFd_.get(), snapshot.revision.c_str(), kOpenFolder));
-        if (!folder.valid()) {
-            // A folder that cannot be read may be a revision; anything else is none.
-            if (errno != ENOTDIR && errno != ELOOP && errno != ENOENT) complete_ = false;
-            hasEntries_ = hasEntries_ || errno == ENOTDIR || errno == ELOOP;
-            return false;
-        }
-        snapshot.complete =
-            walkEntries(folder.get(), [&](int at, const std::string& name, unsigned char type) {
-                hasEntries_ = true;
-                return readSnapshotEntry(snapshot, at, name, type, allLinks);
-            });
-        return true;
-    }
-
-    static bool readSnapshotEntry(Snapshot& snapshot, int folder, const std::string& name, unsigned char type,
-                                  bool allLinks) {
-        if (type == DT_REG) {
-            auto info = status(folder, name);
-            if (!info) return errno == ENOENT;
-            // Replaced by a link or another kind of entry since the listing: read again next time.
-            if (!S_ISREG(info->st_mode)) return false;
-            snapshot.files.push_back(reclaimFile(*info));
-            return true;
-        }
-        if (type != DT_LNK) return true;
-        const bool weights = isWeightFile(name);
-        if (!weights && !allLinks) {
-            snapshot.linksUnread = true;
-            return true;
-        }
-        char target[PATH_MAX];
-        ssize_t length = readlinkat(folder, name.c_str(), target, sizeof target);
-        if (length < 0 || static_cast<size_t>(length) >= sizeof target) return length < 0 && errno == ENOENT;
-        auto blob = linkedBlob(std::string(target, static_cast<size_t>(length)));
-        if (!blob) return true;
-        snapshot.blobs.insert(*blob);
-        if (weights) snapshot.weights.insert(*blob);
-        return true;
-    }
-
-    // Every link is read only when a finding may come of them: a revision no ref names, or weights
-    // named by their digest, whose removal must know that no blob is left out.
-    bool readEveryLinkIfNeeded() {
-        bool unread = false, unnamed = false, digestNamed = false;
-        for (const auto& snapshot : snapshots_) {
-            digestNamed =
-                digestNamed || std::any_of(snapshot.weights.begin(), snapshot.weights.end(),
-                                           [](const std::string& blob) { return isSha256Hex(blob); });
-            // Any revision no ref names, its own links all read or not: a blob it links may be one a
-            // kept revision links by a name that is no weight file's.
-            unnamed = unnamed || (!refs_.empty() && !named(snapshot));
-            unread = unread || snapshot.linksUnread;
-        }
-        if (!unread || !(unnamed || digestNamed)) return true;
-        bool complete = true;
-        for (auto& snapshot : snapshots_) {
-            if (snapshot.linksUnread && readSnapshot(snapshot, true)) {
-                complete = complete && snapshot.complete;
-            } else if (snapshot.linksUnread) {
-                complete = false;  // gone or replaced since the first look
-            }
-        }
-        return complete;
-    }
-
-    bool named(const Snapshot& snapshot) const { return refs_.count(lowercase(snapshot.revision)) != 0; }
-
-    static std::optional<struct stat> status(int folder, const std::string& name) {
-        struct stat info;
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-        return info;
-    }
-
-    // The status of a regular file in blobs/; none when it is gone or no longer one.
-    std::optional<struct stat> blobStatus(const std::string& name) const {
-        if (!blobsFd_.valid()) return std::nullopt;
-        auto info = status(blobsFd_.get(), name);
-        if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
-        return info;
-    }
-
     void add(ReclaimKind kind, std::string description, std::vector<std::string> paths,
              std::vector<ReclaimFile> files) {
         scan_.findings.push_back(
             {kind, hub_, std::move(description), std::move(paths), 0, "", {}, 0, std::move(files)});
     }
 
-    void locks() {
-        std::vector<std::string> paths;
-        std::vector<ReclaimFile> files;
-        collectLocks(hub_ + "/.locks/" + folder_, paths, files, 0);
-        if (!paths.empty()) add(ReclaimKind::huggingFaceLocks, "Old locks of " + name_, paths, files);
-    }
-
-    void collectLocks(const std::string& folder, std::vector<std::string>& paths,
-                      std::vector<ReclaimFile>& files, int depth) {
-        bool complete = true;
-        auto entries = listed(folder, complete);
-        if (!entries) return;
-        for (const auto& entry : *entries) {
-            std::string path = folder + "/" + entry.name;
-            if (S_ISDIR(entry.info.st_mode) && depth < 8) collectLocks(path, paths, files, depth + 1);
-            if (!S_ISREG(entry.info.st_mode) || !endsWith(entry.name, ".lock")) continue;
-            if (now_ - entry.info.st_mtime < kStaleLockSeconds) continue;
-            paths.push_back(path);
-            files.push_back(reclaimFile(entry.info));
-        }
-    }
-
     void incomplete() {
-        for (const auto& name : incompleteBlobs_) {
-            auto info = blobStatus(name);
-            if (!info) continue;
-            const std::string path = path_ + "/blobs/" + name;
-            if (now_ - info->st_mtime < kInProgressSeconds) {
+        for (const auto& blob : contents_.incomplete) {
+            const std::string path = path_ + "/blobs/" + blob.name;
+            if (now_ - blob.modified < kInProgressSeconds) {
                 scan_.warnings.push_back(path +
                                          ": written to in the last hour, perhaps by a download; left alone");
                 continue;
             }
-            add(ReclaimKind::huggingFaceIncomplete, "Incomplete download in " + name_, {path},
-                {reclaimFile(*info)});
+            add(ReclaimKind::huggingFaceIncomplete, "Incomplete download in " + name_, {path}, {blob.file});
         }
     }
 
+    // Revisions no ref names, each with the blobs no other snapshot of the hub links to.
     void revisions() {
-        if (!refsRead_) {
-            scan_.warnings.push_back(name_ + ": a ref could not be read, so no revision of it is proposed");
-            return;
-        }
-        if (!complete_) {
-            scan_.warnings.push_back(
-                name_ + ": its snapshots could not all be read, so no revision of it is proposed");
-            return;
-        }
-        std::set<std::string> kept;
-        for (const auto& snapshot : snapshots_) {
-            if (named(snapshot)) kept.insert(snapshot.blobs.begin(), snapshot.blobs.end());
-        }
-        copies(kept);
-        // With no ref at all, every revision may be one a program asks for by its commit.
-        if (refs_.empty()) return;
-        std::set<std::string> given;
-        for (const auto& snapshot : snapshots_) {
-            if (named(snapshot)) continue;
-            std::vector<std::string> paths{snapshot.path};
-            std::vector<ReclaimFile> files = snapshot.files;
+        // A blob two stale revisions share goes with the first of them.
+        std::vector<bool> given(contents_.staleBlobs.size(), false);
+        for (auto& snapshot : contents_.stale) {
+            // A stale revision a link elsewhere reaches into is still in use.
+            std::vector<FileIdentity> files;
+            for (const auto& file : snapshot.files) files.push_back({file.device, file.inode});
+            if (meets(reach_.folders, snapshot.folders) || meets(reach_.files, files)) continue;
+            std::vector<std::string> paths{path_ + "/snapshots/" + snapshot.revision};
+            std::vector<ReclaimFile> held = std::move(snapshot.files);
             for (const auto& blob : snapshot.blobs) {
-                if (kept.count(blob) != 0 || !given.insert(blob).second) continue;
-                auto info = blobStatus(blob);
-                if (!info) continue;
+                auto found = std::lower_bound(
+                    contents_.staleBlobs.begin(), contents_.staleBlobs.end(), blob,
+                    [](const HubBlob& candidate, const std::string& name) { return candidate.name < name; });
+                if (found == contents_.staleBlobs.end() || found->name != blob) continue;  // kept, or gone
+                if (std::binary_search(reach_.files.begin(), reach_.files.end(),
+                                       FileIdentity{found->file.device, found->file.inode}))
+                    continue;
+                auto index = static_cast<size_t>(found - contents_.staleBlobs.begin());
+                if (given[index]) continue;
+                given[index] = true;
                 paths.push_back(path_ + "/blobs/" + blob);
-                files.push_back(reclaimFile(*info));
+                held.push_back(found->file);
             }
             add(ReclaimKind::huggingFaceRevisions, name_ + " revision " + shortDigest(snapshot.revision),
-                std::move(paths), std::move(files));
-        }
-    }
-
-    // A weight file's blob, named by its content's SHA-256, that a kept revision uses.
-    void copies(const std::set<std::string>& kept) {
-        // Removing it takes every blob: a weight blob without a digest for a name, a blob no snapshot
-        // names and a file lying in a snapshot itself may be weights found nowhere else.
-        std::set<std::string> weights;
-        if (otherBlobs_ || unlinkedBlobs_) weights.insert("");
-        for (const auto& snapshot : snapshots_) {
-            if (!snapshot.files.empty()) weights.insert("");
-            for (const auto& blob : snapshot.weights)
-                weights.insert(isSha256Hex(blob) ? lowercase(blob) : "");
-        }
-        std::set<std::string> own;
-        for (const auto& snapshot : snapshots_) {
-            for (const auto& blob : snapshot.weights) {
-                if (kept.count(blob) != 0 && isSha256Hex(blob)) own.insert(blob);
-            }
-        }
-        for (const auto& blob : own) {
-            auto info = blobStatus(blob);
-            if (!info) continue;
-            WeightCopy copy;
-            copy.digest = lowercase(blob);
-            copy.storeName = kStoreName;
-            copy.storeFolder = hub_;
-            copy.path = path_ + "/blobs/" + blob;
-            copy.file = reclaimFile(*info);
-            copy.lastUsed = std::max(info->st_atime, info->st_mtime);
-            copy.models = {name_};
-            copy.removal = {path_};
-            copy.removalTree = path_;
-            copy.removalWeights = weights;
-            scan_.copies.push_back(std::move(copy));
+                std::move(paths), std::move(held));
         }
     }
 
     std::string hub_;
-    std::string folder_;
     std::string path_;
     std::string name_;
+    HubRepositoryContents& contents_;
+    const HubReach& reach_;
     time_t now_;
     StoreScan& scan_;
-    bool complete_ = true;
-    /// Anything in the repository that is not a folder.
-    bool hasEntries_ = false;
-    std::set<std::string> refs_;
-    bool refsRead_ = false;
-    UniqueFd blobsFd_;
-    UniqueFd snapshotsFd_;
-    std::vector<Snapshot> snapshots_;
-    std::vector<std::string> incompleteBlobs_;
-    /// A regular file of blobs/ that no snapshot links to (known only once every link is read).
-    bool unlinkedBlobs_ = false;
-    /// Something in blobs/ that is not a regular file.
-    bool otherBlobs_ = false;
+};
+
+// Old lock files of one repository, each probed: one a process holds is never proposed.
+class Locks {
+public:
+    Locks(const std::string& hub, const std::string& folder, time_t now) : now_(now) {
+        name_ = startsWith(folder, "datasets--") ? ModelDiscovery::huggingFaceDatasetName(folder)
+                                                 : ModelDiscovery::huggingFaceName(folder);
+        collect(hub + "/.locks/" + folder, 0);
+    }
+
+    void addTo(const std::string& hub, StoreScan& scan) {
+        scan.warnings.insert(scan.warnings.end(), warnings_.begin(), warnings_.end());
+        if (paths_.empty()) return;
+        scan.findings.push_back({ReclaimKind::huggingFaceLocks,
+                                 hub,
+                                 "Old locks of " + name_,
+                                 std::move(paths_),
+                                 0,
+                                 "",
+                                 {},
+                                 0,
+                                 std::move(files_)});
+    }
+
+private:
+    void collect(const std::string& folder, int depth) {
+        UniqueFd fd(open(folder.c_str(), kOpenFolder));
+        if (!fd.valid()) return;
+        std::vector<DirectoryEntry> entries;
+        (void)readDirectoryEntries(fd.get(), entries);
+        std::sort(entries.begin(), entries.end(),
+                  [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+        for (const auto& entry : entries) {
+            struct stat info;
+            if (fstatat(fd.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const std::string path = folder + "/" + entry.name;
+            if (S_ISDIR(info.st_mode) && depth < kMaximumLockDepth) collect(path, depth + 1);
+            if (!S_ISREG(info.st_mode) || !endsWith(entry.name, ".lock")) continue;
+            if (now_ - info.st_mtime < kStaleLockSeconds) continue;
+            LockHolding holding = probeLock(path, info);
+            if (holding == LockHolding::held) {
+                warnings_.push_back(path + ": held by a running process; left alone");
+                continue;
+            }
+            if (holding == LockHolding::unknown) {
+                warnings_.push_back(path + ": cannot tell whether a process holds it; left alone");
+                continue;
+            }
+            paths_.push_back(path);
+            files_.push_back(reclaimFile(info));
+        }
+    }
+
+    std::string name_;
+    time_t now_;
+    std::vector<std::string> paths_;
+    std::vector<ReclaimFile> files_;
+    std::vector<std::string> warnings_;
+};
+
+// The weights named by their SHA-256 that a kept revision of a repository read whole uses. Removing
+// one takes the repository, so every copy refers to its one removal; the blobs' own list is let go.
+std::vector<WeightCopy> weightCopies(const std::string& hub, const std::string& folder,
+                                     HubRepositoryContents& contents,
+                                     std::shared_ptr<WeightRemoval>& removal) {
+    std::vector<WeightCopy> copies;
+    if (!contents.found || !contents.refsRead || !contents.complete || contents.weights.empty())
+        return copies;
+    const std::string path = hub + "/" + folder;
+    removal = std::make_shared<WeightRemoval>();
+    removal->storeName = kStoreName;
+    removal->storeFolder = hub;
+    removal->models = {startsWith(folder, "datasets--") ? ModelDiscovery::huggingFaceDatasetName(folder)
+                                                        : ModelDiscovery::huggingFaceName(folder)};
+    removal->paths = {path};
+    removal->tree = path;
+    removal->weights = std::move(contents.weightDigests);
+    copies.reserve(contents.weights.size());
+    for (const auto& blob : contents.weights) {
+        WeightCopy copy;
+        copy.digest = lowercase(blob.name);
+        copy.path = path + "/blobs/" + blob.name;
+        copy.file = blob.file;
+        copy.lastUsed = std::max(blob.accessed, blob.modified);
+        copy.removal = removal;
+        copies.push_back(std::move(copy));
+    }
+    contents.weights = {};
+    return copies;
+}
+
+// One repository as its task left it.
+struct RepositoryLook {
+    std::unique_ptr<Locks> locks;
+    HubRepositoryContents contents;
+    std::shared_ptr<WeightRemoval> removal;
+    std::vector<WeightCopy> copies;
 };
 
 }  // namespace
 
-std::vector<std::string> huggingFaceRepositories(const std::string& hub) {
-    bool complete = true;
-    std::vector<std::string> folders;
-    for (const auto& entry : listed(hub, complete).value_or(std::vector<Listed>{})) {
-        const bool repository = startsWith(entry.name, "models--") || startsWith(entry.name, "datasets--") ||
-                                startsWith(entry.name, "spaces--");
-        if (repository && S_ISDIR(entry.info.st_mode)) folders.push_back(entry.name);
-    }
-    return folders;
-}
-
-StoreScan scanHuggingFaceRepository(const std::string& hub, const std::string& folder, time_t now) {
+StoreScan scanHuggingFaceHub(const std::string& hub, time_t now) {
     StoreScan scan;
-    RepositoryScan(hub, folder, now, scan).run();
+    bool listed = true;
+    HubReached linked;
+    const std::vector<std::string> folders = repositories(hub, listed, linked);
+    std::vector<RepositoryLook> looks(folders.size());
+    WorkPool& pool = WorkPool::shared();
+    {
+        WorkGroup group(pool);
+        for (size_t i = 0; i < folders.size(); ++i) {
+            group.submit([&, i] {
+                RepositoryLook& look = looks[i];
+                look.locks = std::make_unique<Locks>(hub, folders[i], now);
+                look.contents = walkHubRepository(hub + "/" + folders[i], pool);
+                look.copies = weightCopies(hub, folders[i], look.contents, look.removal);
+            });
+        }
+        group.wait();
+    }
+    HubReach reach{std::move(linked.files), std::move(linked.folders), listed ? "" : hub};
+    size_t copies = 0;
+    for (const auto& look : looks) {
+        const HubRepositoryContents& repository = look.contents;
+        reach.files.insert(reach.files.end(), repository.reachedFiles.begin(), repository.reachedFiles.end());
+        reach.folders.insert(reach.folders.end(), repository.reachedFolders.begin(),
+                             repository.reachedFolders.end());
+        if (reach.unknownAt.empty()) reach.unknownAt = repository.unknownLinks;
+        copies += look.copies.size();
+    }
+    std::sort(reach.files.begin(), reach.files.end());
+    std::sort(reach.folders.begin(), reach.folders.end());
+    if (!reach.unknownAt.empty()) {
+        scan.warnings.push_back(reach.unknownAt +
+                                ": what its links name could not all be known, so no HuggingFace revision "
+                                "is proposed");
+    }
+    scan.copies.reserve(copies);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        RepositoryLook& look = looks[i];
+        look.locks->addTo(hub, scan);
+        RepositoryFindings(hub, folders[i], look.contents, reach, now, scan).run();
+        // What a link elsewhere reaches, or a hub whose links are not all known, must not go.
+        if (look.removal && (!reach.unknownAt.empty() || meets(look.contents.ownFiles, reach.files) ||
+                             meets(look.contents.ownFolders, reach.folders)))
+            look.removal->weights.insert("");
+        std::move(look.copies.begin(), look.copies.end(), std::back_inserter(scan.copies));
+        look = RepositoryLook{};  // what is kept of it lives in the findings and copies now
+    }
     return scan;
 }
 

@@ -98,15 +98,17 @@ private:
         if (!digest) return;
         WeightCopy copy;
         copy.digest = *digest;
-        copy.storeName = kStoreName;
-        copy.storeFolder = root_;
         copy.path = path;
         copy.file = reclaimFile(info);
         copy.lastUsed = std::max(info.st_atime, info.st_mtime);
-        copy.models = {path.substr(root_.size() + 1)};
-        copy.removal = {path};
-        copy.removalFiles = {copy.file};
-        copy.removalWeights = {copy.digest};
+        auto removal = std::make_shared<WeightRemoval>();
+        removal->storeName = kStoreName;
+        removal->storeFolder = root_;
+        removal->models = {path.substr(root_.size() + 1)};
+        removal->paths = {path};
+        removal->files = {copy.file};
+        removal->weights = {copy.digest};
+        copy.removal = std::move(removal);
         scan_.copies.push_back(std::move(copy));
     }
 

@@ -392,8 +392,18 @@ std::vector<LocalModel> ModelDiscovery::scanHuggingFaceModels() const {
 }
 
 void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models, WorkGroup& group) {
+    sizeFolderModels(models, {}, group);
+}
+
+void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models,
+                                      const std::map<std::string, int64_t>& measured, WorkGroup& group) {
     for (auto& model : models) {
         if (model.source != kHuggingFaceSource && model.source != kHuggingFaceDatasetSource) continue;
+        auto size = measured.find(model.path);
+        if (size != measured.end()) {
+            model.sizeBytes = size->second;
+            continue;
+        }
         group.submit([&model] { model.sizeBytes = getFolderSize(model.path); });
     }
 }

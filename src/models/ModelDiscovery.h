@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,10 @@ public:
     /// Sizes every hub model of `models` by walking its folder, each a task of `group` from the
     /// start; `models` must stay in place, unread, until the group was waited on.
     static void sizeFolderModels(std::vector<LocalModel>& models, WorkGroup& group);
+    /// The same, but a hub model whose folder `measured` holds a size for (the reclaim look walks
+    /// the hub's repositories and measures them as it goes) takes that size without a second walk.
+    static void sizeFolderModels(std::vector<LocalModel>& models,
+                                 const std::map<std::string, int64_t>& measured, WorkGroup& group);
     /// Every ".gguf" file below both roots and LM Studio's configured downloads folder, each
     /// folder once, in that order.
     [[nodiscard]] std::vector<LocalModel> scanLMStudioModels() const;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "models/ModelDiscovery.h"
@@ -224,8 +225,9 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
         if (info == present.end() || weights.count(blob) == 0) continue;
         WeightCopy copy;
         copy.digest = blob.substr(7);
-        copy.storeName = ModelDiscovery::kOllamaSource;
-        copy.storeFolder = store;
+        auto removal = std::make_shared<WeightRemoval>();
+        removal->storeName = ModelDiscovery::kOllamaSource;
+        removal->storeFolder = store;
         const struct stat& status = info->second.second;
         copy.path = blobs + "/" + info->second.first;
         copy.file = reclaimFile(status);
@@ -233,9 +235,9 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
         std::set<const ReadManifest*> going(needing.begin(), needing.end());
         std::set<std::string> freed;
         for (const auto* manifest : needing) {
-            copy.models.push_back(manifest->name);
-            copy.removal.push_back(manifest->path);
-            if (manifest->file) copy.removalFiles.push_back(*manifest->file);
+            removal->models.push_back(manifest->name);
+            removal->paths.push_back(manifest->path);
+            if (manifest->file) removal->files.push_back(*manifest->file);
             freed.insert(manifest->blobs.begin(), manifest->blobs.end());
         }
         for (const auto& other : freed) {
@@ -243,12 +245,13 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
             for (const auto* user : users[other]) stillNeeded = stillNeeded || going.count(user) == 0;
             auto there = present.find(other);
             if (stillNeeded || there == present.end()) continue;
-            copy.removal.push_back(blobs + "/" + there->second.first);
-            copy.removalFiles.push_back(reclaimFile(there->second.second));
-            if (weights.count(other) != 0) copy.removalWeights.insert(other.substr(7));
+            removal->paths.push_back(blobs + "/" + there->second.first);
+            removal->files.push_back(reclaimFile(there->second.second));
+            if (weights.count(other) != 0) removal->weights.insert(other.substr(7));
         }
         // A pull may need any of them: this copy may be kept, never removed.
-        if (pull) copy.removalWeights.insert("");
+        if (pull) removal->weights.insert("");
+        copy.removal = std::move(removal);
         scan.copies.push_back(std::move(copy));
     }
     return scan;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,9 @@ struct ReclaimReport {
     std::vector<ReclaimFinding> findings;
     /// One line each: a store whose manifests could not all be read, a name left alone.
     std::vector<std::string> warnings;
+    /// Each hub repository's size (path to bytes), measured by the walk that looked through it, as
+    /// getFolderSize measures a folder.
+    std::map<std::string, int64_t> repositorySizes;
 
     /// The sum of the findings' sizes (of `kind`'s alone when given).
     [[nodiscard]] int64_t totalBytes(std::optional<ReclaimKind> kind = std::nullopt) const;

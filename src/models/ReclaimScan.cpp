@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -9,6 +10,7 @@
 #include "models/SharedBlobs.h"
 #include "models/StoreReclaim.h"
 #include "platform/PathText.h"
+#include "platform/Text.h"
 #include "platform/WorkPool.h"
 
 namespace tarnwick {
@@ -36,9 +38,10 @@ constexpr Kind kKinds[] = {
 const Kind& kindOf(ReclaimKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
 void append(ReclaimReport& report, StoreScan& scan, std::vector<WeightCopy>& copies) {
-    report.findings.insert(report.findings.end(), scan.findings.begin(), scan.findings.end());
-    report.warnings.insert(report.warnings.end(), scan.warnings.begin(), scan.warnings.end());
-    copies.insert(copies.end(), scan.copies.begin(), scan.copies.end());
+    std::move(scan.findings.begin(), scan.findings.end(), std::back_inserter(report.findings));
+    std::move(scan.warnings.begin(), scan.warnings.end(), std::back_inserter(report.warnings));
+    std::move(scan.copies.begin(), scan.copies.end(), std::back_inserter(copies));
+    report.repositorySizes.merge(scan.repositorySizes);
 }
 
 using Identity = std::pair<dev_t, ino_t>;
@@ -93,57 +96,64 @@ std::vector<ReclaimFinding> ReclaimReport::ofKinds(const std::vector<ReclaimKind
     return chosen;
 }
 
+namespace {
+
+// Whether one of `sorted` is `path` or lies inside it.
+bool holdsOneOf(const std::string& path, const std::vector<std::string>& sorted) {
+    if (std::binary_search(sorted.begin(), sorted.end(), path)) return true;
+    const std::string prefix = path + "/";
+    auto inside = std::lower_bound(sorted.begin(), sorted.end(), prefix);
+    return inside != sorted.end() && startsWith(*inside, prefix);
+}
+
+}  // namespace
+
 std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& copies) {
-    std::map<std::string, std::vector<const WeightCopy*>> byDigest;
-    for (const auto& copy : copies) byDigest[copy.digest].push_back(&copy);
+    // The copies in digest order, each group of one digest in the stores' order.
+    std::vector<const WeightCopy*> ordered;
+    ordered.reserve(copies.size());
+    for (const auto& copy : copies) ordered.push_back(&copy);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const WeightCopy* a, const WeightCopy* b) { return a->digest < b->digest; });
     std::vector<ReclaimFinding> findings;
-    // Per finding, the weights its removal takes; each must keep a copy elsewhere.
-    std::vector<std::set<std::string>> takes;
-    std::map<std::string, TreeContents> trees;
-    for (const auto& [digest, group] : byDigest) {
+    // Per finding, the removals it takes: the weights of each must keep a copy elsewhere.
+    std::vector<std::vector<const WeightRemoval*>> takes;
+    for (size_t first = 0, end = 0; first < ordered.size(); first = end) {
+        end = first;
+        while (end < ordered.size() && ordered[end]->digest == ordered[first]->digest) ++end;
         std::set<Identity> inodes;
-        for (const auto* copy : group) inodes.insert({copy->file.device, copy->file.inode});
+        for (size_t i = first; i < end; ++i) inodes.insert({ordered[i]->file.device, ordered[i]->file.inode});
         if (inodes.size() < 2) continue;  // links to one file are one copy
         // The copy of the store used last stays; on a tie, the earlier store.
-        const WeightCopy* kept = group.front();
-        for (const auto* copy : group) {
-            if (copy->lastUsed > kept->lastUsed) kept = copy;
+        const WeightCopy* kept = ordered[first];
+        for (size_t i = first; i < end; ++i) {
+            if (ordered[i]->lastUsed > kept->lastUsed) kept = ordered[i];
         }
         ReclaimFinding finding;
         finding.kind = ReclaimKind::duplicates;
-        finding.store = kept->storeFolder;
-        finding.digest = digest;
+        finding.store = kept->removal->storeFolder;
+        finding.digest = kept->digest;
         std::set<Identity> counted{{kept->file.device, kept->file.inode}};
         std::set<std::string> paths;
-        std::set<std::string> weights;
-        bool readWhole = true;
-        for (const auto* copy : group) {
+        std::vector<const WeightRemoval*> removals;
+        for (size_t i = first; i < end; ++i) {
+            const WeightCopy* copy = ordered[i];
             const bool keep = copy == kept || (copy->file.device == kept->file.device &&
                                                copy->file.inode == kept->file.inode);
-            finding.copies.push_back({copy->storeName, copy->path, copy->models, keep});
+            finding.copies.push_back({copy->removal->storeName, copy->path, copy->removal->models, keep});
             if (keep) continue;
             if (counted.insert({copy->file.device, copy->file.inode}).second)
                 finding.duplicateBytes += copy->file.size;
-            for (const auto& path : copy->removal) {
+            for (const auto& path : copy->removal->paths) {
                 if (paths.insert(path).second) finding.paths.push_back(path);
             }
-            finding.files.insert(finding.files.end(), copy->removalFiles.begin(), copy->removalFiles.end());
-            if (!copy->removalTree.empty()) {
-                auto tree = trees.find(copy->removalTree);
-                if (tree == trees.end())
-                    tree = trees.emplace(copy->removalTree, treeContents(copy->removalTree)).first;
-                readWhole = readWhole && tree->second.complete;
-                finding.files.insert(finding.files.end(), tree->second.files.begin(),
-                                     tree->second.files.end());
-            }
-            weights.insert(copy->removalWeights.begin(), copy->removalWeights.end());
+            removals.push_back(copy->removal.get());
         }
-        // Removing a folder frees what was read of it, so it must all have been read.
-        if (!readWhole) continue;
-        finding.description = "Weights " + shortDigest(digest) + " in " + std::to_string(group.size()) +
-                              " places; keeping " + kept->storeName + "'s";
+        finding.description = "Weights " + shortDigest(finding.digest) + " in " +
+                              std::to_string(end - first) + " places; keeping " + kept->removal->storeName +
+                              "'s";
         findings.push_back(std::move(finding));
-        takes.push_back(std::move(weights));
+        takes.push_back(std::move(removals));
     }
     // A removal that would take a copy another group keeps would leave those weights nowhere, and
     // one that takes weights with no copy kept elsewhere would lose them.
@@ -155,18 +165,49 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
             if (copy.kept) keptPaths.push_back(copy.path);
         }
     }
+    std::sort(keptPaths.begin(), keptPaths.end());
+    // The weights a removal takes are its own and those of the copies that refer to it; asked once
+    // per removal however many findings take it (a repository's weights share one).
+    std::map<const WeightRemoval*, std::vector<const std::string*>> copiesOf;
+    for (const auto& copy : copies) copiesOf[copy.removal.get()].push_back(&copy.digest);
+    std::map<const WeightRemoval*, bool> keepsElsewhere;
+    auto kept = [&](const std::string& weights) { return keptDigests.count(weights) != 0; };
+    auto allKeptElsewhere = [&](const WeightRemoval* removal) {
+        auto known = keepsElsewhere.find(removal);
+        if (known != keepsElsewhere.end()) return known->second;
+        const auto& digests = copiesOf[removal];
+        bool all = std::all_of(removal->weights.begin(), removal->weights.end(), kept) &&
+                   std::all_of(digests.begin(), digests.end(),
+                               [&](const std::string* digest) { return kept(*digest); });
+        return keepsElsewhere.emplace(removal, all).first->second;
+    };
+    // A folder that goes whole is read once, and its files sized in the first finding that takes it.
+    std::map<std::string, TreeContents> trees;
     std::vector<ReclaimFinding> sound;
     for (size_t i = 0; i < findings.size(); ++i) {
-        const auto& finding = findings[i];
+        auto& finding = findings[i];
         const bool takesKept =
-            std::any_of(finding.paths.begin(), finding.paths.end(), [&](const std::string& path) {
-                return std::any_of(keptPaths.begin(), keptPaths.end(),
-                                   [&](const std::string& kept) { return isSameOrInside(kept, path); });
-            });
-        const bool takesUnique =
-            std::any_of(takes[i].begin(), takes[i].end(),
-                        [&](const std::string& weights) { return keptDigests.count(weights) == 0; });
-        if (!takesKept && !takesUnique) sound.push_back(finding);
+            std::any_of(finding.paths.begin(), finding.paths.end(),
+                        [&](const std::string& path) { return holdsOneOf(path, keptPaths); });
+        if (takesKept || !std::all_of(takes[i].begin(), takes[i].end(), allKeptElsewhere)) continue;
+        bool readWhole = true;
+        std::vector<ReclaimFile> files;
+        for (const auto* removal : takes[i]) {
+            files.insert(files.end(), removal->files.begin(), removal->files.end());
+            if (removal->tree.empty()) continue;
+            auto tree = trees.find(removal->tree);
+            if (tree != trees.end()) {
+                readWhole = readWhole && tree->second.complete;
+                continue;
+            }
+            tree = trees.emplace(removal->tree, treeContents(removal->tree)).first;
+            readWhole = readWhole && tree->second.complete;
+            files.insert(files.end(), tree->second.files.begin(), tree->second.files.end());
+        }
+        // Removing a folder frees what was read of it, so it must all have been read.
+        if (!readWhole) continue;
+        finding.files = std::move(files);
+        sound.push_back(std::move(finding));
     }
     return sound;
 }
@@ -174,19 +215,12 @@ std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& cop
 ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
     std::unique_ptr<GgufDigestCache> digests;
     if (stores.hashLMStudio) digests = std::make_unique<GgufDigestCache>(stores.digestCacheFile);
-    // One task per store, and per repository of the hub; results keep the stores' order.
+    // One task per store (the hub's shares out its repositories); results keep the stores' order.
     std::vector<std::function<StoreScan()>> tasks;
     for (auto& group : groupsSharingBlobs(stores.ollamaStores))
         tasks.emplace_back([group = std::move(group), now] { return scanOllamaStores(group, now); });
-    // Each repository is looked through alone, so those that share blobs propose none of them.
-    std::vector<std::string> repositories;
     if (!stores.huggingFaceHub.empty()) {
-        for (auto& folder : huggingFaceRepositories(stores.huggingFaceHub)) {
-            repositories.push_back(stores.huggingFaceHub + "/" + folder);
-            tasks.emplace_back([&hub = stores.huggingFaceHub, folder = std::move(folder), now] {
-                return scanHuggingFaceRepository(hub, folder, now);
-            });
-        }
+        tasks.emplace_back([&hub = stores.huggingFaceHub, now] { return scanHuggingFaceHub(hub, now); });
     }
     for (const auto& root : stores.lmStudioRoots) {
         tasks.emplace_back(
@@ -206,8 +240,10 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
         return report;
     }
     std::vector<WeightCopy> copies;
+    size_t count = 0;
+    for (const auto& scan : scans) count += scan.copies.size();
+    copies.reserve(count);
     for (auto& scan : scans) append(report, scan, copies);
-    keepSharedBlobs(groupsSharingBlobs(repositories), report.findings, copies, report.warnings);
     if (digests && stores.saveDigests && !digests->save()) {
         report.warnings.push_back(stores.digestCacheFile + ": the GGUF digests could not be saved");
     }

@@ -31,31 +31,4 @@ std::vector<std::vector<std::string>> groupsSharingBlobs(const std::vector<std::
     return groups;
 }
 
-void keepSharedBlobs(const std::vector<std::vector<std::string>>& groups,
-                     std::vector<ReclaimFinding>& findings, std::vector<WeightCopy>& copies,
-                     std::vector<std::string>& warnings) {
-    std::vector<std::string> shared;
-    for (const auto& group : groups) {
-        if (group.size() < 2) continue;
-        for (const auto& folder : group) shared.push_back(folder + "/blobs");
-        warnings.push_back(joinStrings(group, ", ") +
-                           ": one blobs folder, so none of its blobs is proposed as unused");
-    }
-    if (shared.empty()) return;
-    auto reaches = [&](const std::string& path) {
-        return std::any_of(shared.begin(), shared.end(), [&](const std::string& blobs) {
-            return isSameOrInside(path, blobs) || isSameOrInside(blobs, path);
-        });
-    };
-    auto anyReaches = [&](const std::vector<std::string>& paths) {
-        return std::any_of(paths.begin(), paths.end(), reaches);
-    };
-    std::erase_if(findings, [&](const ReclaimFinding& finding) { return anyReaches(finding.paths); });
-    // Such a copy may still be the one kept; an empty digest among what goes keeps it from going.
-    for (auto& copy : copies) {
-        if (anyReaches(copy.removal) || (!copy.removalTree.empty() && reaches(copy.removalTree)))
-            copy.removalWeights.insert("");
-    }
-}
-
 }  // namespace tarnwick

@@ -14,12 +14,4 @@ namespace tarnwick {
 [[nodiscard]] std::vector<std::vector<std::string>> groupsSharingBlobs(
     const std::vector<std::string>& folders);
 
-/// For stores that share blobs but were looked through one by one, none of which knows what the
-/// others use: leaves out every finding and copy whose removal reaches into one of their
-/// blobs folders (a copy there may still be the one kept), with a warning naming the group. Groups of one
-/// folder change nothing.
-void keepSharedBlobs(const std::vector<std::vector<std::string>>& groups,
-                     std::vector<ReclaimFinding>& findings, std::vector<WeightCopy>& copies,
-                     std::vector<std::string>& warnings);
-
 }  // namespace tarnwick

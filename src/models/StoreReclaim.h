@@ -6,6 +6,8 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,27 +26,34 @@ inline constexpr time_t kInterruptedPullSeconds = 24 * 60 * 60;
 /// A lock file untouched this long belongs to no running download.
 inline constexpr time_t kStaleLockSeconds = 24 * 60 * 60;
 
-/// One store's copy of some weights, and what removing it means.
-struct WeightCopy {
-    std::string digest;
+/// What removing one store's copy of some weights takes: the models that need it, whole. One
+/// record serves every copy it is the removal of (a hub repository's weights all go with it).
+struct WeightRemoval {
     /// "Ollama", "HuggingFace" or "LM Studio".
     std::string storeName;
     std::string storeFolder;
+    /// The models that need it.
+    std::vector<std::string> models;
+    /// What goes with it: the models whole, so that none is left without its files.
+    std::vector<std::string> paths;
+    std::vector<ReclaimFile> files;
+    /// A folder that goes with it whole: its files are read only when the copy is to be removed,
+    /// since most weights have no second copy.
+    std::string tree;
+    /// The digests of the weight files that go with it besides the copies that refer to it (naming
+    /// a copy's own as well does no harm); an empty one for weights that have none (they cannot be
+    /// elsewhere, so the removal is never proposed).
+    std::set<std::string> weights;
+};
+
+/// One store's copy of some weights.
+struct WeightCopy {
+    std::string digest;
     std::string path;
     ReclaimFile file;
     /// When it was last read or written.
     time_t lastUsed = 0;
-    /// The models that need it.
-    std::vector<std::string> models;
-    /// What goes with it: the models whole, so that none is left without its files.
-    std::vector<std::string> removal;
-    std::vector<ReclaimFile> removalFiles;
-    /// A folder that goes with it whole: its files are read only when the copy is to be removed,
-    /// since most weights have no second copy.
-    std::string removalTree;
-    /// The digests of every weight file that goes with it; an empty one for weights that have none
-    /// (they cannot be elsewhere, so the removal is never proposed).
-    std::set<std::string> removalWeights;
+    std::shared_ptr<const WeightRemoval> removal;
 };
 
 /// What one store holds that nothing uses, and its weights for the duplicate search.
@@ -52,15 +61,16 @@ struct StoreScan {
     std::vector<ReclaimFinding> findings;
     std::vector<std::string> warnings;
     std::vector<WeightCopy> copies;
+    /// Each hub repository's size, as getFolderSize gives it, from the same walk.
+    std::map<std::string, int64_t> repositorySizes;
 };
 
 /// The Ollama stores that share one blobs folder, as one store: their manifests together decide
 /// what is used.
 [[nodiscard]] StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now);
-/// The repository folders of a hub cache ("models--org--name", "datasets--…", "spaces--…"), sorted.
-[[nodiscard]] std::vector<std::string> huggingFaceRepositories(const std::string& hub);
-[[nodiscard]] StoreScan scanHuggingFaceRepository(const std::string& hub, const std::string& folder,
-                                                  time_t now);
+/// Every repository of the hub cache ("models--org--name", "datasets--…", "spaces--…"), each walked
+/// once on the process's pool; a blob is proposed only when no snapshot of the hub links to it.
+[[nodiscard]] StoreScan scanHuggingFaceHub(const std::string& hub, time_t now);
 /// `digests`, when given, hashes each GGUF file (once per file version) for the duplicate search.
 [[nodiscard]] StoreScan scanLMStudioRoot(const std::string& root, time_t now, GgufDigestCache* digests);
 /// One finding per digest found in more than one file.

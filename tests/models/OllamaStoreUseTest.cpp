@@ -159,7 +159,7 @@ TEST_F(SharedBlobsTest, ABindMountedBlobsFolderMakesOneStore) {
     expectOneStore({{first.folder(), second.folder()}}, "a bind mount");
 }
 
-TEST(SharedHubBlobsTest, RepositoriesSharingOneBlobsFolderProposeNoneOfItsBlobs) {
+TEST(SharedHubBlobsTest, ABlobAnotherRepositoryReachesThroughItsBlobsLinkIsNotProposed) {
     testing::ScratchDirectory hub("hub-shared");
     testing::PlantedHubRepository first(hub / "models--org--first");
     testing::PlantedHubRepository second(hub / "models--org--second");
@@ -176,7 +176,6 @@ TEST(SharedHubBlobsTest, RepositoriesSharingOneBlobsFolderProposeNoneOfItsBlobs)
     for (const auto& finding : report.findings) {
         for (const auto& path : finding.paths) EXPECT_NE(path, first.blobPath("b2")) << finding.description;
     }
-    EXPECT_TRUE(warned(report, ": one blobs folder, so none of its blobs is proposed as unused"));
 }
 
 // A store with one model, one blob no model names, and a partial pull of `ageSeconds`.

@@ -250,7 +250,7 @@ TEST(HuggingFaceKeptBlobsTest, ARefFolderThatCannotBeLookedIntoKeepsEveryRevisio
         if (stat("models--org--model/refs/main", &info) != 0 ||
             stat("models--org--model/refs/pr/1", &info) == 0)
             _exit(2);
-        StoreScan scan = scanHuggingFaceRepository(".", "models--org--model", std::time(nullptr));
+        StoreScan scan = scanHuggingFaceHub(".", std::time(nullptr));
         if (std::any_of(scan.findings.begin(), scan.findings.end(), [](const auto& finding) {
                 return finding.kind == ReclaimKind::huggingFaceRevisions;
             }))

@@ -89,7 +89,12 @@ void PlantedHubRepository::file(const std::string& revision, const std::string& 
     }
     std::string link = snapshot(revision) + "/" + file;
     makeDirectories(std::filesystem::path(link).parent_path().string());
-    std::string target = "../../blobs/" + name;
+    // As the hub writes it: relative, one "../" more per folder the file lies below the snapshot.
+    std::string target;
+    for (char c : file) {
+        if (c == '/') target += "../";
+    }
+    target += "../../blobs/" + name;
     if (symlink(target.c_str(), link.c_str()) != 0) throw std::runtime_error("symlink failed: " + link);
 }
 
