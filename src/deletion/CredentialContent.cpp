@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 
+#include "deletion/CredentialMatcher.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 
@@ -163,6 +165,28 @@ std::string unreadableReason(int error) {
     return "content could not be read (" + systemErrorDescription(error) + ")";
 }
 
+// Formats no one keeps a key, a service account or a cluster login in: code, pages, media,
+// archives, libraries and weights, which make up most of an installed tool's files.
+constexpr std::array<std::string_view, 87> kFormatsNeverLookedInto = {
+    "7z",   "a",    "arrow", "avi",  "bmp",   "bz2",    "c",     "cc",   "ckpt", "class", "cpp",
+    "css",  "cts",  "cxx",   "dll",  "dylib", "egg",    "eot",   "exe",  "gguf", "gif",   "go",
+    "gz",   "h",    "h5",    "hh",   "hpp",   "htm",    "html",  "icns", "ico",  "jar",   "java",
+    "jpeg", "jpg",  "js",    "jsx",  "kt",    "less",   "map",   "md",   "mjs",  "mov",   "mp3",
+    "mp4",  "mts",  "node",  "npy",  "npz",   "o",      "obj",   "ogg",  "onnx", "otf",   "parquet",
+    "pdf",  "png",  "pt",    "pth",  "py",    "pyc",    "pyd",   "pyi",  "pyo",  "rs",    "safetensors",
+    "sass", "scss", "so",    "svg",  "tar",   "tflite", "tgz",   "tiff", "ts",   "tsx",   "ttf",
+    "wasm", "wav",  "webm",  "webp", "whl",   "woff",   "woff2", "xz",   "zip",  "zst",
+};
+
+// Whether the name leaves the file worth a look: everything but the formats above.
+bool mayHoldASecret(std::string_view name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot > 12) return true;
+    std::string extension = lowercasedName(name.substr(dot + 1));
+    return std::find(kFormatsNeverLookedInto.begin(), kFormatsNeverLookedInto.end(), extension) ==
+           kFormatsNeverLookedInto.end();
+}
+
 bool fitsTheLook(const struct stat& info) {
     return S_ISREG(info.st_mode) && info.st_size > 0 &&
            static_cast<std::uint64_t>(info.st_size) <= kCredentialContentMaximumSize;
@@ -180,7 +204,7 @@ std::optional<std::string_view> credentialContentKind(std::string_view head) {
 
 std::optional<std::string> credentialContentReason(int directory, const std::string& name,
                                                    unsigned char type) {
-    if (type != DT_REG && type != DT_UNKNOWN) return std::nullopt;
+    if ((type != DT_REG && type != DT_UNKNOWN) || !mayHoldASecret(name)) return std::nullopt;
     struct stat info;
     if (type == DT_UNKNOWN) {
         if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {

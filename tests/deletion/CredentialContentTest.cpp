@@ -162,6 +162,8 @@ std::vector<FileRow> fileRows() {
         {"large-key", large, nullptr},
         {"empty", "", nullptr},
         {"module.js", "module.exports = {};\n", nullptr},
+        {"fixture.js", pem("RSA PRIVATE KEY"), nullptr},  // code is not looked into
+        {"notes.TXT", pem("RSA PRIVATE KEY"), "credential: content looks like a private key"},
     };
 }
 
