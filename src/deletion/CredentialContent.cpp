@@ -167,15 +167,15 @@ std::string unreadableReason(int error) {
 
 // Formats no one keeps a key, a service account or a cluster login in: code, pages, media,
 // archives, libraries and weights, which make up most of an installed tool's files.
-constexpr std::array<std::string_view, 87> kFormatsNeverLookedInto = {
-    "7z",   "a",    "arrow", "avi",  "bmp",   "bz2",    "c",     "cc",   "ckpt", "class", "cpp",
-    "css",  "cts",  "cxx",   "dll",  "dylib", "egg",    "eot",   "exe",  "gguf", "gif",   "go",
-    "gz",   "h",    "h5",    "hh",   "hpp",   "htm",    "html",  "icns", "ico",  "jar",   "java",
-    "jpeg", "jpg",  "js",    "jsx",  "kt",    "less",   "map",   "md",   "mjs",  "mov",   "mp3",
-    "mp4",  "mts",  "node",  "npy",  "npz",   "o",      "obj",   "ogg",  "onnx", "otf",   "parquet",
-    "pdf",  "png",  "pt",    "pth",  "py",    "pyc",    "pyd",   "pyi",  "pyo",  "rs",    "safetensors",
-    "sass", "scss", "so",    "svg",  "tar",   "tflite", "tgz",   "tiff", "ts",   "tsx",   "ttf",
-    "wasm", "wav",  "webm",  "webp", "whl",   "woff",   "woff2", "xz",   "zip",  "zst",
+constexpr std::array<std::string_view, 88> kFormatsNeverLookedInto = {
+    "7z",          "a",    "arrow", "avi",  "bmp",  "bz2",   "c",      "cc",    "cjs",  "ckpt", "class",
+    "cpp",         "css",  "cts",   "cxx",  "dll",  "dylib", "egg",    "eot",   "exe",  "gguf", "gif",
+    "go",          "gz",   "h",     "h5",   "hh",   "hpp",   "htm",    "html",  "icns", "ico",  "jar",
+    "java",        "jpeg", "jpg",   "js",   "jsx",  "kt",    "less",   "map",   "md",   "mjs",  "mov",
+    "mp3",         "mp4",  "mts",   "node", "npy",  "npz",   "o",      "obj",   "ogg",  "onnx", "otf",
+    "parquet",     "pdf",  "png",   "pt",   "pth",  "py",    "pyc",    "pyd",   "pyi",  "pyo",  "rs",
+    "safetensors", "sass", "scss",  "so",   "svg",  "tar",   "tflite", "tgz",   "tiff", "ts",   "tsx",
+    "ttf",         "wasm", "wav",   "webm", "webp", "whl",   "woff",   "woff2", "xz",   "zip",  "zst",
 };
 
 // Whether the name leaves the file worth a look: everything but the formats above.

@@ -203,7 +203,7 @@ private:
         }
     }
 
-    // Why the Shield keeps `name` inside stack_[index], whose path is in path_; none when it goes.
+    // Why the Shield keeps `entry` inside stack_[index], whose path is in path_; none when it goes.
     std::optional<std::string> protection(size_t index, const DirectoryEntry& entry) const {
         const Frame& frame = stack_[index];
         if (auto reason = policy_.matcher->credentialEntryReason(frame.name, entry.name)) {
