@@ -67,7 +67,7 @@ struct Tree {
 
 void compare(const Tree& tree, int rounds) {
     tarnwick::SafeDeletionEngine looking;
-    tarnwick::SafeDeletionEngine namesOnly(tarnwick::CredentialMatcher(tarnwick::CredentialLook::namesOnly));
+    tarnwick::SafeDeletionEngine namesOnly{tarnwick::CredentialMatcher(tarnwick::CredentialLook::namesOnly)};
     auto plan = [&](const tarnwick::SafeDeletionEngine& engine) {
         tarnwick::InodeLedger ledger;
         auto planned = engine.planItem(tree.root, true, {}, false, ledger);

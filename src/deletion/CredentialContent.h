@@ -22,9 +22,10 @@ inline constexpr size_t kCredentialContentHeadSize = 4096;
 /// like a private key"); none when it is not a regular file of at most
 /// `kCredentialContentMaximumSize` bytes whose first `kCredentialContentHeadSize` bytes look like a
 /// secret. A name that marks a format no one keeps a secret in (code, media, archives, libraries,
-/// weights: "cli.js", "logo.png") is not looked into. `type` is the listing's DT_ value: only a regular file is opened (DT_UNKNOWN is looked at
-/// first), never following a link and without blocking, so a FIFO or a device is never read. A file
-/// that cannot be opened or read gives a reason too: what cannot be read is kept.
+/// weights: "cli.js", "logo.png") is not looked into. `type` is the listing's DT_ value: only a regular file
+/// is opened (DT_UNKNOWN is looked at first), never following a link and without blocking, so a FIFO or a
+/// device is never read. A file that cannot be opened or read gives a reason too: what cannot be read is
+/// kept.
 [[nodiscard]] std::optional<std::string> credentialContentReason(int directory, const std::string& name,
                                                                  unsigned char type);
 
