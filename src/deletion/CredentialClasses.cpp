@@ -81,7 +81,7 @@ constexpr std::array kClasses = {
     CredentialClass{"service_account*.json", F, "service account key"},
     CredentialClass{"*-service-account.json", F, "service account key"},
     // The name the Google Cloud console gives a downloaded key: the project, then the key's first
-    // 12 hex digits. Firebase adds its own part.
+    // 12 hex digits. Firebase names its keys after the project and "firebase-adminsdk".
     CredentialClass{"*-############.json", F, "Google Cloud service account key"},
     CredentialClass{"*-firebase-adminsdk-*.json", F, "Firebase service account key"},
     CredentialClass{"keys.txt", F, "API keys"},
