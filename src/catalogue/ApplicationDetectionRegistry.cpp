@@ -52,6 +52,8 @@ std::vector<ApplicationDetectionRule> buildRules() {
             .processNames = {"claude"},
             .installedVia = "npm global / manual install",
             .npmPackage = "@anthropic-ai/claude-code",
+            // Each backup's name carries when it was made; no other tool writes such a name.
+            .expandedInDetection = {"~/.claude.json.backup*"},
         },
         {
             .name = "ChatGPT",
@@ -192,6 +194,7 @@ std::vector<ApplicationDetectionRule> buildRules() {
                                "~/Library/Application Support/LM Studio",
                                "~/Applications/LM-Studio*.AppImage", "~/.local/bin/lm-studio*",
                                "~/.cache/lm-studio", "$XDG_CONFIG_HOME/LM Studio"},
+            .expandedInDetection = {"~/Applications/LM-Studio*.AppImage", "~/.local/bin/lm-studio*"},
         },
         {
             .name = "VendorApp",

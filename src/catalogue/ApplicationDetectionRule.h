@@ -30,6 +30,10 @@ struct ApplicationDetectionRule {
     std::optional<std::string> npmPackage;
     /// The systemd service a system install runs; stopped and disabled before its files go.
     std::optional<std::string> systemdUnit;
+    /// Patterns among the paths above that detection expands too: locations whose name carries the
+    /// tool's version (an AppImage). To detection every other pattern is a literal name, so a cache
+    /// folder that merely matches "*claude*" proves nothing.
+    std::vector<std::string> expandedInDetection;
 
     /// The residual data paths, then every uninstall path that is not an installed path.
     /// Duplicates stay.
@@ -58,6 +62,7 @@ struct std::hash<tarnwick::ApplicationDetectionRule> {
         tarnwick::hashCombine(seed, rule.installedVia);
         tarnwick::hashCombine(seed, rule.npmPackage);
         tarnwick::hashCombine(seed, rule.systemdUnit);
+        tarnwick::hashCombine(seed, rule.expandedInDetection);
         return seed;
     }
 };

@@ -19,10 +19,20 @@ std::vector<std::string> expandedLocation(const std::string& rulePath,
     return expandWildcardPath(locationPattern(rulePath, expanded));
 }
 
-bool anyExists(const std::vector<std::string>& rulePaths, const InstallationDetector::PathExpander& expander,
+// A pattern is a literal name to detection unless the rule marks it as one detection expands.
+std::vector<std::string> detectedLocation(const std::string& rulePath, const ApplicationDetectionRule& rule,
+                                          const InstallationDetector::PathExpander& expander) {
+    const auto& expanding = rule.expandedInDetection;
+    if (std::find(expanding.begin(), expanding.end(), rulePath) == expanding.end())
+        return {expander(rulePath)};
+    return expandedLocation(rulePath, expander);
+}
+
+bool anyExists(const std::vector<std::string>& rulePaths, const ApplicationDetectionRule& rule,
+               const InstallationDetector::PathExpander& expander,
                const InstallationDetector::PathPredicate& exists) {
     for (const auto& rulePath : rulePaths) {
-        for (const auto& path : expandedLocation(rulePath, expander)) {
+        for (const auto& path : detectedLocation(rulePath, rule, expander)) {
             if (exists(path)) return true;
         }
     }
@@ -38,8 +48,9 @@ InstallationDetector::InstallationDetector(PathPredicate installed, PathPredicat
 
 InstallationPresence InstallationDetector::presence(const ApplicationDetectionRule& rule,
                                                     const PathExpander& expander) const {
-    if (anyExists(rule.installedPaths, expander, installedPathExists)) return InstallationPresence::installed;
-    if (anyExists(rule.scanResidualDataPaths(), expander, residualPathExists)) {
+    if (anyExists(rule.installedPaths, rule, expander, installedPathExists))
+        return InstallationPresence::installed;
+    if (anyExists(rule.scanResidualDataPaths(), rule, expander, residualPathExists)) {
         return InstallationPresence::residualData;
     }
     return InstallationPresence::absent;

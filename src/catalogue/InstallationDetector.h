@@ -25,9 +25,10 @@ struct InstallationDetector {
     InstallationDetector();
     InstallationDetector(PathPredicate installed, PathPredicate residual);
 
-    /// Decides from the rule's installed and scan residual paths, expanded with `expander`; a path
-    /// holding a "*" stands for what its pattern matches (see `expandedLocations`). Stops at the
-    /// first existing path, so later patterns are not expanded at all.
+    /// Decides from the rule's installed and scan residual paths, expanded with `expander`. A path
+    /// holding a "*" is tested as that literal name, unless the rule lists it in
+    /// `expandedInDetection`: then it stands for what its pattern matches (see `expandedLocations`).
+    /// Stops at the first existing path, so later paths are not expanded at all.
     [[nodiscard]] InstallationPresence presence(const ApplicationDetectionRule& rule,
                                                 const PathExpander& expander) const;
     /// `installed` at the first existing installed path, else `residualData` at the first existing

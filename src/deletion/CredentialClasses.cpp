@@ -20,11 +20,13 @@ constexpr std::array kClasses = {
     CredentialClass{"id_ecdsa_sk", F, "SSH private key"},
     CredentialClass{"id_ed25519_sk", F, "SSH private key"},
     CredentialClass{"id_xmss", F, "SSH private key"},
+    CredentialClass{"deploy_key", F, "SSH deploy key"},
     CredentialClass{".ssh/identity", F,
                     "SSH private key"},  // alone it names Python packages (azure/identity)
     CredentialClass{"*.ppk", F, "PuTTY private key"},
     CredentialClass{".ssh", D, "SSH folder"},
     CredentialClass{".gnupg", D, "GnuPG folder"},
+    CredentialClass{"secring.gpg", F, "GnuPG secret keyring"},
 
     // TLS and other key stores
     CredentialClass{"*.pem", F, "PEM key or certificate"},
@@ -78,6 +80,10 @@ constexpr std::array kClasses = {
     CredentialClass{"service-account*.json", F, "service account key"},
     CredentialClass{"service_account*.json", F, "service account key"},
     CredentialClass{"*-service-account.json", F, "service account key"},
+    // The name the Google Cloud console gives a downloaded key: the project, then the key's first
+    // 12 hex digits. Firebase names its keys after the project and "firebase-adminsdk".
+    CredentialClass{"*-############.json", F, "Google Cloud service account key"},
+    CredentialClass{"*-firebase-adminsdk-*.json", F, "Firebase service account key"},
     CredentialClass{"keys.txt", F, "API keys"},
     CredentialClass{"api_key", F, "API key"},
     CredentialClass{"api-key", F, "API key"},
@@ -124,7 +130,15 @@ constexpr std::array kClasses = {
                     "Google Cloud application default credentials"},
     CredentialClass{".kube/config", F, "Kubernetes cluster credentials"},
     CredentialClass{"kubeconfig", F, "Kubernetes cluster credentials"},
+    CredentialClass{"kubeconfig.yaml", F, "Kubernetes cluster credentials"},
+    CredentialClass{"kubeconfig.yml", F, "Kubernetes cluster credentials"},
+    CredentialClass{"*.kubeconfig", F, "Kubernetes cluster credentials"},
     CredentialClass{"credentials.tfrc.json", F, "Terraform Cloud token"},
+    CredentialClass{".terraformrc", F, "Terraform CLI credentials"},
+    CredentialClass{"terraform.rc", F, "Terraform CLI credentials"},
+    CredentialClass{"*.tfstate", F, "Terraform state"},  // holds the secrets of what it manages
+    CredentialClass{"*.tfstate.backup", F, "Terraform state"},
+    CredentialClass{"rclone.conf", F, "rclone remote credentials"},
     CredentialClass{"gh/hosts.yml", F, "GitHub CLI token"},
     CredentialClass{".config/hub", F, "hub GitHub token"},
     CredentialClass{"doctl/config.yaml", F, "DigitalOcean token"},

@@ -14,7 +14,8 @@ enum class CredentialScope {
 /// One kind of secret users keep, recognised by name.
 struct CredentialClass {
     /// Lower case. A name ("id_rsa"), or "folder/name" for names that are secret only inside that
-    /// folder (".aws/credentials"). Each part may hold one "*" for any run of characters, empty too.
+    /// folder (".aws/credentials"). In each part "*" stands for any run of characters, empty too,
+    /// and "#" for one lower-case hex digit.
     std::string_view pattern;
     CredentialScope scope;
     /// Shown to the user beside what was kept, e.g. "SSH private key".

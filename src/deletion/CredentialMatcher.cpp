@@ -1,6 +1,5 @@
 #include "deletion/CredentialMatcher.h"
 
-#include <cassert>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "deletion/CredentialClasses.h"
+#include "deletion/CredentialContent.h"
 
 namespace tarnwick {
 
@@ -21,20 +21,48 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// One component of a pattern: a literal, or a prefix and a suffix around one "*".
+// `name` matches `shape`, where "*" is any run of characters and "#" one lower-case hex digit.
+bool matchesShape(std::string_view shape, std::string_view name) {
+    size_t s = 0, n = 0;
+    size_t star = std::string_view::npos, resume = 0;
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    while (n < name.size()) {
+        if (s < shape.size() && shape[s] == '*') {
+            star = s++;
+            resume = n;
+        } else if (s < shape.size() && (shape[s] == '#' ? hex(name[n]) : shape[s] == name[n])) {
+            ++s;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            s = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (s < shape.size() && shape[s] == '*') ++s;
+    return s == shape.size();
+}
+
+// One component of a pattern: a literal, a prefix and a suffix around one "*", or a shape with
+// several "*" or a "#" (see matchesShape).
 struct Part {
     std::string_view prefix;
     std::string_view suffix;
     bool wildcard = false;
+    bool shaped = false;
 
     static Part parse(std::string_view text) {
         size_t star = text.find('*');
+        if (text.find('#') != std::string_view::npos ||
+            (star != std::string_view::npos && text.find('*', star + 1) != std::string_view::npos))
+            return {text, {}, true, true};
         if (star == std::string_view::npos) return {text, {}, false};
-        assert(text.find('*', star + 1) == std::string_view::npos);
         return {text.substr(0, star), text.substr(star + 1), true};
     }
 
     [[nodiscard]] bool matches(std::string_view name) const {
+        if (shaped) return matchesShape(prefix, name);
         if (!wildcard) return name == prefix;
         return name.size() >= prefix.size() + suffix.size() && startsWith(name, prefix) &&
                endsWith(name, suffix);
@@ -42,7 +70,7 @@ struct Part {
 
     // "*.ext" with a dot-free ext: found by the name's extension instead of a scan.
     [[nodiscard]] bool isExtension() const {
-        return wildcard && prefix.empty() && startsWith(suffix, ".") &&
+        return wildcard && !shaped && prefix.empty() && startsWith(suffix, ".") &&
                suffix.find('.', 1) == std::string_view::npos;
     }
 };
@@ -184,7 +212,13 @@ std::optional<std::string> reasonOf(const CredentialClass* row) {
 
 }  // namespace
 
-CredentialMatcher::CredentialMatcher() : index_(&Index::shared()) {}
+CredentialMatcher::CredentialMatcher(CredentialLook look) : index_(&Index::shared()), look_(look) {}
+
+std::optional<std::string> CredentialMatcher::contentReason(int directory, const std::string& name,
+                                                            unsigned char type) const {
+    if (look_ == CredentialLook::namesOnly) return std::nullopt;
+    return credentialContentReason(directory, name, type);
+}
 
 std::optional<std::string> CredentialMatcher::credentialEntryReason(std::string_view folderName,
                                                                     std::string_view name) const {

@@ -6,11 +6,18 @@
 
 namespace tarnwick {
 
-/// Recognises credential files and sensitive folders by name alone, from the classes in
-/// CredentialClasses.h; never opens anything. Names are compared after `lowercasedName`.
+/// Whether a matcher looks into files as well as at names.
+enum class CredentialLook {
+    namesAndContent,  ///< small regular files are opened and their beginning looked at too
+    namesOnly,        ///< nothing is opened
+};
+
+/// Recognises credential files and sensitive folders by name, from the classes in
+/// CredentialClasses.h, and small files by what they begin with (CredentialContent.h). Names are
+/// compared after `lowercasedName`.
 class CredentialMatcher {
 public:
-    CredentialMatcher();
+    explicit CredentialMatcher(CredentialLook look = CredentialLook::namesAndContent);
 
     /// The last component (with the one before it, for names that are secret only in a given
     /// folder) is a credential, or any component is a sensitive folder such as ".ssh".
@@ -35,12 +42,19 @@ public:
     [[nodiscard]] std::optional<std::string> credentialEntryReason(std::string_view folderName,
                                                                    std::string_view name) const;
 
+    /// Why the entry `name` of the open directory `directory` (of DT_ type `type`) is a credential
+    /// by what it holds, e.g. "content looks like a private key" (see `credentialContentReason`);
+    /// always none for a matcher that looks at names only.
+    [[nodiscard]] std::optional<std::string> contentReason(int directory, const std::string& name,
+                                                           unsigned char type) const;
+
     bool operator==(const CredentialMatcher&) const = default;
 
 private:
     struct Index;
     // Built once from the table and shared by every matcher, so copies stay cheap.
     const Index* index_;
+    CredentialLook look_;
 };
 
 /// Lower-cases a name the way a full Unicode lower-casing would for every result that can match

@@ -34,14 +34,18 @@ public:
 
     bool tooDeep = false;
 
-    // Why `name` inside the folder named `folder` (at canonical `path`) stays; none when it may go.
-    [[nodiscard]] std::optional<std::string> protection(const std::string& folder, const std::string& name,
+    // Why `entry` of the open folder `fd` named `folder` (at canonical `path`) stays; none when it
+    // may go.
+    [[nodiscard]] std::optional<std::string> protection(int fd, const std::string& folder,
+                                                        const DirectoryEntry& entry,
                                                         const std::string& path) const {
         if (!shield_) return std::nullopt;
-        if (auto reason = policy_.matcher->credentialEntryReason(folder, name))
+        if (auto reason = policy_.matcher->credentialEntryReason(folder, entry.name))
             return credentialPreservationReason(*reason);
         if (policy_.explicitCredentials != nullptr && policy_.explicitCredentials->count(path) > 0)
             return std::string(kReasonExplicitCredential);
+        if (auto reason = policy_.matcher->contentReason(fd, entry.name, entry.type))
+            return credentialPreservationReason(*reason);
         return std::nullopt;
     }
 
@@ -55,7 +59,7 @@ public:
         if (listFolder(fd, entries) != 0) return true;
         for (const auto& entry : entries) {
             std::string inner = path + "/" + entry.name;
-            if (protection(folder, entry.name, inner)) return true;
+            if (protection(fd, folder, entry, inner)) return true;
             // Only a folder can hold another filesystem: files need no opening.
             bool keepsFiles = shield_ && policy_.preserveUnrecognized;
             if (!keepsFiles && entry.type != DT_DIR && entry.type != DT_UNKNOWN) continue;
@@ -84,7 +88,7 @@ public:
         for (const auto& entry : entries) {
             std::string inner = path + "/" + entry.name;
             std::string innerCaller = caller + "/" + entry.name;
-            if (auto reason = protection(folder, entry.name, inner)) {
+            if (auto reason = protection(fd, folder, entry, inner)) {
                 keep(report, innerCaller, std::move(*reason));
                 continue;
             }

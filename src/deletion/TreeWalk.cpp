@@ -203,22 +203,24 @@ private:
         }
     }
 
-    // Why the Shield keeps `name` inside stack_[index], whose path is in path_; none when it goes.
-    std::optional<std::string> protection(size_t index, const std::string& name) const {
+    // Why the Shield keeps `entry` inside stack_[index], whose path is in path_; none when it goes.
+    std::optional<std::string> protection(size_t index, const DirectoryEntry& entry) const {
         const Frame& frame = stack_[index];
-        if (auto reason = policy_.matcher->credentialEntryReason(frame.name, name)) {
+        if (auto reason = policy_.matcher->credentialEntryReason(frame.name, entry.name)) {
             return credentialPreservationReason(*reason);
         }
         if (frame.mayHoldExplicit && policy_.explicitCredentials->count(path_) > 0) {
             return std::string(kReasonExplicitCredential);
         }
+        if (auto reason = policy_.matcher->contentReason(frame.fd.get(), entry.name, entry.type))
+            return credentialPreservationReason(*reason);
         return std::nullopt;
     }
 
     void visit(size_t index, const DirectoryEntry& entry) {
         int directory = stack_[index].fd.get();
         if (shield()) {
-            if (auto reason = protection(index, entry.name))
+            if (auto reason = protection(index, entry))
                 return keep(index, entry.name, std::move(*reason), true, keptEntrySize(index, entry));
         }
         unsigned char type = entry.type;

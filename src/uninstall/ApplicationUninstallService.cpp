@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "platform/Glob.h"
 #include "platform/HomeDirectory.h"
@@ -27,6 +29,19 @@ std::vector<std::string> npmUninstallArguments(
     const std::string& package, const ApplicationUninstallService::PathExpander& pathExpander) {
     if (systemRoot().empty()) return {"uninstall", "-g", package};
     return {"uninstall", "-g", "--prefix", pathExpander("$NPM_PREFIX"), package};
+}
+
+// The folder among `listed` that holds `path`. The paths come sorted, so a folder is listed before
+// anything inside it, though other names may sort between them ("~/.claude.json" between
+// "~/.claude" and "~/.claude/projects").
+std::optional<std::string> listedFolderHolding(const std::set<std::string>& listed, const std::string& path) {
+    std::string folder = path;
+    while (true) {
+        std::string above = parentOf(folder);
+        if (above == folder || above == ".") return std::nullopt;
+        if (listed.count(above) > 0) return above;
+        folder = std::move(above);
+    }
 }
 
 }  // namespace
@@ -195,6 +210,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
     for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(pathExpander(path));
     std::vector<std::string> sharedLocations;
     for (const auto& [location, keeper] : shared) sharedLocations.push_back(pathExpander(location));
+    std::set<std::string> listed;
     for (const auto& path : detector_.existingPaths(candidates)) {
         bool isShared =
             std::any_of(sharedLocations.begin(), sharedLocations.end(), [&](const std::string& location) {
@@ -203,14 +219,11 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
                         path[location.size()] == '/');
             });
         if (isShared) continue;
-        // Sorted, so an enclosing folder comes before everything inside it.
-        const std::string* outer =
-            result.remainingDataPaths.empty() ? nullptr : &result.remainingDataPaths.back();
-        if (outer && path.size() > outer->size() && path.compare(0, outer->size(), *outer) == 0 &&
-            path[outer->size()] == '/') {
+        if (auto outer = listedFolderHolding(listed, path)) {
             ++result.keptInside[*outer];
             continue;
         }
+        listed.insert(path);
         result.remainingDataPaths.push_back(path);
     }
 

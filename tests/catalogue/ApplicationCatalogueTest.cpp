@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -60,6 +61,7 @@ ExpectedCatalogue readExpectedCatalogue() {
         if (line.rfind("- credential paths:", 0) == 0) rule.credentialPaths = values;
         if (line.rfind("- process names:", 0) == 0) rule.processNames = values;
         if (line.rfind("- installed via:", 0) == 0) rule.installedVia = values.at(0);
+        if (line.rfind("- expanded in detection:", 0) == 0) rule.expandedInDetection = values;
     }
     return expected;
 }
@@ -78,6 +80,7 @@ TEST(ApplicationCatalogue, RulesMatchTheDocumentedCatalogueEntryByEntry) {
         EXPECT_EQ(rules[i].credentialPaths, expected.rules[i].credentialPaths);
         EXPECT_EQ(rules[i].processNames, expected.rules[i].processNames);
         EXPECT_EQ(rules[i].installedVia, expected.rules[i].installedVia);
+        EXPECT_EQ(rules[i].expandedInDetection, expected.rules[i].expandedInDetection);
     }
 }
 
@@ -177,6 +180,21 @@ TEST(ApplicationCatalogue, EveryCredentialLiesInALocationOfItsRule) {
                 for (const auto& location : *list) covered = covered || within(credential, location);
             }
             EXPECT_TRUE(covered) << credential;
+        }
+    }
+}
+
+// A location detection expands is one of the rule's own patterns, never a plain path or a stray text.
+TEST(ApplicationCatalogue, EveryPatternDetectionExpandsIsAPatternOfItsRule) {
+    for (const auto& rule : ApplicationDetectionRegistry::rules()) {
+        SCOPED_TRACE(rule.name);
+        for (const auto& pattern : rule.expandedInDetection) {
+            EXPECT_NE(pattern.find('*'), std::string::npos) << pattern;
+            bool listed = false;
+            for (const auto* list : {&rule.installedPaths, &rule.residualDataPaths, &rule.uninstallPaths}) {
+                listed = listed || std::find(list->begin(), list->end(), pattern) != list->end();
+            }
+            EXPECT_TRUE(listed) << pattern;
         }
     }
 }

@@ -43,17 +43,26 @@ TEST(InstallationDetector, DanglingLinkAtResidualPathIsResidualDataAndListed) {
     EXPECT_EQ(detector.existingPaths({expand("~/.claude")}), std::vector<std::string>{expand("~/.claude")});
 }
 
-TEST(InstallationDetector, ClaudePatternsFindWhatTheyMatch) {
+// A cache folder that merely matches "~/Library/Caches/*claude*" is no trace of Claude: detection
+// tests the pattern as a literal name.
+TEST(InstallationDetector, ClaudeCachePatternIsALiteralNameToDetection) {
     ScratchDirectory dir;
     ScratchExpander expand{dir.path()};
     auto rule = ApplicationDetectionRegistry::rule("Claude");
     InstallationDetector detector;
     EXPECT_EQ(detector.presence(rule, expand), InstallationPresence::absent);
 
-    testing::makeDirectories(expand("~/Library/Caches/com.anthropic.unrelated"));
+    testing::makeDirectories(expand("~/Library/Caches/com.anthropic.claude"));
+    testing::makeDirectories(expand("~/Library/WebKit/com.anthropic.claude"));
+    writeFile(expand("~/Library/Preferences/com.anthropic.claude.plist"));
     EXPECT_EQ(detector.presence(rule, expand), InstallationPresence::absent);
 
-    testing::makeDirectories(expand("~/Library/Caches/com.anthropic.claude-cache"));
+    testing::makeDirectories(expand("~/Library/Caches/*claude*"));
+    EXPECT_EQ(detector.presence(rule, expand), InstallationPresence::residualData)
+        << "an item with the pattern's literal name counts";
+    testing::removeTree(expand("~/Library/Caches/*claude*"));
+
+    testing::makeDirectories(expand("~/Library/Application Support/Claude"));
     EXPECT_EQ(detector.presence(rule, expand), InstallationPresence::residualData);
 
     testing::makeDirectories(expand("/Applications/Claude.app"));

@@ -142,6 +142,21 @@ TEST(CredentialMatcher, RecognisesEachClassOfSecret) {
         {"token file", "/h/app/cli.token", "token file"},
         {"API keys", "/h/llm/keys.txt", "API keys"},
         {"CA bundle kept inside .ssh", "/h/.ssh/cacert.pem", "SSH folder"},
+        {"deploy key", "/h/ci/deploy_key", "SSH deploy key"},
+        {"kubeconfig file", "/h/cluster/kubeconfig.yaml", "Kubernetes cluster credentials"},
+        {"kubeconfig, short extension", "/h/cluster/kubeconfig.yml", "Kubernetes cluster credentials"},
+        {"named kubeconfig", "/h/cluster/staging.kubeconfig", "Kubernetes cluster credentials"},
+        {"Cloud console key download", "/h/Downloads/my-project-123456-1a2b3c4d5e6f.json",
+         "Google Cloud service account key"},
+        {"Cloud console key download, capitals", "/h/keys/PROJ-1A2B3C4D5E6F.JSON",
+         "Google Cloud service account key"},
+        {"Firebase key download", "/h/app/shop-3f2a1-firebase-adminsdk-fbsvc-d9dd93623b.json",
+         "Firebase service account key"},
+        {"GnuPG 1 secret keyring", "/h/backup/secring.gpg", "GnuPG secret keyring"},
+        {"Terraform CLI config", "/h/.terraformrc", "Terraform CLI credentials"},
+        {"Terraform state", "/h/infra/terraform.tfstate", "Terraform state"},
+        {"Terraform state backup", "/h/infra/terraform.tfstate.backup", "Terraform state"},
+        {"rclone config", "/h/.config/rclone/rclone.conf", "rclone remote credentials"},
     };
     CredentialMatcher matcher;
     for (const auto& c : cases) {
@@ -187,6 +202,13 @@ TEST(CredentialMatcher, LeavesLookalikesAlone) {
         {"weights", "/h/models/model.safetensors"},
         {"notes about tokens", "/h/notes/token.txt"},
         {"file inside a credential-named file's folder", "/h/x/auth.json/inner"},
+        {"11 hex digits", "/h/app/my-project-1a2b3c4d5e6.json"},
+        {"13 hex digits", "/h/app/my-project-1a2b3c4d5e6f7.json"},
+        {"12 digits that are not hex", "/h/app/my-project-1a2b3c4d5e6g.json"},
+        {"hex digits without the dash", "/h/app/manifest1a2b3c4d5e6f.json"},
+        {"public deploy key", "/h/ci/deploy_key.pub"},
+        {"Terraform plan of variables", "/h/infra/variables.tf"},
+        {"public keyring", "/h/backup/pubring.gpg"},
     };
     CredentialMatcher matcher;
     for (const auto& c : cases) {
@@ -237,7 +259,7 @@ TEST(CredentialMatcher, EveryClassAnswersWithItsOwnReason) {
         size_t slash = pattern.find('/');
         EXPECT_EQ(pattern.find('/', slash == std::string::npos ? 0 : slash + 1), std::string::npos);
         std::string sample;
-        for (char c : pattern) sample += c == '*' ? std::string("q") : std::string(1, c);
+        for (char c : pattern) sample += c == '*' ? 'q' : c == '#' ? 'a' : c;
         std::string path = "/h/" + sample;
         EXPECT_EQ(matcher.credentialReason(path), std::optional<std::string>(row.reason));
         if (row.scope == CredentialScope::Folder) {

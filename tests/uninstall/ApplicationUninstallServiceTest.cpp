@@ -92,6 +92,18 @@ TEST_F(ApplicationUninstallServiceTest, ShieldOnKeepsDataAndRemovesExecutables) 
     EXPECT_TRUE(result.succeeded());
 }
 
+// "~/.claude.json" sorts between "~/.claude" and what lies inside it; what is inside still counts
+// under the folder.
+TEST_F(ApplicationUninstallServiceTest, KeptItemsCountUnderTheirFolderWhateverSortsBetween) {
+    writeFile(at("~/.claude/.credentials.json"));
+    writeFile(at("~/.claude/a/id_ed25519"));
+    writeFile(at("~/.claude/b/.env"));
+    writeFile(at("~/.claude.json"), "{}");
+    auto result = service().uninstall(rule("Claude Code"), true, same);
+    EXPECT_EQ(result.remainingDataPaths, (std::vector<std::string>{at("~/.claude"), at("~/.claude.json")}));
+    EXPECT_EQ(result.keptInside, (std::map<std::string, int>{{at("~/.claude"), 3}}));
+}
+
 TEST_F(ApplicationUninstallServiceTest, ShieldOffRemovesEverything) {
     writeFile(at("~/.openai/api_key"));
     writeFile(at("~/.local/bin/openai"), "", 0755);
