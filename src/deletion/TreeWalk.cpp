@@ -22,6 +22,8 @@ namespace {
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // What openDirectory answers for a directory on another mount: kept, never listed.
 constexpr int kOtherMount = -1;
+// What openDirectory answers for a directory that is not the one expected: left alone.
+constexpr int kChanged = -2;
 
 // One directory the walk stands in: its name, what is left to visit, what happened inside.
 struct Frame {
@@ -49,9 +51,11 @@ public:
 
     DeletionReport run(const std::string& name) {
         Frame top;
-        if (int error = openDirectory(rootParent_, name, top)) {
+        if (int error = openDirectory(rootParent_, name, top, policy_.expected)) {
             if (error == ENOENT) return {};
             if (error == kOtherMount) return keptTarget(kReasonOtherFilesystem);
+            if (error == kChanged || (policy_.expected != nullptr && (error == ENOTDIR || error == ELOOP)))
+                return {{}, {}, {changedSincePlan(caller_)}};
             if (error != ENOTDIR && error != ELOOP) return failureReport(error);
             // Swapped for a file or a link since it was examined: not descended.
             return removeOrKeepTarget(name);
@@ -142,11 +146,14 @@ private:
         return false;
     }
 
-    // Opens and lists a directory, unless it lies on another mount. 0, kOtherMount, or an errno.
-    int openDirectory(int parent, const std::string& name, Frame& frame) {
+    // Opens and lists a directory, unless it lies on another mount or is not the `expected` one.
+    // 0, kOtherMount, kChanged, or an errno.
+    int openDirectory(int parent, const std::string& name, Frame& frame,
+                      const TargetIdentity* expected = nullptr) {
         UniqueFd fd(openat(parent, name.c_str(), kOpenDirectory));
         struct stat info;
         if (!fd.valid() || fstat(fd.get(), &info) != 0) return errno;
+        if (expected != nullptr && targetIdentityOf(info) != *expected) return kChanged;
         auto mount = mountIdentityAt(fd.get(), "");
         if (!mount) return errno;
         if (!mount_) {
@@ -395,6 +402,7 @@ KeptTreeSurvey surveyKeptDirectory(int parent, const std::string& name, const st
     looking.preserveCredentials = true;
     looking.preserveUnrecognized = true;
     looking.afterOpeningDirectory = nullptr;
+    looking.expected = nullptr;
     Walker walker(parent, canonical, caller, looking);
     DeletionReport found = walker.run(name);
     KeptTreeSurvey survey{walker.keptTotal(), std::move(found.credentialsInside)};
