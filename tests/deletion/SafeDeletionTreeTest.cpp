@@ -150,7 +150,7 @@ TEST(SafeDeletionTree, RandomTreesKeepEverythingTheRulesProtect) {
         SCOPED_TRACE("round " + std::to_string(round));
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(treeSnapshot(outside), outsideBefore);
-        for (const auto& list : {report.removed, report.preserved}) {
+        for (const auto& list : {report.removed.paths(), report.preserved}) {
             for (const auto& path : list) EXPECT_EQ(path.rfind(target, 0), 0u) << path;
         }
         if (!exists(target)) {
@@ -295,8 +295,9 @@ TEST(SafeDeletionTree, CredentialAtTheBottomOfADeepTreeIsKeptWithItsFullPath) {
     std::vector<std::string> expected{bottom + "/notes.txt"};
     for (int level = 1; level <= 3000; ++level) expected.push_back(chainPath(target, level, "d") + "/f");
     std::sort(expected.begin(), expected.end());
-    std::sort(report.removed.begin(), report.removed.end());
-    EXPECT_TRUE(report.removed == expected) << report.removed.size() << " removed entries";
+    auto removed = report.removed.paths();
+    std::sort(removed.begin(), removed.end());
+    EXPECT_TRUE(removed == expected) << removed.size() << " removed entries";
     EXPECT_EQ(report.removedItemCount, 3001u);
     EXPECT_EQ(SafeDeletionEngine().deleteItem(target, false), removedWhole(target, 3002));
 }
