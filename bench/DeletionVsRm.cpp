@@ -63,7 +63,8 @@ void makeDeepChain(const std::string& root, int levels, const char* bottom = nul
         if (!next.valid() || !file.valid()) std::abort();
         current = std::move(next);
     }
-    if (bottom != nullptr && !UniqueFd(openat(current.get(), bottom, O_WRONLY | O_CREAT | O_CLOEXEC, 0600)).valid())
+    if (bottom != nullptr &&
+        !UniqueFd(openat(current.get(), bottom, O_WRONLY | O_CREAT | O_CLOEXEC, 0600)).valid())
         std::abort();
 }
 
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
         keptEnginePeak = std::max(keptEnginePeak, shielded.peakKiB);
         keptRmPeak = std::max(keptRmPeak, plain.peakKiB);
     }
-    std::printf("%d levels deep, one file in each, a kept key at the bottom, %d rounds:\n", kKeptLevels, rounds);
+    std::printf("%d levels deep, one file in each, a kept key at the bottom, %d rounds:\n", kKeptLevels,
+                rounds);
     std::printf("rm -rf:             %.3f s per round, peak memory %ld KiB\n", keptRm / rounds, keptRmPeak);
     std::printf("engine, Shield on:  %.3f s per round, peak memory %ld KiB; time ratio to rm -rf %.2f\n",
                 keptEngine / rounds, keptEnginePeak, keptEngine / keptRm);

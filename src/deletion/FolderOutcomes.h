@@ -39,7 +39,9 @@ public:
     /// The walked folder itself, at `path`.
     [[nodiscard]] Folder root(std::string path) { return paths_.folder(std::move(path)); }
     /// The folder `name` inside `parent`.
-    [[nodiscard]] Folder folder(Folder parent, std::string name) { return paths_.folder(parent, std::move(name)); }
+    [[nodiscard]] Folder folder(Folder parent, std::string name) {
+        return paths_.folder(parent, std::move(name));
+    }
 
     void addRemoved(Folder folder, std::string name) { paths_.add(folder, std::move(name)); }
     /// `size` only in a plan: what the kept entry holds.

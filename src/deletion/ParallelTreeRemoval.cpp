@@ -57,6 +57,11 @@ struct Listing {
     ChunkCursor cursor;
 };
 
+bool isExpected(const Node& node, const TargetIdentity& expected) {
+    return static_cast<std::uint64_t>(node.device) == expected.device &&
+           static_cast<std::uint64_t>(node.inode) == expected.inode;
+}
+
 struct Task {
     std::shared_ptr<Node> node;
     std::shared_ptr<Listing> listing;  // absent: list the directory first
@@ -70,9 +75,9 @@ public:
     DeletionReport run(const std::string& name, const TargetIdentity* expected) {
         std::shared_ptr<Node> root;
         int opened = open(nullptr, rootParent_, name, caller_, root);
-        if (expected != nullptr && (opened == ENOTDIR || opened == ELOOP ||
-                                    (opened == 0 && (static_cast<std::uint64_t>(root->device) != expected->device ||
-                                                     static_cast<std::uint64_t>(root->inode) != expected->inode))))
+        // Not the directory the plan named, or no directory now: left alone.
+        if (expected != nullptr &&
+            (opened == ENOTDIR || opened == ELOOP || (opened == 0 && !isExpected(*root, *expected))))
             return {{}, {}, {changedSincePlan(caller_)}};
         if (int error = opened) {
             if (error == ENOENT) return {};

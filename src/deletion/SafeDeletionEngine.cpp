@@ -138,8 +138,8 @@ DeletionPlan SafeDeletionEngine::planItem(const std::string& path, bool preserve
 
 DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCredentials,
                                        const std::vector<std::string>& explicitCredentialPaths,
-                                       bool preserveUnrecognized, InodeLedger* plan,
-                                       TargetIdentity* identity, const TargetIdentity* expected) const {
+                                       bool preserveUnrecognized, InodeLedger* plan, TargetIdentity* identity,
+                                       const TargetIdentity* expected) const {
     if (auto refusal = relativeRefusal(path)) return failure(*refusal);
     std::string standardized = standardizedPath(path);
     std::string canonical = aliasNormalized(standardized);

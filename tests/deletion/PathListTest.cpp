@@ -19,8 +19,8 @@ TEST(PathList, PathsUnderSharedFoldersReadWholeInTheirOrder) {
     list.add(list.folder(sub, "deeper"), "gone");
     list.rollBack(mark);
     list.add(sub, "d");
-    EXPECT_EQ(list.paths(),
-              (std::vector<std::string>{"/home/u/app/sub/a", "/elsewhere/b", "/home/u/app/c", "/home/u/app/sub/d"}));
+    EXPECT_EQ(list.paths(), (std::vector<std::string>{"/home/u/app/sub/a", "/elsewhere/b", "/home/u/app/c",
+                                                      "/home/u/app/sub/d"}));
 }
 
 TEST(PathList, MergedReportsKeepEachListsFolders) {

@@ -123,7 +123,8 @@ TEST(PlannedIdentity, AnEngineConfinedToAPlanActsOnlyOnWhatItNamed) {
     EXPECT_TRUE(engine.deleteItem(dir.path() + "/./named/", false).succeeded());
     EXPECT_FALSE(exists(named));
     for (const auto& path : {other, swapped}) {
-        EXPECT_EQ(engine.deleteItem(path, true).failures, std::vector<std::string>{path + ": changed since the plan"});
+        EXPECT_EQ(engine.deleteItem(path, true).failures,
+                  std::vector<std::string>{path + ": changed since the plan"});
         EXPECT_TRUE(exists(path + "/sub/b")) << path;
     }
 }
@@ -133,10 +134,8 @@ TEST(PlannedIdentity, EachWalkComparesTheDirectoryItOpened) {
     using Walk = std::function<DeletionReport(int parent, const std::string& target, const WalkPolicy& policy,
                                               TrashSession& trash)>;
     const std::pair<const char*, Walk> walks[] = {
-        {"the walk",
-         [](int parent, const std::string& target, const WalkPolicy& policy, TrashSession&) {
-             return walkDirectory(parent, "target", target, target, policy);
-         }},
+        {"the walk", [](int parent, const std::string& target, const WalkPolicy& policy,
+                        TrashSession&) { return walkDirectory(parent, "target", target, target, policy); }},
         {"the parallel removal",
          [](int parent, const std::string& target, const WalkPolicy& policy, TrashSession&) {
              return removeTreeInParallel(parent, "target", target, {}, policy.expected);
