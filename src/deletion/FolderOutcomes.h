@@ -34,7 +34,11 @@ struct FolderOutcomes {
 class WalkOutcomes {
 public:
     using Folder = PathList::Folder;
-    using Mark = PathList::Mark;
+    /// How much the record holds, to take back what comes after it.
+    struct Mark {
+        PathList::Mark paths;
+        size_t kept = 0;
+    };
 
     /// The walked folder itself, at `path`.
     [[nodiscard]] Folder root(std::string path) { return paths_.folder(std::move(path)); }
@@ -50,12 +54,11 @@ public:
     }
     void addFailure(std::string message) { failures_.push_back(std::move(message)); }
 
-    /// Where the record stands, to take back what comes after it.
-    [[nodiscard]] std::pair<Mark, size_t> mark() const { return {paths_.mark(), kept_.size()}; }
+    [[nodiscard]] Mark mark() const { return {paths_.mark(), kept_.size()}; }
     /// Forgets the folders, removed and kept entries recorded since `mark` (failures stay).
-    void rollBack(const std::pair<Mark, size_t>& mark) {
-        paths_.rollBack(mark.first);
-        kept_.resize(mark.second);
+    void rollBack(const Mark& mark) {
+        paths_.rollBack(mark.paths);
+        kept_.resize(mark.kept);
     }
 
     /// The record as a report's lists and reasons.

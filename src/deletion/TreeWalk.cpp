@@ -35,8 +35,8 @@ struct Frame {
     size_t next = 0;
     size_t pathLength = 0;  // the length of the walk's path at this directory
     bool mayHoldExplicit = false;
-    WalkOutcomes::Folder folder = 0;             // this directory in the walk's record
-    std::pair<WalkOutcomes::Mark, size_t> mark;  // the record before this directory was entered
+    WalkOutcomes::Folder folder = 0;  // this directory in the walk's record
+    WalkOutcomes::Mark mark;          // the record before this directory was entered
     FolderOutcomes outcomes;
     ByteSizes kept;  // a plan's: what stays inside this directory
 };
