@@ -280,6 +280,24 @@ TEST(SafeDeletionTree, DeepWalkHoldsNoFullPathPerEntry) {
     EXPECT_FALSE(exists(target));
 }
 
+TEST(SafeDeletionTree, AKeyKeptAtTheBottomOfADeepTreeCostsMemoryLinearInDepth) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine: peak memory says nothing here";
+#endif
+    // 5,000 levels of a 19-byte name, a file in each and a key at the bottom: every folder stays,
+    // and each level's file is reported. Their full paths would take some 240 MB; names take a few.
+    ScratchDirectory dir("deep");
+    std::string target = dir / "t";
+    const std::string level = "a-longer-level-name";
+    ASSERT_TRUE(testing::makeChain(target, 5000, level, {"id_rsa"}, {"f"}));
+    long growth = childPeakGrowthKiB([&] {
+        auto report = SafeDeletionEngine().deleteItem(target, true);
+        return report.removed.size() == 5000 && report.preserved.size() == 1 && report.succeeded();
+    });
+    ASSERT_GE(growth, 0) << "the run did not report each level's file and the key";
+    EXPECT_LT(growth, 32 * 1024) << "peak memory grew by " << growth << " KiB";
+}
+
 TEST(SafeDeletionTree, CredentialAtTheBottomOfADeepTreeIsKeptWithItsFullPath) {
     ScratchDirectory dir("deep");
     std::string target = dir / "t";
