@@ -45,7 +45,7 @@ protected:
         // The earlier target is long: ten folders of files, so the run is inside it for a while.
         for (int folder = 0; folder < 10; ++folder) {
             for (int file = 0; file < 5; ++file)
-                writeFile(earlier + "/part" + std::to_string(folder) + "/f" + std::to_string(file), "x");
+                writeFile(earlier + "/folder" + std::to_string(folder) + "/f" + std::to_string(file), "x");
         }
         writeFile(later + "/hermes", "#!/bin/sh\n", 0755);
         for (int file = 0; file < 100; ++file) writeFile(victim + "/precious" + std::to_string(file), "keep");
