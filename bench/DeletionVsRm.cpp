@@ -1,14 +1,17 @@
 // Removes the same 100,000-file tree with the engine (Safety Shield off), the engine (Shield on,
 // nothing to keep) and `rm -rf`, several rounds each on fresh copies, and prints the ratios. Then
 // the engine (Shield on) and `rm -rf` each remove a chain of 30,000 folders, one file in each, in a
-// child process of their own; it prints the time and the child's peak memory. Last, one folder of
-// 100,000 files removed by the engine (Shield off) and by `rm -rf`, each in a child: wall and CPU time.
+// child process of their own; it prints the time and the child's peak memory. Then the same for a
+// chain of 20,000 folders with a credential at the bottom, which the Shield keeps (so every folder
+// stays and each level's file is reported), several rounds in turn. Last, one folder of 100,000
+// files removed by the engine (Shield off) and by `rm -rf`, each in a child: wall and CPU time.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +51,9 @@ void makeTree(const std::string& root) {
     }
 }
 
-// 30,000 nested folders "d", a file "f" in each: 60 KB of path at the bottom.
-void makeDeepChain(const std::string& root, int levels) {
+// Nested folders "d", a file "f" in each (30,000 levels: 60 KB of path at the bottom), and the file
+// `bottom` in the deepest one when given.
+void makeDeepChain(const std::string& root, int levels, const char* bottom = nullptr) {
     mkdir(root.c_str(), 0755);
     UniqueFd current(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (int level = 0; level < levels; ++level) {
@@ -59,6 +63,9 @@ void makeDeepChain(const std::string& root, int levels) {
         if (!next.valid() || !file.valid()) std::abort();
         current = std::move(next);
     }
+    if (bottom != nullptr &&
+        !UniqueFd(openat(current.get(), bottom, O_WRONLY | O_CREAT | O_CLOEXEC, 0600)).valid())
+        std::abort();
 }
 
 // One folder holding `files` empty files.
@@ -137,6 +144,37 @@ int main(int argc, char** argv) {
     std::printf("%d levels deep, one file in each:\n", kLevels);
     std::printf("rm -rf:             %.3f s, peak memory %ld KiB\n", rmRun.seconds, rmRun.peakKiB);
     std::printf("engine, Shield on:  %.3f s, peak memory %ld KiB\n", engineRun.seconds, engineRun.peakKiB);
+
+    // The Shield keeps the key at the bottom, so the chain stays and each level's file is listed.
+    constexpr int kKeptLevels = 20000;
+    std::string kept = base + "/tarnwick-bench-kept";
+    double keptEngine = 0, keptRm = 0;
+    long keptEnginePeak = 0, keptRmPeak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        makeDeepChain(kept, kKeptLevels, "id_rsa");
+        sync();
+        ChildRun shielded = inChild([&] {
+            auto report = engine.deleteItem(kept, true);
+            return report.succeeded() && report.removed.size() == kKeptLevels && report.preserved.size() == 1;
+        });
+        // What the Shield kept goes too, so `rm -rf` starts from the same chain.
+        if (std::system(("rm -rf '" + kept + "'").c_str()) != 0) std::abort();
+        makeDeepChain(kept, kKeptLevels, "id_rsa");
+        sync();
+        ChildRun plain = inChild([&] {
+            execlp("rm", "rm", "-rf", kept.c_str(), static_cast<char*>(nullptr));
+            return false;
+        });
+        keptEngine += shielded.seconds;
+        keptRm += plain.seconds;
+        keptEnginePeak = std::max(keptEnginePeak, shielded.peakKiB);
+        keptRmPeak = std::max(keptRmPeak, plain.peakKiB);
+    }
+    std::printf("%d levels deep, one file in each, a kept key at the bottom, %d rounds:\n", kKeptLevels,
+                rounds);
+    std::printf("rm -rf:             %.3f s per round, peak memory %ld KiB\n", keptRm / rounds, keptRmPeak);
+    std::printf("engine, Shield on:  %.3f s per round, peak memory %ld KiB; time ratio to rm -rf %.2f\n",
+                keptEngine / rounds, keptEnginePeak, keptEngine / keptRm);
 
     double rm = 0, off = 0, on = 0;
     for (int round = 0; round < rounds; ++round) {

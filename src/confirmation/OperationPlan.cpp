@@ -25,6 +25,7 @@ void OperationPlan::add(const std::string& owner, const DeletionPlan& plan) {
     PlanTarget target{owner, plan.path,      plan.kind(), identityText(plan.identity), report.removedSize,
                       {},    report.failures};
     target.toTrash = plan.toTrash;
+    target.planned = plan.identity;
     target.removedWhole =
         std::find(report.removed.begin(), report.removed.end(), plan.path) != report.removed.end();
     for (const auto& path : report.preserved) {
@@ -82,6 +83,14 @@ std::vector<std::string> OperationPlan::failures() const {
     std::vector<std::string> all;
     for (const auto& target : targets) all.insert(all.end(), target.failures.begin(), target.failures.end());
     return all;
+}
+
+PlannedTargets OperationPlan::plannedTargets() const {
+    PlannedTargets planned;
+    for (const auto& target : targets) {
+        if (target.planned) planned.add(target.path, *target.planned);
+    }
+    return planned;
 }
 
 }  // namespace tarnwick

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "deletion/DeletionPlan.h"
 #include "deletion/InodeLedger.h"
+#include "deletion/PlannedTargets.h"
 
 namespace tarnwick {
 
@@ -48,6 +50,8 @@ struct PlanTarget {
     bool removedWhole = false;
     /// What goes is moved to the Trash.
     bool toTrash = false;
+    /// A path's identity as the plan saw it, which the run holds the path to; none for a Docker object.
+    std::optional<TargetIdentity> planned{};
 
     bool operator==(const PlanTarget&) const = default;
 };
@@ -82,6 +86,8 @@ struct OperationPlan {
     [[nodiscard]] bool sameSelection(const OperationPlan& other) const;
     /// Every failure a target would meet.
     [[nodiscard]] std::vector<std::string> failures() const;
+    /// The paths the plan names with their identities: all its run may act on.
+    [[nodiscard]] PlannedTargets plannedTargets() const;
 
     bool operator==(const OperationPlan& other) const {
         return targets == other.targets && notes == other.notes &&

@@ -1,5 +1,6 @@
 #include "controller/SelfUninstallRun.h"
 
+#include "controller/TrashOperations.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/UserLocations.h"
@@ -61,8 +62,9 @@ bool selfUninstallAvailable(const std::string& bundle, const std::string& execut
 
 SelfUninstallResult selfUninstall(const WorkerContext& context, const std::string& bundle,
                                   const std::string& executable, const std::string& home) {
+    std::shared_ptr<TrashSession> noTrash;
     SelfUninstallService service(SelfUninstallService::kBundleIdentifier, {},
-                                 context.services->deletionEngine);
+                                 operationEngine(context, false, "Self-uninstall", noTrash));
     const UserLocations& locations = UserLocations::current();
     if (!isAppBundle(bundle)) {
         // The package manager owns a package's files, and knows what else depends on them.

@@ -23,6 +23,7 @@ namespace tarnwick {
                                                           const std::string& executable,
                                                           const std::string& home);
 
+/// Worker: the self-uninstall itself; in the run of a confirmed plan it acts only on what the plan named.
 [[nodiscard]] SelfUninstallResult selfUninstall(const WorkerContext& context, const std::string& bundle,
                                                 const std::string& executable, const std::string& home);
 

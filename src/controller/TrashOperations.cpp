@@ -22,10 +22,13 @@ std::shared_ptr<TrashSession> startTrashSession(const std::string& description) 
 std::shared_ptr<const SafeDeletionEngine> operationEngine(const WorkerContext& context, bool moveToTrash,
                                                           const std::string& description,
                                                           std::shared_ptr<TrashSession>& trash) {
-    const auto& engine = context.services->deletionEngine;
-    if (!moveToTrash) return engine;
-    trash = startTrashSession(description);
-    return std::make_shared<const SafeDeletionEngine>(engine->movingToTrash(trash));
+    std::shared_ptr<const SafeDeletionEngine> engine = context.services->deletionEngine;
+    if (moveToTrash) {
+        trash = startTrashSession(description);
+        engine = std::make_shared<const SafeDeletionEngine>(engine->movingToTrash(trash));
+    }
+    if (!context.planned) return engine;
+    return std::make_shared<const SafeDeletionEngine>(engine->confinedTo(context.planned));
 }
 
 std::shared_ptr<const SafeDeletionEngine> planningEngine(const WorkerContext& context, bool moveToTrash) {

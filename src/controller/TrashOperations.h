@@ -24,7 +24,8 @@ namespace tarnwick {
 
 /// The engine a destructive operation deletes with: the shared one, or with `moveToTrash` the
 /// same in trash mode, its session (named by `description`) put in `trash` for
-/// closeTrashSession. Any operation that removes files can offer the Trash this way.
+/// closeTrashSession. Any operation that removes files can offer the Trash this way. In the run of a
+/// confirmed plan (`context.planned`) the engine acts only on the targets the plan named.
 [[nodiscard]] std::shared_ptr<const SafeDeletionEngine> operationEngine(const WorkerContext& context,
                                                                         bool moveToTrash,
                                                                         const std::string& description,

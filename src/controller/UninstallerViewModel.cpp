@@ -164,7 +164,9 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
                     return outcome;
                 }
             }
-            outcome.alert = work(context);
+            WorkerContext confirmed = context;
+            if (before) confirmed.planned = std::make_shared<const PlannedTargets>(before->plannedTargets());
+            outcome.alert = work(confirmed);
             if (before && before->ledger && !before->ledger->empty()) {
                 // Measured: what the plan right before the run met and a plan right after no longer meets.
                 auto after = planOperation(context, *bound, apps, self, PlanScope::filesystem);

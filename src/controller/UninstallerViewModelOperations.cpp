@@ -120,12 +120,14 @@ void UninstallerViewModel::performSelfUninstall() {
     binding_.reset();
     run(
         [bundle, executable, home, bound = std::move(bound), apps = apps_](const WorkerContext& context) {
+            WorkerContext confirmed = context;
             if (bound && bound->plan) {
                 OperationPlan now = planOperation(context, *bound, apps, {bundle, executable, home});
                 if (!bound->plan->sameSelection(now))
                     return Outcome{{}, withPlan(PendingConfirmation{bound->action}, std::move(now))};
+                confirmed.planned = std::make_shared<const PlannedTargets>(now.plannedTargets());
             }
-            return Outcome{selfUninstall(context, bundle, executable, home), std::nullopt};
+            return Outcome{selfUninstall(confirmed, bundle, executable, home), std::nullopt};
         },
         [](UninstallerViewModel& self, Outcome outcome) {
             if (outcome.changed) return self.selectionChanged(std::move(*outcome.changed));

@@ -39,6 +39,8 @@ struct WorkerContext {
     std::function<void(const std::string&)> log;
     /// Replaces the running operation's description; any thread.
     std::function<void(const std::string&)> progress;
+    /// In the run of a confirmed plan: what it named, all the run's engine may act on.
+    std::shared_ptr<const PlannedTargets> planned{};
 
     [[nodiscard]] bool isCancelled() const {
         return (cancellation && cancellation->isCancelled()) || (closing && closing->load());

@@ -1,22 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "deletion/DeletionReport.h"
+#include "deletion/TargetIdentity.h"
 
 namespace tarnwick {
-
-/// What a path is, to tell whether it was replaced between two plans.
-struct TargetIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    /// The file type bits of the mode (S_IFMT); 0 when nothing is there.
-    std::uint32_t type = 0;
-
-    bool operator==(const TargetIdentity&) const = default;
-};
 
 /// What deleteItem would do to one path, decided by the same walk with nothing removed.
 struct DeletionPlan {

@@ -3,7 +3,7 @@
 namespace tarnwick {
 
 void DeletionReport::merge(const DeletionReport& other) {
-    removed.insert(removed.end(), other.removed.begin(), other.removed.end());
+    removed.append(other.removed);
     preserved.insert(preserved.end(), other.preserved.begin(), other.preserved.end());
     failures.insert(failures.end(), other.failures.begin(), other.failures.end());
     removedItemCount += other.removedItemCount;

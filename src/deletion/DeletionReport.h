@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "deletion/InodeLedger.h"
+#include "deletion/PathList.h"
 
 namespace tarnwick {
 
 /// What one deletion request removed, left in place, and failed to do; paths in the caller's form.
 struct DeletionReport {
     /// The topmost paths removed whole, in the order of deletion; what lay inside them is not listed.
-    std::vector<std::string> removed;
+    /// Held with their folders shared, so a deep tree's list stays small.
+    PathList removed;
     /// Kept by the Safety Shield or kept out of reach: credentials, uncertain data, other mounts.
     std::vector<std::string> preserved;
     /// One message per failure or refusal.

@@ -3,62 +3,78 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "deletion/DeletionReport.h"
+#include "deletion/PathList.h"
 
 namespace tarnwick {
 
-/// What a walk did inside one folder. Entries of the folder itself are held by name and spelled
-/// out as full paths only when the folder stays and its contents must be reported, so a deep walk
-/// keeps no full path per entry; what a kept subfolder reported arrives spelled out already.
-class FolderOutcomes {
-public:
-    void addRemoved(std::string name) {
-        removed_.push_back({std::move(name), false});
-        ++names_;
+/// What a walk did inside one folder, as far as the folder's own fate depends on it.
+struct FolderOutcomes {
+    bool anyRemoved = false;
+    bool anyKept = false;
+    bool anyFailed = false;
+    /// Something kept for its own sake (a credential, another mount), not just uncertain data.
+    bool keepsProtected = false;
+
+    /// Takes in what a subfolder that stays did.
+    void absorb(const FolderOutcomes& inner) {
+        anyRemoved |= inner.anyRemoved;
+        anyKept |= inner.anyKept;
+        anyFailed |= inner.anyFailed;
+        keepsProtected |= inner.keepsProtected;
     }
+};
+
+/// Everything one walk reports, in the order it happened. Entries are names under folders held
+/// once, so a deep walk costs memory linear in the names met, not in the lengths of their paths;
+/// full paths are spelled out only for the report. What a folder that goes (or stays whole)
+/// recorded inside it is taken back when its fate is known.
+class WalkOutcomes {
+public:
+    using Folder = PathList::Folder;
+    /// How much the record holds, to take back what comes after it.
+    struct Mark {
+        PathList::Mark paths;
+        size_t kept = 0;
+    };
+
+    /// The walked folder itself, at `path`.
+    [[nodiscard]] Folder root(std::string path) { return paths_.folder(std::move(path)); }
+    /// The folder `name` inside `parent`.
+    [[nodiscard]] Folder folder(Folder parent, std::string name) {
+        return paths_.folder(parent, std::move(name));
+    }
+
+    void addRemoved(Folder folder, std::string name) { paths_.add(folder, std::move(name)); }
     /// `size` only in a plan: what the kept entry holds.
-    void addKept(std::string name, std::string reason, bool isProtected,
-                 std::optional<ByteSizes> size = std::nullopt) {
-        kept_.push_back({{std::move(name), false}, std::move(reason), size});
-        ++names_;
-        keepsProtected_ |= isProtected;
+    void addKept(Folder folder, std::string name, std::string reason, std::optional<ByteSizes> size) {
+        kept_.push_back({folder, std::move(name), std::move(reason), size});
     }
     void addFailure(std::string message) { failures_.push_back(std::move(message)); }
 
-    [[nodiscard]] bool anyRemoved() const { return !removed_.empty(); }
-    [[nodiscard]] bool anyKept() const { return !kept_.empty(); }
-    [[nodiscard]] bool anyFailed() const { return !failures_.empty(); }
-    /// Something kept for its own sake (a credential, another mount), not just uncertain data.
-    [[nodiscard]] bool keepsProtected() const { return keepsProtected_; }
-    /// Whether `spell` has names to write out.
-    [[nodiscard]] bool holdsNames() const { return names_ > 0; }
+    [[nodiscard]] Mark mark() const { return {paths_.mark(), kept_.size()}; }
+    /// Forgets the folders, removed and kept entries recorded since `mark` (failures stay).
+    void rollBack(const Mark& mark) {
+        paths_.rollBack(mark.paths);
+        kept_.resize(mark.kept);
+    }
 
-    /// Writes every name held as `folder` + "/" + name.
-    void spell(std::string_view folder);
-    /// Appends a kept subfolder's outcomes, spelled already, after this folder's, in order.
-    void absorb(FolderOutcomes&& inner);
-    /// The spelled outcomes as a report's lists and reasons.
+    /// The record as a report's lists and reasons.
     [[nodiscard]] DeletionReport report() &&;
 
 private:
-    struct Entry {
-        std::string text;  // a name in this folder until spelled, then a full path
-        bool spelled;
-    };
     struct KeptEntry {
-        Entry entry;
+        Folder folder;
+        std::string name;
         std::string reason;
         std::optional<ByteSizes> size;
     };
 
-    std::vector<Entry> removed_;
+    PathList paths_;
     std::vector<KeptEntry> kept_;
     std::vector<std::string> failures_;
-    size_t names_ = 0;
-    bool keepsProtected_ = false;
 };
 
 }  // namespace tarnwick

@@ -57,6 +57,11 @@ struct Listing {
     ChunkCursor cursor;
 };
 
+bool isExpected(const Node& node, const TargetIdentity& expected) {
+    return static_cast<std::uint64_t>(node.device) == expected.device &&
+           static_cast<std::uint64_t>(node.inode) == expected.inode;
+}
+
 struct Task {
     std::shared_ptr<Node> node;
     std::shared_ptr<Listing> listing;  // absent: list the directory first
@@ -67,9 +72,14 @@ public:
     Removal(int rootParent, const std::string& caller, const RemovalHooks& hooks, WorkPool& pool)
         : rootParent_(rootParent), caller_(caller), hooks_(hooks), group_(pool) {}
 
-    DeletionReport run(const std::string& name) {
+    DeletionReport run(const std::string& name, const TargetIdentity* expected) {
         std::shared_ptr<Node> root;
-        if (int error = open(nullptr, rootParent_, name, caller_, root)) {
+        int opened = open(nullptr, rootParent_, name, caller_, root);
+        // Not the directory the plan named, or no directory now: left alone.
+        if (expected != nullptr &&
+            (opened == ENOTDIR || opened == ELOOP || (opened == 0 && !isExpected(*root, *expected))))
+            return {{}, {}, {changedSincePlan(caller_)}};
+        if (int error = opened) {
             if (error == ENOENT) return {};
             if (error != ENOTDIR && error != ELOOP) return {{}, {}, {pathFailure(caller_, error)}};
             // Swapped for a file or a link since it was examined: removed as what it is now.
@@ -311,10 +321,10 @@ private:
 }  // namespace
 
 DeletionReport removeTreeInParallel(int parent, const std::string& name, const std::string& caller,
-                                    const RemovalHooks& hooks) {
-    if (!hooks.startThread) return Removal(parent, caller, hooks, WorkPool::shared()).run(name);
+                                    const RemovalHooks& hooks, const TargetIdentity* expected) {
+    if (!hooks.startThread) return Removal(parent, caller, hooks, WorkPool::shared()).run(name, expected);
     WorkPool own(walkPoolSize() - 1, hooks.startThread);
-    return Removal(parent, caller, hooks, own).run(name);
+    return Removal(parent, caller, hooks, own).run(name, expected);
 }
 
 }  // namespace tarnwick

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "deletion/DeletionReport.h"
+#include "deletion/TargetIdentity.h"
 #include "platform/WorkPool.h"
 
 namespace tarnwick {
@@ -23,7 +24,9 @@ struct RemovalHooks {
 /// can be started the calling thread does all the work. The walk goes on past errors. The report lists
 /// `caller` as removed when the tree is gone; else what stayed (mount points, kept) and one
 /// failure per item that could not be removed; an entry that vanishes meanwhile is no failure.
+/// With `expected`, a directory opened that is not it is left alone, "changed since the plan".
 [[nodiscard]] DeletionReport removeTreeInParallel(int parent, const std::string& name,
-                                                  const std::string& caller, const RemovalHooks& hooks);
+                                                  const std::string& caller, const RemovalHooks& hooks,
+                                                  const TargetIdentity* expected = nullptr);
 
 }  // namespace tarnwick

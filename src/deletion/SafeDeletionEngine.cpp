@@ -74,6 +74,12 @@ SafeDeletionEngine SafeDeletionEngine::movingToTrash(std::shared_ptr<TrashSessio
     return engine;
 }
 
+SafeDeletionEngine SafeDeletionEngine::confinedTo(std::shared_ptr<const PlannedTargets> planned) const {
+    SafeDeletionEngine engine = *this;
+    engine.planned_ = std::move(planned);
+    return engine;
+}
+
 std::optional<std::string> SafeDeletionEngine::trashRefusal(const std::string& path) const {
     if (!trash_ || relativeRefusal(path)) return std::nullopt;
     std::string standardized = standardizedPath(path);
@@ -99,7 +105,20 @@ std::optional<std::string> SafeDeletionEngine::protection(
 DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool preserveCredentials,
                                               const std::vector<std::string>& explicitCredentialPaths,
                                               bool preserveUnrecognized) const {
-    return act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, nullptr, nullptr);
+    if (!planned_)
+        return act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, nullptr, nullptr,
+                   nullptr);
+    auto identity = planned_->identityOf(path);
+    if (!identity) return failure(changedSincePlan(path));
+    return deleteItem(path, *identity, preserveCredentials, explicitCredentialPaths, preserveUnrecognized);
+}
+
+DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, const TargetIdentity& planned,
+                                              bool preserveCredentials,
+                                              const std::vector<std::string>& explicitCredentialPaths,
+                                              bool preserveUnrecognized) const {
+    return act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, nullptr, nullptr,
+               &planned);
 }
 
 DeletionPlan SafeDeletionEngine::planItem(const std::string& path, bool preserveCredentials,
@@ -107,7 +126,7 @@ DeletionPlan SafeDeletionEngine::planItem(const std::string& path, bool preserve
                                           bool preserveUnrecognized, InodeLedger& ledger) const {
     DeletionPlan plan{path, {}, {}};
     plan.report = act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, &ledger,
-                      &plan.identity);
+                      &plan.identity, nullptr);
     if (trash_ && (!plan.report.removed.empty() || plan.report.removedSize.items > 0)) {
         plan.trashRefusal = trashRefusal(path);
         plan.toTrash = !plan.trashRefusal;
@@ -119,8 +138,8 @@ DeletionPlan SafeDeletionEngine::planItem(const std::string& path, bool preserve
 
 DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCredentials,
                                        const std::vector<std::string>& explicitCredentialPaths,
-                                       bool preserveUnrecognized, InodeLedger* plan,
-                                       TargetIdentity* identity) const {
+                                       bool preserveUnrecognized, InodeLedger* plan, TargetIdentity* identity,
+                                       const TargetIdentity* expected) const {
     if (auto refusal = relativeRefusal(path)) return failure(*refusal);
     std::string standardized = standardizedPath(path);
     std::string canonical = aliasNormalized(standardized);
@@ -152,10 +171,10 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
         if (errno == ENOENT || errno == ENOTDIR) return {};
         return failure(pathFailure(path, errno));
     }
-    if (identity != nullptr) {
-        *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                     static_cast<std::uint32_t>(info.st_mode & S_IFMT)};
-    }
+    if (identity != nullptr) *identity = targetIdentityOf(info);
+    // Not the target the plan named: nothing of it is touched. A directory is compared again on
+    // the descriptor the walk opens, in case it is replaced after this look.
+    if (expected != nullptr && targetIdentityOf(info) != *expected) return failure(changedSincePlan(path));
 
     std::vector<std::string> explicitCredentials;
     for (const auto& credential : explicitCredentialPaths)
@@ -191,6 +210,7 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     policy.explicitCredentials = &explicitSet;
     policy.afterOpeningDirectory = hooks_.afterOpeningDirectory;
     policy.plan = plan;
+    policy.expected = expected;
     // Trash mode moves what would be deleted; its plan is the deletion's, with where it goes.
     bool moving = trash_ && plan == nullptr;
 
@@ -209,7 +229,7 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     if (moving) return moveToTrash(holder, name, canonical, path, true, policy, *trash_);
     // The parallel removal decides as the walk does with the Shield off; a plan takes the walk.
     if (!preserveCredentials && plan == nullptr) {
-        return removeTreeInParallel(holder, name, path, hooks_);
+        return removeTreeInParallel(holder, name, path, hooks_, expected);
     }
     return walkDirectory(holder, name, canonical, path, policy);
 }

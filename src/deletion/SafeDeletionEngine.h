@@ -10,6 +10,7 @@
 #include "deletion/DeletionPlan.h"
 #include "deletion/DeletionReport.h"
 #include "deletion/ParallelTreeRemoval.h"
+#include "deletion/PlannedTargets.h"
 
 namespace tarnwick {
 
@@ -39,11 +40,25 @@ public:
     /// Whether this engine moves to the Trash instead of deleting.
     [[nodiscard]] bool movesToTrash() const { return trash_ != nullptr; }
 
+    /// The same engine bound to a confirmed plan: every deleteItem acts only on a path `planned`
+    /// names, as deleteItem with its planned identity does; a path the plan did not name is left
+    /// alone and reported "changed since the plan". The run of a confirmed plan deletes with it.
+    [[nodiscard]] SafeDeletionEngine confinedTo(std::shared_ptr<const PlannedTargets> planned) const;
+
     /// Deletes `path` and everything below it, or with `preserveCredentials` what the Safety Shield
     /// lets go. `explicitCredentialPaths` and `preserveUnrecognized` matter only with the Shield on.
     /// Reported paths are in the caller's form; a missing path gives an empty report. In trash mode
     /// what goes is moved to the Trash and listed in the report's `trashed` too.
     [[nodiscard]] DeletionReport deleteItem(const std::string& path, bool preserveCredentials,
+                                            const std::vector<std::string>& explicitCredentialPaths = {},
+                                            bool preserveUnrecognized = false) const;
+
+    /// deleteItem for a target a plan named with `planned`: the identity (device, inode, type) is
+    /// compared on what the engine opened before anything is touched, and a target that is not
+    /// the planned one any more is left alone, with the failure "PATH: changed since the plan".
+    /// A planned target that is gone gives an empty report, as a missing path does.
+    [[nodiscard]] DeletionReport deleteItem(const std::string& path, const TargetIdentity& planned,
+                                            bool preserveCredentials,
                                             const std::vector<std::string>& explicitCredentialPaths = {},
                                             bool preserveUnrecognized = false) const;
 
@@ -65,11 +80,12 @@ public:
     [[nodiscard]] std::optional<std::string> trashRefusal(const std::string& path) const;
 
 private:
-    /// deleteItem's one decision path; with a ledger it only plans and fills `identity`.
+    /// deleteItem's one decision path; with a ledger it only plans and fills `identity`; with
+    /// `expected` it acts only on that target.
     [[nodiscard]] DeletionReport act(const std::string& path, bool preserveCredentials,
                                      const std::vector<std::string>& explicitCredentialPaths,
-                                     bool preserveUnrecognized, InodeLedger* plan,
-                                     TargetIdentity* identity) const;
+                                     bool preserveUnrecognized, InodeLedger* plan, TargetIdentity* identity,
+                                     const TargetIdentity* expected) const;
     /// Why the Shield keeps the target (canonical form) as a whole; none when it does not.
     [[nodiscard]] std::optional<std::string> protection(
         const std::string& canonical, const std::vector<std::string>& explicitCredentials) const;
@@ -77,6 +93,7 @@ private:
     CredentialMatcher matcher_;
     Hooks hooks_;
     std::shared_ptr<TrashSession> trash_;
+    std::shared_ptr<const PlannedTargets> planned_;
 };
 
 }  // namespace tarnwick

@@ -204,8 +204,14 @@ DeletionReport moveToTrash(int parent, const std::string& name, const std::strin
     if (!isFolder) return moveWhole(parent, name, caller, isFolder, trash);
 
     UniqueFd folder(openat(parent, name.c_str(), kOpenFolder));
+    struct stat opened;
+    if (folder.valid() && policy.expected != nullptr &&
+        (fstat(folder.get(), &opened) != 0 || targetIdentityOf(opened) != *policy.expected))
+        return failureReport(changedSincePlan(caller));
     if (!folder.valid()) {
         if (errno == ENOENT) return {};
+        if (policy.expected != nullptr && (errno == ENOTDIR || errno == ELOOP))
+            return failureReport(changedSincePlan(caller));
         // Swapped for a file or a link since it was examined: moved as what it is now.
         if (errno == ENOTDIR || errno == ELOOP) return moveWhole(parent, name, caller, false, trash);
         return failureReport(pathFailure(caller, errno));

@@ -22,6 +22,8 @@ namespace {
 constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // What openDirectory answers for a directory on another mount: kept, never listed.
 constexpr int kOtherMount = -1;
+// What openDirectory answers for a directory that is not the one expected: left alone.
+constexpr int kChanged = -2;
 
 // One directory the walk stands in: its name, what is left to visit, what happened inside.
 struct Frame {
@@ -33,6 +35,8 @@ struct Frame {
     size_t next = 0;
     size_t pathLength = 0;  // the length of the walk's path at this directory
     bool mayHoldExplicit = false;
+    WalkOutcomes::Folder folder = 0;  // this directory in the walk's record
+    WalkOutcomes::Mark mark;          // the record before this directory was entered
     FolderOutcomes outcomes;
     ByteSizes kept;  // a plan's: what stays inside this directory
 };
@@ -49,9 +53,11 @@ public:
 
     DeletionReport run(const std::string& name) {
         Frame top;
-        if (int error = openDirectory(rootParent_, name, top)) {
+        if (int error = openDirectory(rootParent_, name, top, policy_.expected)) {
             if (error == ENOENT) return {};
             if (error == kOtherMount) return keptTarget(kReasonOtherFilesystem);
+            if (error == kChanged || (policy_.expected != nullptr && (error == ENOTDIR || error == ELOOP)))
+                return {{}, {}, {changedSincePlan(caller_)}};
             if (error != ENOTDIR && error != ELOOP) return failureReport(error);
             // Swapped for a file or a link since it was examined: not descended.
             return removeOrKeepTarget(name);
@@ -59,6 +65,8 @@ public:
         top.name = name;
         top.pathLength = path_.size();
         top.mayHoldExplicit = holdsExplicitInside(path_);
+        top.mark = record_.mark();
+        top.folder = record_.root(caller_);
         push(std::move(top));
         while (!stack_.empty()) {
             size_t index = stack_.size() - 1;
@@ -142,11 +150,14 @@ private:
         return false;
     }
 
-    // Opens and lists a directory, unless it lies on another mount. 0, kOtherMount, or an errno.
-    int openDirectory(int parent, const std::string& name, Frame& frame) {
+    // Opens and lists a directory, unless it lies on another mount or is not the `expected` one.
+    // 0, kOtherMount, kChanged, or an errno.
+    int openDirectory(int parent, const std::string& name, Frame& frame,
+                      const TargetIdentity* expected = nullptr) {
         UniqueFd fd(openat(parent, name.c_str(), kOpenDirectory));
         struct stat info;
         if (!fd.valid() || fstat(fd.get(), &info) != 0) return errno;
+        if (expected != nullptr && targetIdentityOf(info) != *expected) return kChanged;
         auto mount = mountIdentityAt(fd.get(), "");
         if (!mount) return errno;
         if (!mount_) {
@@ -170,24 +181,30 @@ private:
     }
 
     void fail(size_t index, int error) {
-        stack_[index].outcomes.addFailure(pathFailure(callerForm(), error));
+        record_.addFailure(pathFailure(callerForm(), error));
+        stack_[index].outcomes.anyFailed = true;
     }
 
     void keep(size_t index, const std::string& name, std::string reason, bool isProtected,
               ByteSizes size = {}) {
+        Frame& frame = stack_[index];
         std::optional<ByteSizes> sized;
         if (planning()) {
-            stack_[index].kept += size;
+            frame.kept += size;
             sized = size;
         }
-        stack_[index].outcomes.addKept(name, std::move(reason), isProtected, sized);
+        record_.addKept(frame.folder, name, std::move(reason), sized);
+        frame.outcomes.anyKept = true;
+        frame.outcomes.keepsProtected |= isProtected;
     }
 
     void removed(size_t index, const std::string& name, ByteSizes size = {}) {
         ++removedCount_;
         removedSize_ += size;
         // With the Shield off only the target is ever listed, so names inside are not kept.
-        if (shield()) stack_[index].outcomes.addRemoved(name);
+        if (!shield()) return;
+        record_.addRemoved(stack_[index].folder, name);
+        stack_[index].outcomes.anyRemoved = true;
     }
 
     void removeOrKeepFile(size_t index, const std::string& name) {
@@ -245,6 +262,8 @@ private:
                 child.name = entry.name;
                 child.pathLength = path_.size();
                 child.mayHoldExplicit = stack_[index].mayHoldExplicit && holdsExplicitInside(path_);
+                child.mark = record_.mark();
+                child.folder = record_.folder(stack_[index].folder, entry.name);
                 return push(std::move(child));
             }
             if (error == ENOENT) return;  // gone meanwhile: nothing left to do
@@ -295,7 +314,7 @@ private:
 
         FolderOutcomes& inside = frame.outcomes;
         Fate fate = Fate::kept;
-        if (!inside.anyKept() && !inside.anyFailed()) {
+        if (!inside.anyKept && !inside.anyFailed) {
             if (planning()) {
                 ++removedCount_;
                 removedSize_ += sizeOfOpen(frame.fd.get(), true);
@@ -307,20 +326,14 @@ private:
                 fate = Fate::removed;  // removed by someone else: gone all the same
             } else {
                 int error = errno;
-                spellOut(inside);
-                inside.addFailure(pathFailure(callerForm(), error));
+                record_.addFailure(pathFailure(callerForm(), error));
+                inside.anyFailed = true;
             }
-        } else if (shield() && !inside.anyRemoved() && !inside.anyFailed() && !inside.keepsProtected()) {
+        } else if (shield() && !inside.anyRemoved && !inside.anyFailed && !inside.keepsProtected) {
             fate = Fate::keptAsUncertain;
-        } else {
-            spellOut(inside);
         }
         if (planning() && fate != Fate::removed) frame.kept += sizeOfOpen(frame.fd.get(), false);
         settle(frame, fate);
-    }
-
-    void spellOut(FolderOutcomes& outcomes) const {
-        if (outcomes.holdsNames()) outcomes.spell(callerForm());
     }
 
     // Hands a finished directory's outcome to its parent, or makes it the walk's answer.
@@ -332,7 +345,7 @@ private:
                 case Fate::removed: final_ = {{caller_}, {}, {}}; break;
                 case Fate::keptAsUncertain: final_ = keptTarget(kReasonUncertainData, frame.kept); break;
                 case Fate::kept:
-                    final_ = std::move(frame.outcomes).report();
+                    final_ = std::move(record_).report();
                     keptTotal_ = frame.kept;
                     break;
             }
@@ -342,14 +355,20 @@ private:
         size_t parent = stack_.size() - 1;
         switch (fate) {
             case Fate::removed:
-                if (shield()) stack_[parent].outcomes.addRemoved(std::move(frame.name));
+                // What it held went with it: only its own name is listed.
+                record_.rollBack(frame.mark);
+                if (shield()) {
+                    record_.addRemoved(stack_[parent].folder, std::move(frame.name));
+                    stack_[parent].outcomes.anyRemoved = true;
+                }
                 break;
             case Fate::keptAsUncertain:
+                record_.rollBack(frame.mark);
                 keep(parent, frame.name, std::string(kReasonUncertainData), false, frame.kept);
                 break;
             case Fate::kept:
                 stack_[parent].kept += frame.kept;
-                stack_[parent].outcomes.absorb(std::move(frame.outcomes));
+                stack_[parent].outcomes.absorb(frame.outcomes);
                 break;
         }
     }
@@ -357,17 +376,9 @@ private:
     // The directories above `index` moved while the walk was inside them: stop, keeping what was
     // done, and say which directory could not be found again.
     void abandon(size_t index) {
-        FolderOutcomes collected;
-        for (auto& frame : stack_) {
-            if (frame.outcomes.holdsNames()) {
-                frame.outcomes.spell(caller_ +
-                                     path_.substr(canonical_.size(), frame.pathLength - canonical_.size()));
-            }
-            collected.absorb(std::move(frame.outcomes));
-        }
         path_.resize(stack_[index - 1].pathLength);
-        collected.addFailure(pathFailure(callerForm(), ENOENT));
-        final_ = std::move(collected).report();
+        record_.addFailure(pathFailure(callerForm(), ENOENT));
+        final_ = std::move(record_).report();
         stack_.clear();
     }
 
@@ -377,6 +388,7 @@ private:
     const WalkPolicy& policy_;
     std::optional<MountIdentity> mount_;
     std::vector<Frame> stack_;
+    WalkOutcomes record_;
     std::string path_;
     DeletionReport final_;
     std::uint64_t removedCount_ = 0;
@@ -397,6 +409,7 @@ KeptTreeSurvey surveyKeptDirectory(int parent, const std::string& name, const st
     looking.preserveCredentials = true;
     looking.preserveUnrecognized = true;
     looking.afterOpeningDirectory = nullptr;
+    looking.expected = nullptr;
     Walker walker(parent, canonical, caller, looking);
     DeletionReport found = walker.run(name);
     KeptTreeSurvey survey{walker.keptTotal(), std::move(found.credentialsInside)};

@@ -7,6 +7,7 @@
 
 #include "deletion/CredentialMatcher.h"
 #include "deletion/DeletionReport.h"
+#include "deletion/TargetIdentity.h"
 #include "platform/MountIdentity.h"
 
 namespace tarnwick {
@@ -29,6 +30,9 @@ struct WalkPolicy {
     /// With a ledger the walk only plans: every decision as in a real walk, nothing removed, and
     /// what would go and what stays sized (each inode once across the ledger).
     InodeLedger* plan = nullptr;
+    /// The identity the walked directory must have on the descriptor opened for it: a directory
+    /// that is not it is left alone, "changed since the plan". None: whatever is there.
+    const TargetIdentity* expected = nullptr;
 };
 
 /// Whether the open directory `fd` was removed: no name leads to it any more. Tells a directory

@@ -46,7 +46,7 @@ TEST_F(SafeDeletionEngineTest, ShieldOnKeepsExplicitCredentialAndRemovesTheRest)
     writeFile(d + "/projects/a/one.txt");
     writeFile(d + "/projects/two.txt");
     auto report = engine.deleteItem(d, true, {d + "/.credentials.json"}, false);
-    EXPECT_EQ(sorted(report.removed), sorted({d + "/settings.json", d + "/projects"}));
+    EXPECT_EQ(sorted(report.removed.paths()), sorted({d + "/settings.json", d + "/projects"}));
     EXPECT_EQ(report.preserved, std::vector<std::string>{d + "/.credentials.json"});
     EXPECT_TRUE(report.failures.empty());
     EXPECT_EQ(report.preservationReasons.at(d + "/.credentials.json"),

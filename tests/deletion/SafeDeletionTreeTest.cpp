@@ -150,7 +150,7 @@ TEST(SafeDeletionTree, RandomTreesKeepEverythingTheRulesProtect) {
         SCOPED_TRACE("round " + std::to_string(round));
         EXPECT_TRUE(report.failures.empty());
         EXPECT_EQ(treeSnapshot(outside), outsideBefore);
-        for (const auto& list : {report.removed, report.preserved}) {
+        for (const auto& list : {report.removed.paths(), report.preserved}) {
             for (const auto& path : list) EXPECT_EQ(path.rfind(target, 0), 0u) << path;
         }
         if (!exists(target)) {
@@ -280,6 +280,24 @@ TEST(SafeDeletionTree, DeepWalkHoldsNoFullPathPerEntry) {
     EXPECT_FALSE(exists(target));
 }
 
+TEST(SafeDeletionTree, AKeyKeptAtTheBottomOfADeepTreeCostsMemoryLinearInDepth) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine: peak memory says nothing here";
+#endif
+    // 5,000 levels of a 19-byte name, a file in each and a key at the bottom: every folder stays,
+    // and each level's file is reported. Their full paths would take some 240 MB; names take a few.
+    ScratchDirectory dir("deep");
+    std::string target = dir / "t";
+    const std::string level = "a-longer-level-name";
+    ASSERT_TRUE(testing::makeChain(target, 5000, level, {"id_rsa"}, {"f"}));
+    long growth = childPeakGrowthKiB([&] {
+        auto report = SafeDeletionEngine().deleteItem(target, true);
+        return report.removed.size() == 5000 && report.preserved.size() == 1 && report.succeeded();
+    });
+    ASSERT_GE(growth, 0) << "the run did not report each level's file and the key";
+    EXPECT_LT(growth, 32 * 1024) << "peak memory grew by " << growth << " KiB";
+}
+
 TEST(SafeDeletionTree, CredentialAtTheBottomOfADeepTreeIsKeptWithItsFullPath) {
     ScratchDirectory dir("deep");
     std::string target = dir / "t";
@@ -295,8 +313,9 @@ TEST(SafeDeletionTree, CredentialAtTheBottomOfADeepTreeIsKeptWithItsFullPath) {
     std::vector<std::string> expected{bottom + "/notes.txt"};
     for (int level = 1; level <= 3000; ++level) expected.push_back(chainPath(target, level, "d") + "/f");
     std::sort(expected.begin(), expected.end());
-    std::sort(report.removed.begin(), report.removed.end());
-    EXPECT_TRUE(report.removed == expected) << report.removed.size() << " removed entries";
+    auto removed = report.removed.paths();
+    std::sort(removed.begin(), removed.end());
+    EXPECT_TRUE(removed == expected) << removed.size() << " removed entries";
     EXPECT_EQ(report.removedItemCount, 3001u);
     EXPECT_EQ(SafeDeletionEngine().deleteItem(target, false), removedWhole(target, 3002));
 }
