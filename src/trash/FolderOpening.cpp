@@ -76,8 +76,13 @@ std::variant<UniqueFd, std::string> openFolder(const std::string& path, bool cre
                 at.append("/").append(components[i]);
                 UniqueFd next = openOrMakeFolderAt(current.get(), components[i], create, mode);
                 if (!next.valid()) {
-                    if (errno == ELOOP || errno == ENOTDIR) return kLinkRefusal + at;
-                    return pathFailure(at, errno);
+                    int error = errno;
+                    struct stat there;
+                    bool present = fstatat(current.get(), components[i].c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+                    if (present && S_ISLNK(there.st_mode)) return kLinkRefusal + at;
+                    if (present && S_ISREG(there.st_mode)) return at + ": is a file, not a folder";
+                    if (present && !S_ISDIR(there.st_mode)) return at + ": is not a folder";
+                    return pathFailure(at, error);
                 }
                 current = std::move(next);
             }

@@ -70,20 +70,22 @@ TEST_F(CommandLineTest, PlanSaysWhatGoesToTheTrashAndMakesNoTrash) {
     EXPECT_TRUE(contains(table.stdoutText, "to Trash")) << table.stdoutText;
 }
 
-TEST_F(CommandLineTest, RestoreRefusesAnOccupiedOriginalAndMovesNothing) {
+TEST_F(CommandLineTest, RestoreBringsBackWhatItCanAndNamesWhatStays) {
     plantHermes(home);
     ASSERT_EQ(tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"}).exitCode, 0);
     writeFile(home / ".local/bin/hermes", "a new one");
-    auto refused = tarnwick({"restore", "1"});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(contains(refused.stdoutText, home / ".local/bin/hermes: is occupied; move it away first\n"))
-        << refused.stdoutText;
-    EXPECT_TRUE(contains(refused.stdoutText, "Nothing was restored.")) << refused.stdoutText;
-    EXPECT_FALSE(exists(home / ".hermes"));
+    auto partly = tarnwick({"restore", "1"});
+    EXPECT_EQ(partly.exitCode, 3) << "some entries stayed in the Trash";
+    EXPECT_TRUE(contains(partly.stdoutText, "1 entry stays in the Trash:\n" + home / ".local/bin/hermes" +
+                                                ": is occupied; move it away first\n"))
+        << partly.stdoutText;
+    EXPECT_TRUE(exists(home / ".hermes/vault/master")) << "what could come back did";
 
-    auto one = tarnwick({"restore", home / ".hermes"});
-    EXPECT_EQ(one.exitCode, 0) << one.stdoutText;
-    EXPECT_TRUE(exists(home / ".hermes/vault/master"));
+    testing::removeTree(home / ".local/bin/hermes");
+    auto rest = tarnwick({"restore", "1"});
+    EXPECT_EQ(rest.exitCode, 0) << rest.stdoutText;
+    EXPECT_TRUE(exists(home / ".local/bin/hermes"));
+    EXPECT_EQ(tarnwick({"trash", "list"}).stdoutText, "Tarnwick has nothing in the Trash.\n");
 }
 
 TEST_F(CommandLineTest, OllamaModelGoesToTheTrashWithoutOllamaRm) {

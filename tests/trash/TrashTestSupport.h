@@ -14,7 +14,7 @@ namespace tarnwick::testing {
 struct TrashHome {
     explicit TrashHome(const std::string& home)
         : locations(UserLocations::fromEnvironment({}, home)),
-          journal(TrashJournal::defaultFolder(locations)) {}
+          journal(TrashJournal::forUser(locations)) {}
 
     [[nodiscard]] std::shared_ptr<TrashSession> session(TrashSession::StageHook hook = {}) const {
         return std::make_shared<TrashSession>(locations, journal, "test", std::time(nullptr),
