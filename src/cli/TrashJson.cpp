@@ -34,7 +34,8 @@ std::string trashOperationsJson(const std::vector<TrashOperation>& operations,
     }
     json loose = json::array();
     for (const auto& entry : notInJournal) loose.push_back(entryJson(entry));
-    return json{{"trashOperations", list}, {"notInJournal", loose}}.dump(2, ' ', false, json::error_handler_t::replace);
+    return json{{"trashOperations", list}, {"notInJournal", loose}}.dump(2, ' ', false,
+                                                                         json::error_handler_t::replace);
 }
 
 }  // namespace tarnwick

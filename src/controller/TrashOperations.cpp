@@ -11,9 +11,7 @@
 
 namespace tarnwick {
 
-TrashJournal userTrashJournal() {
-    return TrashJournal::forUser(UserLocations::current());
-}
+TrashJournal userTrashJournal() { return TrashJournal::forUser(UserLocations::current()); }
 
 std::shared_ptr<TrashSession> startTrashSession(const std::string& description) {
     return std::make_shared<TrashSession>(UserLocations::current(), userTrashJournal(), description);
@@ -79,8 +77,8 @@ ResultAlert restoreOperation(const WorkerContext& context, const std::string& se
         return {"Restored", joinStrings(lines, "\n"), ResultOutcome::complete, 0};
     }
     if (result.stayed > 0) {
-        lines.push_back(std::to_string(result.stayed) + (result.stayed == 1 ? " entry stays" : " entries stay") +
-                        " in the Trash:");
+        lines.push_back(std::to_string(result.stayed) +
+                        (result.stayed == 1 ? " entry stays" : " entries stay") + " in the Trash:");
     }
     lines.insert(lines.end(), result.failures.begin(), result.failures.end());
     std::string message = joinStrings(lines, "\n");
@@ -103,7 +101,8 @@ ResultAlert emptyTrashOperation(const WorkerContext& context, std::optional<int>
     context.log(summary);
     std::vector<std::string> lines = result.warnings;
     lines.push_back(summary);
-    if (result.failures.empty()) return {"Trash Emptied", joinStrings(lines, "\n"), ResultOutcome::complete, 0};
+    if (result.failures.empty())
+        return {"Trash Emptied", joinStrings(lines, "\n"), ResultOutcome::complete, 0};
     lines.insert(lines.end(), result.failures.begin(), result.failures.end());
     return {"Trash Not Emptied", joinStrings(lines, "\n"), ResultOutcome::errors, 0};
 }

@@ -18,7 +18,13 @@ namespace tarnwick {
 
 namespace {
 
-TargetIdentity identityOf(const struct stat& info) {
+TargetIdentity identityOf(const struct stat& info, std::int64_t* changed) {
+#if defined(__APPLE__)
+    const struct timespec& time = info.st_ctimespec;
+#else
+    const struct timespec& time = info.st_ctim;
+#endif
+    if (changed != nullptr) *changed = static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::uint32_t>(info.st_mode & S_IFMT)};
 }
@@ -30,7 +36,7 @@ bool isSingleComponent(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-std::optional<TargetIdentity> identityBeneath(int folder, const std::string& name) {
+std::optional<TargetIdentity> identityBeneath(int folder, const std::string& name, std::int64_t* changed) {
     if (!isSingleComponent(name)) {
         errno = EINVAL;
         return std::nullopt;
@@ -44,13 +50,13 @@ std::optional<TargetIdentity> identityBeneath(int folder, const std::string& nam
     if (fd >= 0) {
         UniqueFd held(static_cast<int>(fd));
         if (fstat(held.get(), &info) != 0) return std::nullopt;
-        return identityOf(info);
+        return identityOf(info, changed);
     }
     if (errno != ENOSYS && errno != EPERM) return std::nullopt;
 #endif
     // One component looked at without following: nothing outside the folder is reached.
     if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return identityOf(info);
+    return identityOf(info, changed);
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,9 @@ namespace tarnwick {
 /// `folder`, looked at beneath it without following any link (openat2 with RESOLVE_BENEATH and
 /// RESOLVE_NO_SYMLINKS where the kernel has it; a name checked to be one component, looked at
 /// without following, elsewhere). None with errno set when it cannot be looked at; EINVAL for a
-/// name that is not one component.
-[[nodiscard]] std::optional<TargetIdentity> identityBeneath(int folder, const std::string& name);
+/// name that is not one component. `changed`, when given, gets its status change time in
+/// nanoseconds: a rename changes it, so an inode moved out and back in again is told apart.
+[[nodiscard]] std::optional<TargetIdentity> identityBeneath(int folder, const std::string& name,
+                                                            std::int64_t* changed = nullptr);
 
 }  // namespace tarnwick

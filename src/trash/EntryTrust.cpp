@@ -40,9 +40,10 @@ std::optional<std::string> recordProblem(const TrashJournal& journal, const Tras
     if (!chosen)
         return original + ": its journal entry names " + entry.trash +
                ", not a trash Tarnwick would move it to";
-    if (!entry.identity)
-        return original + ": recorded by an older version without the identity of what moved, so "
-                          "nothing proves the entry is Tarnwick's; use the desktop's Trash for it";
+    if (!entry.identity || entry.changed <= 0)
+        return original +
+               ": recorded by an older version without the identity of what moved, so "
+               "nothing proves the entry is Tarnwick's; use the desktop's Trash for it";
     return std::nullopt;
 }
 
@@ -62,11 +63,14 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> OpenedTrashes::open(c
 }
 
 Presence presenceOf(const TrashBin& bin, const TrashedEntry& entry, const std::string& date) {
-    auto present = identityBeneath(bin.filesFd(), entry.name);
+    std::int64_t changed = 0;
+    auto present = identityBeneath(bin.filesFd(), entry.name, &changed);
     if (!present) return errno == ENOENT ? Presence::gone : Presence::other;
-    if (!entry.identity || *present != *entry.identity) return Presence::other;
+    // Moved out and trashed again (the same inode) changes its status change time.
+    if (!entry.identity || *present != *entry.identity || changed != entry.changed) return Presence::other;
     auto info = bin.readInfo(entry.name);
-    if (!info || info->path != bin.storedPath(entry.original) || info->deletionDate != date) return Presence::other;
+    if (!info || info->path != bin.storedPath(entry.original) || info->deletionDate != date)
+        return Presence::other;
     return Presence::ours;
 }
 

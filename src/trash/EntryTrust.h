@@ -15,7 +15,8 @@ namespace tarnwick {
 /// must be one component, its original path absolute, its trash the one Tarnwick chooses for that
 /// path (the home trash, or the user's own $topdir/.Trash/$uid or $topdir/.Trash-$uid of the
 /// original's mount), and its identity recorded. A record is input, never proof.
-[[nodiscard]] std::optional<std::string> recordProblem(const TrashJournal& journal, const TrashedEntry& entry);
+[[nodiscard]] std::optional<std::string> recordProblem(const TrashJournal& journal,
+                                                       const TrashedEntry& entry);
 
 /// The trashes a run acts in, each opened once and checked to belong to the user.
 class OpenedTrashes {

@@ -78,7 +78,8 @@ std::variant<UniqueFd, std::string> openFolder(const std::string& path, bool cre
                 if (!next.valid()) {
                     int error = errno;
                     struct stat there;
-                    bool present = fstatat(current.get(), components[i].c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+                    bool present =
+                        fstatat(current.get(), components[i].c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
                     if (present && S_ISLNK(there.st_mode)) return kLinkRefusal + at;
                     if (present && S_ISREG(there.st_mode)) return at + ": is a file, not a folder";
                     if (present && !S_ISDIR(there.st_mode)) return at + ": is not a folder";

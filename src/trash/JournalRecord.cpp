@@ -23,8 +23,8 @@ const char* stateName(TrashedEntry::State state) {
 }
 
 std::optional<TrashedEntry::State> stateNamed(const std::string& name) {
-    for (auto state : {TrashedEntry::State::pending, TrashedEntry::State::moved, TrashedEntry::State::restored,
-                       TrashedEntry::State::emptied}) {
+    for (auto state : {TrashedEntry::State::pending, TrashedEntry::State::moved,
+                       TrashedEntry::State::restored, TrashedEntry::State::emptied}) {
         if (name == stateName(state)) return state;
     }
     return std::nullopt;
@@ -102,6 +102,7 @@ std::optional<TrashedEntry> entryFrom(const json& item, std::string& error) {
         identity.inode = fields.count("inode");
         identity.type = static_cast<std::uint32_t>(fields.count("type"));
         entry.identity = identity;
+        entry.changed = static_cast<std::int64_t>(fields.count("changed", false));
     }
     if (!fields.error().empty()) {
         error = fields.error();
@@ -122,7 +123,8 @@ std::optional<TrashedEntry> entryFrom(const json& item, std::string& error) {
 
 // What the entries of a record hold once read: those that never reached the trash are no part of it.
 void dropEntriesNotMoved(std::vector<TrashedEntry>& entries) {
-    std::erase_if(entries, [](const TrashedEntry& entry) { return entry.state == TrashedEntry::State::emptied; });
+    std::erase_if(entries,
+                  [](const TrashedEntry& entry) { return entry.state == TrashedEntry::State::emptied; });
 }
 
 // An older version's record, one document rewritten whole.
@@ -176,9 +178,11 @@ RecordReading readLegacyRecord(std::string_view text, int number) {
 RecordReading readJournalRecord(std::string_view text, int number) {
     // An append cut short leaves a last line without its newline: it never happened.
     size_t lastNewline = text.rfind('\n');
-    std::string_view whole = lastNewline == std::string_view::npos ? std::string_view() : text.substr(0, lastNewline + 1);
+    std::string_view whole =
+        lastNewline == std::string_view::npos ? std::string_view() : text.substr(0, lastNewline + 1);
     size_t firstEnd = whole.find('\n');
-    json header = json::parse(whole.substr(0, firstEnd == std::string_view::npos ? 0 : firstEnd), nullptr, false);
+    json header =
+        json::parse(whole.substr(0, firstEnd == std::string_view::npos ? 0 : firstEnd), nullptr, false);
     if (!header.is_object() || !header.contains("journal")) return readLegacyRecord(text, number);
 
     RecordReading reading;
@@ -210,7 +214,8 @@ RecordReading readJournalRecord(std::string_view text, int number) {
         } else if (Fields position(item); position.has("entry")) {
             auto index = position.count("entry");
             auto entry = entryFrom(item, fault);
-            if (entry && index > operation.entries.size()) fault = "an entry comes before the one ahead of it";
+            if (entry && index > operation.entries.size())
+                fault = "an entry comes before the one ahead of it";
             if (fault.empty()) {
                 entry->index = index;
                 if (index == operation.entries.size()) {
@@ -257,6 +262,7 @@ std::string journalEntryLine(const TrashedEntry& entry) {
         line["device"] = entry.identity->device;
         line["inode"] = entry.identity->inode;
         line["type"] = entry.identity->type;
+        line["changed"] = static_cast<std::uint64_t>(std::max<std::int64_t>(entry.changed, 0));
     }
     return line.dump() + "\n";
 }

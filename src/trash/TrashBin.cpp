@@ -195,7 +195,8 @@ std::optional<TrashInfo> TrashBin::readInfo(const std::string& name) const {
 void TrashBin::recordDirectorySize(const std::string& name, std::int64_t size) const {
     struct stat info;
     if (fstatat(info_.get(), (name + kSuffix).c_str(), &info, 0) != 0) return;
-    UniqueFd fd(openat(folder_.get(), "directorysizes", O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd fd(openat(folder_.get(), "directorysizes",
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return;
     (void)writeAll(fd.get(), std::to_string(size) + " " + std::to_string(info.st_mtime) + " " +
                                  percentEncodedPath(name) + "\n");

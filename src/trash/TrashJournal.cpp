@@ -29,7 +29,8 @@ constexpr int kRecordFlags = O_NOFOLLOW | O_CLOEXEC;
 
 // The operation number of a record file name "N.json"; none for anything else.
 std::optional<int> recordNumber(const std::string& name) {
-    if (name.size() < 6 || name.size() > 14 || name.compare(name.size() - 5, 5, ".json") != 0) return std::nullopt;
+    if (name.size() < 6 || name.size() > 14 || name.compare(name.size() - 5, 5, ".json") != 0)
+        return std::nullopt;
     int number = 0;
     for (size_t i = 0; i + 5 < name.size(); ++i) {
         if (name[i] < '0' || name[i] > '9') return std::nullopt;
@@ -63,13 +64,15 @@ void settle(TrashedEntry& entry, const std::string& date, const std::string& bas
         if (!isNameFor(name, base)) continue;
         auto info = bin->readInfo(name);
         if (!info || info->path != stored || info->deletionDate != date) continue;
-        auto present = identityBeneath(bin->filesFd(), name);
+        std::int64_t changed = 0;
+        auto present = identityBeneath(bin->filesFd(), name, &changed);
         if (!present) {
             if (errno == ENOENT) bin->discard(name);
             continue;
         }
         if (entry.identity && *present == *entry.identity) {
             entry.name = name;
+            entry.changed = changed;
             entry.state = TrashedEntry::State::moved;
             return;
         }
@@ -134,13 +137,14 @@ std::optional<std::string> TrashJournal::begin(TrashOperation& operation, Unique
     }
     for (;; ++number) {
         std::string name = std::to_string(number) + ".json";
-        UniqueFd fd(openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | kRecordFlags, 0600));
+        UniqueFd fd(
+            openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | kRecordFlags, 0600));
         if (!fd.valid()) {
             if (errno == EEXIST) continue;
             return pathFailure(recordPath(number), errno);
         }
-        UniqueFd held(openat(folderFd, (std::to_string(number) + ".lock").c_str(), O_RDWR | O_CREAT | kRecordFlags,
-                             0600));
+        UniqueFd held(openat(folderFd, (std::to_string(number) + ".lock").c_str(),
+                             O_RDWR | O_CREAT | kRecordFlags, 0600));
         if (held.valid()) (void)flock(held.get(), LOCK_EX);
         operation.number = number;
         if (!writeAll(fd.get(), journalHeaderLine(operation))) return pathFailure(recordPath(number), errno);
@@ -228,7 +232,8 @@ void TrashJournal::recover() const {
         if (openRecord(operation.number, record)) continue;
         for (auto& entry : operation.entries) {
             if (entry.state != TrashedEntry::State::pending) continue;
-            settle(entry, operation.date, TrashBin::entryBase(entry.original.substr(entry.original.rfind('/') + 1)));
+            settle(entry, operation.date,
+                   TrashBin::entryBase(entry.original.substr(entry.original.rfind('/') + 1)));
             (void)append(record.get(), operation.number, entry);
         }
         (void)appendFinished(record.get(), operation.number);

@@ -33,6 +33,8 @@ struct TrashedEntry {
     /// What stood at files/NAME once it moved there; while pending, what was about to move. None
     /// in records of older versions: such an entry is never restored or emptied.
     std::optional<TargetIdentity> identity;
+    /// Its status change time (ns) once in the trash: the same inode trashed again has another.
+    std::int64_t changed = 0;
 
     [[nodiscard]] std::string trashPath() const { return trash + "/files/" + name; }
     bool operator==(const TrashedEntry&) const = default;

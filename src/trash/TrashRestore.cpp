@@ -245,7 +245,8 @@ TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::stri
         Presence presence = presenceOf(*item.bin, entry, chosen->date);
         if (presence == Presence::gone && isAlreadyBack(entry)) {
             auto info = item.bin->readInfo(entry.name);
-            if (info && info->path == item.bin->storedPath(entry.original) && info->deletionDate == chosen->date)
+            if (info && info->path == item.bin->storedPath(entry.original) &&
+                info->deletionDate == chosen->date)
                 item.bin->discard(entry.name);
             entry.state = TrashedEntry::State::restored;
             if (!record.append(entry)) continue;
@@ -271,13 +272,15 @@ TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::stri
             continue;
         }
         forgotten[item.bin.get()].push_back(entry.name);
-        if (!record.append(entry)) stays(entry.original + ": restored, but " + journalRefusal(*record.error()));
+        if (!record.append(entry))
+            stays(entry.original + ": restored, but " + journalRefusal(*record.error()));
         log("Restored from the Trash: " + entry.original);
         result.restored.push_back(entry.original);
     }
     for (const auto& [bin, names] : forgotten) bin->forgetDirectorySizes(names);
     if (!any && result.failures.empty())
-        result.failures.push_back("Operation " + std::to_string(chosen->number) + " has nothing left in the Trash.");
+        result.failures.push_back("Operation " + std::to_string(chosen->number) +
+                                  " has nothing left in the Trash.");
     return result;
 }
 
@@ -295,7 +298,8 @@ std::vector<TrashedEntry> trashEntriesToEmpty(const TrashJournal& journal, std::
             if (entry.state != TrashedEntry::State::moved || recordProblem(journal, entry)) continue;
             auto opened = trashes.open(entry);
             auto* bin = std::get_if<std::shared_ptr<const TrashBin>>(&opened);
-            if (bin != nullptr && presenceOf(**bin, entry, operation.date) == Presence::ours) found.push_back(entry);
+            if (bin != nullptr && presenceOf(**bin, entry, operation.date) == Presence::ours)
+                found.push_back(entry);
         }
     }
     return found;

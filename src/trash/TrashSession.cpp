@@ -139,7 +139,7 @@ void TrashSession::moved(const Placement& placement, std::int64_t size, bool isF
     entry.state = TrashedEntry::State::moved;
     entry.size = size;
     // What restore and emptying will ask for: what now stands under the name.
-    entry.identity = identityBeneath(placement.bin->filesFd(), placement.name);
+    entry.identity = identityBeneath(placement.bin->filesFd(), placement.name, &entry.changed);
     if (isFolder) placement.bin->recordDirectorySize(placement.name, size);
     (void)record(placement.index);
 }
