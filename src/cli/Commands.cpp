@@ -354,7 +354,8 @@ int runTrashList(const CommandOptions& options) {
             for (const auto& entry : operation.entries)
                 count += entry.state == TrashedEntry::State::moved ? 1 : 0;
             rows.push_back({std::to_string(operation.number), operation.date, std::to_string(count),
-                            formatSmallByteCount(operation.sizeInTrash()), displayEscaped(operation.description)});
+                            formatSmallByteCount(operation.sizeInTrash()),
+                            displayEscaped(operation.description)});
         }
         std::cout << textTable({"OPERATION", "DATE", "ENTRIES", "SIZE", "WHAT"}, rows);
         for (const auto& operation : shown) {

@@ -121,5 +121,29 @@ TEST_F(CommandLineTest, TrashEmptyDeletesOnlyTarnwicksEntries) {
     EXPECT_EQ(tarnwick({"trash", "list"}).stdoutText, "Tarnwick has nothing in the Trash.\n");
 }
 
+TEST_F(CommandLineTest, ABadRecordIsNamedOnceAndTheRestListsInTheUnitsUsedElsewhere) {
+    plantHermes(home);
+    ASSERT_EQ(tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"}).exitCode, 0);
+    std::string journal = home / ".local/state/tarnwick/trash";
+    writeFile(journal + "/7.json", R"({"operation":7,"date":7,"finished":true,"entries":[]})");
+    writeFile(journal + "/8.json",
+              R"({"operation":8,"date":"2026-01-01T00:00:00","description":"cut","finished":true,)"
+              R"("entries":[{"original":"/x/lost","trash":"/t","topdir":"","name":"lost","size":4096,)"
+              R"("mirrored":false,"state":"moved"},{"orig)");
+    auto listed = tarnwick({"trash", "list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.stderrText;
+    const std::string problem =
+        "journal record 7 cannot be read: \"date\" is not text; its entries are left in the Trash";
+    auto first = listed.stderrText.find(problem);
+    EXPECT_NE(first, std::string::npos) << listed.stderrText;
+    EXPECT_EQ(listed.stderrText.find(problem, first + 1), std::string::npos) << "said once";
+    EXPECT_TRUE(
+        contains(listed.stdoutText,
+                 "In the Trash, not in the journal (left there):\n  /x/lost \u2192 /t/files/lost (4.1 kB)\n"))
+        << listed.stdoutText;
+    EXPECT_TRUE(contains(listed.stdoutText, "Uninstall Hermes")) << listed.stdoutText;
+    EXPECT_EQ(tarnwick({"restore", "1"}).exitCode, 0) << "the other records go on";
+}
+
 }  // namespace
 }  // namespace tarnwick::testing

@@ -113,6 +113,19 @@ TEST(TrashRestore, AnEntryTrashCliBroughtBackCountsAsRestored) {
     EXPECT_TRUE(exists(dir / "b"));
 }
 
+TEST(TrashRestore, AParentThatIsNowAFileIsNamedForWhatItIs) {
+    ScratchDirectory dir("trash");
+    TrashHome home(dir.path());
+    writeFile(dir / "parent/child", "c");
+    trashAll(home, {dir / "parent/child"});
+    testing::removeTree(dir / "parent");
+    writeFile(dir / "parent", "a file now");
+    auto restored = restoreFromTrash(home.journal, "", noLog);
+    ASSERT_EQ(restored.failures.size(), 1u);
+    EXPECT_EQ(restored.failures[0], dir / "parent" + ": is a file, not a folder");
+    EXPECT_EQ(restored.stayed, 1);
+}
+
 TEST(TrashMove, ALongNameIsShortenedInTheTrashAndComesBackWhole) {
     ScratchDirectory dir("trash");
     TrashHome home(dir.path());
