@@ -121,7 +121,7 @@ std::optional<TrashedEntry> entryFrom(const json& item, std::string& error) {
     return entry;
 }
 
-// What the entries of a record hold once read: those that never reached the trash are no part of it.
+// Entries that never reached the trash do not belong in a record once read.
 void dropEntriesNotMoved(std::vector<TrashedEntry>& entries) {
     std::erase_if(entries,
                   [](const TrashedEntry& entry) { return entry.state == TrashedEntry::State::emptied; });

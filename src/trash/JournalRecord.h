@@ -21,7 +21,7 @@ struct RecordReading {
 };
 
 /// Reads the text of record `number`. A last line without its newline (an append cut short) is
-/// no part of the record.
+/// not counted.
 [[nodiscard]] RecordReading readJournalRecord(std::string_view text, int number);
 
 /// The lines a record is made of, each ending in "\n".
