@@ -235,39 +235,21 @@ void TrashBin::forgetDirectorySizes(const std::vector<std::string>& names) const
         (void)unlinkat(folder_.get(), temporary.c_str(), 0);
 }
 
-// What stands at `path` where a folder was wanted.
-static std::string notAFolder(const std::string& path, const struct stat& info) {
-    if (S_ISLNK(info.st_mode)) return "Refusing to traverse symlink ancestor: " + path;
-    if (S_ISREG(info.st_mode)) return path + ": is a file, not a folder";
-    return path + ": is not a folder";
-}
-
 std::optional<std::string> TrashBin::homeProblem(const std::string& location) {
+    UniqueFd folder;
+    if (auto problem = unusableFolder(location, &folder)) return *problem;
+    if (!folder.valid()) return std::nullopt;  // made when first used
     std::string path = standardizedPath(location);
-    std::string missing;  // the name below `path` that is not there as a folder
-    while (true) {
-        auto opened = openFolder(path, false);
-        if (auto* fd = std::get_if<UniqueFd>(&opened)) {
-            struct stat info;
-            if (!missing.empty()) {
-                if (fstatat(fd->get(), missing.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-                    return notAFolder(path + "/" + missing, info);
-                return std::nullopt;  // made when first used
-            }
-            if (fstat(fd->get(), &info) != 0) return pathFailure(path, errno);
-            if (info.st_uid != geteuid()) return path + ": belongs to another user";
-            for (const char* inner : {"files", "info"}) {
-                if (fstatat(fd->get(), inner, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                if (!S_ISDIR(info.st_mode)) return notAFolder(path + "/" + inner, info);
-                if (info.st_uid != geteuid()) return path + "/" + inner + ": belongs to another user";
-            }
-            return std::nullopt;
-        }
-        const std::string& error = std::get<std::string>(opened);
-        if (error.rfind("Refusing", 0) == 0 || path == "/") return error;
-        missing = lastComponent(path);
-        path = parentOf(path);
+    if (!isOwnedFolder(folder.get())) return path + ": belongs to another user";
+    for (const char* inner : {"files", "info"}) {
+        struct stat info;
+        if (fstatat(folder.get(), inner, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        std::string innerPath = path + "/" + inner;
+        if (S_ISLNK(info.st_mode)) return "Refusing to traverse symlink ancestor: " + innerPath;
+        if (!S_ISDIR(info.st_mode)) return innerPath + ": is not a folder";
+        if (info.st_uid != geteuid()) return innerPath + ": belongs to another user";
     }
+    return std::nullopt;
 }
 
 std::string TrashBin::entryBase(const std::string& name) {

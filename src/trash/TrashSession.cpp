@@ -9,6 +9,7 @@
 
 #include "platform/SystemError.h"
 #include "trash/EntryIdentity.h"
+#include "trash/FolderOpening.h"
 #include "trash/TrashInfo.h"
 
 namespace tarnwick {
@@ -90,6 +91,9 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> TrashSession::binFor(
 std::optional<std::string> TrashSession::refusal(int holder, const std::string& name,
                                                  const std::string& path) {
     std::lock_guard guard(mutex_);
+    // What the run would meet first: without a journal nothing moves.
+    if (auto problem = unusableFolder(journal_.folder()))
+        return path + kCannotGo + "its journal cannot be written (" + *problem + ")";
     auto bin = binFor(holder, name, path, false);
     if (auto* error = std::get_if<std::string>(&bin)) return *error;
     return std::nullopt;

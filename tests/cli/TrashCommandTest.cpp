@@ -145,5 +145,19 @@ TEST_F(CommandLineTest, ABadRecordIsNamedOnceAndTheRestListsInTheUnitsUsedElsewh
     EXPECT_EQ(tarnwick({"restore", "1"}).exitCode, 0) << "the other records go on";
 }
 
+TEST_F(CommandLineTest, WithoutAJournalNothingMovesAndTheResultSaysWhy) {
+    plantHermes(home);
+    writeFile(home / ".local/state/tarnwick/trash", "a file where the journal goes");
+    const std::string why = "its journal cannot be written (" + home / ".local/state/tarnwick/trash" +
+                            ": is a file, not a folder)";
+    auto plan = tarnwick({"uninstall", "Hermes", "--trash", "--dry-run"});
+    EXPECT_TRUE(contains(plan.stdoutText, why)) << "the plan says it first\n" << plan.stdoutText;
+    auto run = tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"});
+    EXPECT_TRUE(contains(run.stdoutText, "Nothing was moved to the Trash: " + why)) << run.stdoutText;
+    EXPECT_FALSE(contains(run.stdoutText, "(operation 0)")) << run.stdoutText;
+    EXPECT_TRUE(exists(home / ".local/bin/hermes"));
+    EXPECT_TRUE(exists(home / ".hermes/vault/master"));
+}
+
 }  // namespace
 }  // namespace tarnwick::testing
