@@ -152,6 +152,9 @@ TEST_F(CommandLineTest, WithoutAJournalNothingMovesAndTheResultSaysWhy) {
                             ": is a file, not a folder)";
     auto plan = tarnwick({"uninstall", "Hermes", "--trash", "--dry-run"});
     EXPECT_TRUE(contains(plan.stdoutText, why)) << "the plan says it first\n" << plan.stdoutText;
+    EXPECT_TRUE(contains(plan.stdoutText, "Total: Moves 0 B in 0 items to the Trash"))
+        << "rows that fail count in no total\n"
+        << plan.stdoutText;
     auto run = tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"});
     EXPECT_TRUE(contains(run.stdoutText, "Nothing was moved to the Trash: " + why)) << run.stdoutText;
     EXPECT_FALSE(contains(run.stdoutText, "(operation 0)")) << run.stdoutText;
