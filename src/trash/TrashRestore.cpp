@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "deletion/PathForms.h"
 #include "deletion/SafeDeletionEngine.h"
@@ -14,6 +17,7 @@
 #include "trash/EntryIdentity.h"
 #include "trash/EntryTrust.h"
 #include "trash/FolderOpening.h"
+#include "trash/StoreBlobs.h"
 #include "trash/TrashBin.h"
 #include "trash/TrashInfo.h"
 
@@ -193,6 +197,110 @@ std::string journalRefusal(const std::string& error) {
     return "The Trash journal cannot be written (" + error + "); nothing more is restored.";
 }
 
+// Brings entries back one by one, each recorded in its own operation's record as it comes back.
+class Restorer {
+public:
+    Restorer(const TrashJournal& journal, const std::function<void(const std::string&)>& log,
+             TrashRestoreResult& result)
+        : journal_(journal), log_(log), result_(result) {}
+    ~Restorer() {
+        for (const auto& [bin, names] : forgotten_) bin->forgetDirectorySizes(names);
+    }
+    Restorer(const Restorer&) = delete;
+    Restorer& operator=(const Restorer&) = delete;
+
+    // Brings `entry` of `operation` back; why it stays, or none.
+    std::optional<std::string> restore(const TrashOperation& operation, TrashedEntry& entry,
+                                       const std::string& note) {
+        RecordAppender& record = recordOf(operation.number);
+        if (record.error()) return entry.original + ": not restored: " + journalRefusal(*record.error());
+        if (auto problem = recordProblem(journal_, entry)) return *problem + "; left in the Trash";
+        auto opened = trashes_.open(entry);
+        if (auto* error = std::get_if<std::string>(&opened))
+            return entry.original + ": is gone from the Trash (" + *error + ")";
+        Return item{&entry, std::get<std::shared_ptr<const TrashBin>>(opened)};
+        Presence presence = presenceOf(*item.bin, entry, operation.date);
+        if (presence == Presence::gone && isAlreadyBack(entry)) {
+            auto info = item.bin->readInfo(entry.name);
+            if (info && info->path == item.bin->storedPath(entry.original) &&
+                info->deletionDate == operation.date)
+                item.bin->discard(entry.name);
+            entry.state = TrashedEntry::State::restored;
+            if (!record.append(entry)) return entry.original + ": " + journalRefusal(*record.error());
+            log_("Already back from the Trash: " + entry.original + note);
+            result_.restored.push_back(entry.original);
+            return std::nullopt;
+        }
+        if (presence == Presence::gone)
+            return entry.original + ": is gone from the Trash (" + entry.trashPath() + ")";
+        if (presence == Presence::other)
+            return entry.original + ": its Trash entry " + entry.trashPath() +
+                   " is no longer the one Tarnwick moved there; left alone";
+        if (auto problem = placeProblem(item)) return *problem;
+        if (auto error = moveBack(item)) return *error;
+        forgotten_[item.bin.get()].push_back(entry.name);
+        log_("Restored from the Trash: " + entry.original + note);
+        result_.restored.push_back(entry.original);
+        if (!record.append(entry))
+            return entry.original + ": restored, but " + journalRefusal(*record.error());
+        return std::nullopt;
+    }
+
+    // Brings back from any operation the blobs that the manifests restored so far need and their
+    // store lacks, so a model restored is whole; names those that cannot come back.
+    void completeStores(std::vector<TrashOperation>& operations) {
+        const std::vector<std::string> restored = result_.restored;
+        std::set<std::string> looked;
+        for (const auto& manifest : restored) {
+            auto blobs = blobsNamedBy(manifest);
+            if (!blobs) continue;
+            for (const auto& blob : *blobs) {
+                struct stat there;
+                if (!looked.insert(blob).second || lstat(blob.c_str(), &there) == 0) continue;
+                auto [operation, entry] = holderOf(operations, blob);
+                std::optional<std::string> problem = "it is neither in its store nor in Tarnwick's Trash";
+                if (entry != nullptr) {
+                    std::string from = " (a blob " + manifest + " needs, from operation " +
+                                       std::to_string(operation->number) + ")";
+                    problem = restore(*operation, *entry, from);
+                }
+                if (problem) stays(manifest + " needs " + blob + ", which did not come back: " + *problem);
+            }
+        }
+    }
+
+    void stays(std::string why) {
+        result_.failures.push_back(std::move(why));
+        ++result_.stayed;
+    }
+
+private:
+    static std::pair<TrashOperation*, TrashedEntry*> holderOf(std::vector<TrashOperation>& operations,
+                                                              const std::string& original) {
+        for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
+            for (auto& entry : it->entries) {
+                if (entry.state == TrashedEntry::State::moved && entry.original == original)
+                    return {&*it, &entry};
+            }
+        }
+        return {nullptr, nullptr};
+    }
+
+    RecordAppender& recordOf(int number) {
+        auto found = records_.find(number);
+        if (found == records_.end())
+            found = records_.emplace(number, std::make_unique<RecordAppender>(journal_, number)).first;
+        return *found->second;
+    }
+
+    const TrashJournal& journal_;
+    const std::function<void(const std::string&)>& log_;
+    TrashRestoreResult& result_;
+    OpenedTrashes trashes_;
+    std::map<int, std::unique_ptr<RecordAppender>> records_;
+    std::map<const TrashBin*, std::vector<std::string>> forgotten_;
+};
+
 }  // namespace
 
 TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::string& selector,
@@ -214,70 +322,17 @@ TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::stri
         return result;
     }
     result.operation = chosen->number;
-    RecordAppender record(journal, chosen->number);
-    OpenedTrashes trashes;
-    std::map<const TrashBin*, std::vector<std::string>> forgotten;
     bool any = false;
-    // Last moved, first back: a folder comes back before what moved out of it earlier.
-    for (auto it = chosen->entries.rbegin(); it != chosen->entries.rend(); ++it) {
-        TrashedEntry& entry = *it;
-        if (entry.state != TrashedEntry::State::moved) continue;
-        if (onlyPath && entry.original != *onlyPath) continue;
-        any = true;
-        auto stays = [&](std::string why) {
-            result.failures.push_back(std::move(why));
-            ++result.stayed;
-        };
-        if (record.error()) {
-            stays(entry.original + ": not restored: " + journalRefusal(*record.error()));
-            continue;
+    {
+        Restorer restorer(journal, log, result);
+        // Last moved, first back: a folder comes back before what moved out of it earlier.
+        for (auto it = chosen->entries.rbegin(); it != chosen->entries.rend(); ++it) {
+            if (it->state != TrashedEntry::State::moved || (onlyPath && it->original != *onlyPath)) continue;
+            any = true;
+            if (auto problem = restorer.restore(*chosen, *it, "")) restorer.stays(*problem);
         }
-        if (auto problem = recordProblem(journal, entry)) {
-            stays(*problem + "; left in the Trash");
-            continue;
-        }
-        auto opened = trashes.open(entry);
-        if (auto* error = std::get_if<std::string>(&opened)) {
-            stays(entry.original + ": is gone from the Trash (" + *error + ")");
-            continue;
-        }
-        Return item{&entry, std::get<std::shared_ptr<const TrashBin>>(opened)};
-        Presence presence = presenceOf(*item.bin, entry, chosen->date);
-        if (presence == Presence::gone && isAlreadyBack(entry)) {
-            auto info = item.bin->readInfo(entry.name);
-            if (info && info->path == item.bin->storedPath(entry.original) &&
-                info->deletionDate == chosen->date)
-                item.bin->discard(entry.name);
-            entry.state = TrashedEntry::State::restored;
-            if (!record.append(entry)) continue;
-            log("Already back from the Trash: " + entry.original);
-            result.restored.push_back(entry.original);
-            continue;
-        }
-        if (presence == Presence::gone) {
-            stays(entry.original + ": is gone from the Trash (" + entry.trashPath() + ")");
-            continue;
-        }
-        if (presence == Presence::other) {
-            stays(entry.original + ": its Trash entry " + entry.trashPath() +
-                  " is no longer the one Tarnwick moved there; left alone");
-            continue;
-        }
-        if (auto problem = placeProblem(item)) {
-            stays(*problem);
-            continue;
-        }
-        if (auto error = moveBack(item)) {
-            stays(*error);
-            continue;
-        }
-        forgotten[item.bin.get()].push_back(entry.name);
-        if (!record.append(entry))
-            stays(entry.original + ": restored, but " + journalRefusal(*record.error()));
-        log("Restored from the Trash: " + entry.original);
-        result.restored.push_back(entry.original);
+        restorer.completeStores(contents.operations);
     }
-    for (const auto& [bin, names] : forgotten) bin->forgetDirectorySizes(names);
     if (!any && result.failures.empty())
         result.failures.push_back("Operation " + std::to_string(chosen->number) +
                                   " has nothing left in the Trash.");
@@ -288,6 +343,7 @@ std::vector<TrashedEntry> trashEntriesToEmpty(const TrashJournal& journal, std::
                                               std::time_t now) {
     std::vector<TrashedEntry> found;
     OpenedTrashes trashes;
+    StoreBlobUse blobUse;
     for (const auto& operation : journal.operations()) {
         if (!operation.finished) continue;
         if (olderThanDays) {
@@ -296,6 +352,7 @@ std::vector<TrashedEntry> trashEntriesToEmpty(const TrashJournal& journal, std::
         }
         for (const auto& entry : operation.entries) {
             if (entry.state != TrashedEntry::State::moved || recordProblem(journal, entry)) continue;
+            if (blobUse.reasonToKeep(entry.original)) continue;
             auto opened = trashes.open(entry);
             auto* bin = std::get_if<std::shared_ptr<const TrashBin>>(&opened);
             if (bin != nullptr && presenceOf(**bin, entry, operation.date) == Presence::ours)
@@ -313,6 +370,7 @@ TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngin
     JournalContents contents = journal.read();
     result.warnings = contents.problems();
     OpenedTrashes trashes;
+    StoreBlobUse blobUse;
     for (auto& operation : contents.operations) {
         if (!operation.finished) continue;
         if (olderThanDays) {
@@ -338,6 +396,11 @@ TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngin
                 // Gone, or the user's own now: no longer Tarnwick's to delete.
                 entry.state = TrashedEntry::State::emptied;
                 if (!record->append(entry)) break;
+                continue;
+            }
+            // A blob a model of its store names now stays, whichever operation moved the model back.
+            if (auto reason = blobUse.reasonToKeep(entry.original)) {
+                result.kept.push_back(*reason);
                 continue;
             }
             DeletionReport report = engine.deleteItem(entry.trashPath(), false);

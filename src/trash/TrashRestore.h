@@ -35,6 +35,8 @@ struct TrashRestoreResult {
 /// entry is gone or is no longer the one that moved (identity), or whose original path is occupied
 /// stays, with its reason. Each one back is recorded at once, so a restore cut short goes on where
 /// it stopped; an entry found at its original path with the identity that moved counts as back.
+/// The blobs an Ollama manifest brought back needs and its store lacks come back too, from
+/// whichever operation holds them, or are named.
 [[nodiscard]] TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::string& selector,
                                                   const std::function<void(const std::string&)>& log);
 
@@ -42,6 +44,8 @@ struct TrashEmptyResult {
     int entries = 0;
     std::int64_t bytes = 0;
     std::vector<std::string> failures;
+    /// Entries kept for a reason, one line each: a blob a model of its store still needs.
+    std::vector<std::string> kept;
     /// Records of the journal that cannot be read, one line each.
     std::vector<std::string> warnings;
 };
@@ -56,6 +60,7 @@ struct TrashEmptyResult {
 /// Deletes those entries for good through `engine` (Safety Shield off: they were chosen for
 /// removal already) with their info files and directorysizes lines. Only Tarnwick's own entries:
 /// a record Tarnwick would write, and under its name in the trash the identity that moved there.
+/// An Ollama blob that a manifest of its store names (read as the stores are now) stays.
 [[nodiscard]] TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngine& engine,
                                           std::optional<int> olderThanDays, std::time_t now,
                                           const std::function<void(const std::string&)>& log);

@@ -24,6 +24,8 @@ using testing::writeFile;
 
 void noLog(const std::string&) {}
 
+std::string lastName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 void trashAll(const TrashHome& home, const std::vector<std::string>& paths) {
     auto session = home.session();
     auto engine = SafeDeletionEngine().movingToTrash(session);
@@ -63,7 +65,8 @@ TEST(TrashRestore, ARestoreKilledMidwayGoesOnWhereItStopped) {
     ASSERT_EQ(rename(moved.c_str(), paths[0].c_str()), 0);
     auto rest = restoreFromTrash(home.journal, "1", noLog);
     EXPECT_TRUE(rest.succeeded()) << (rest.failures.empty() ? "" : rest.failures.front());
-    EXPECT_EQ(rest.restored.size(), 18u);
+    // The twelfth was killed after its rename, before its line: found back with its identity.
+    EXPECT_EQ(rest.restored.size(), 19u);
     for (const auto& path : paths) EXPECT_TRUE(exists(path)) << path;
     EXPECT_TRUE(testing::treeSnapshot(home.trash() + "/files").empty());
     EXPECT_TRUE(testing::treeSnapshot(home.trash() + "/info").empty());
@@ -124,6 +127,64 @@ TEST(TrashRestore, AParentThatIsNowAFileIsNamedForWhatItIs) {
     ASSERT_EQ(restored.failures.size(), 1u);
     EXPECT_EQ(restored.failures[0], dir / "parent" + ": is a file, not a folder");
     EXPECT_EQ(restored.stayed, 1);
+}
+
+// An Ollama store laid out as ollama writes it: manifests naming blobs by digest.
+struct OllamaStore {
+    explicit OllamaStore(std::string folder) : root(std::move(folder)) {}
+    std::string blob(char digit) const { return root + "/blobs/sha256-" + std::string(64, digit); }
+    std::string manifest(const std::string& model) const {
+        return root + "/manifests/registry.ollama.ai/library/" + model + "/latest";
+    }
+    void plant(const std::string& model, char config, char weights) const {
+        auto digest = [](char digit) { return "sha256:" + std::string(64, digit); };
+        writeFile(manifest(model),
+                  R"({"schemaVersion":2,"config":{"digest":")" + digest(config) +
+                      R"(","size":1},"layers":[{"mediaType":"application/vnd.ollama.image.model",)"
+                      R"("digest":")" +
+                      digest(weights) + R"(","size":1}]})");
+        writeFile(blob(config), "c");
+        writeFile(blob(weights), "w");
+    }
+    std::string root;
+};
+
+TEST(TrashRestore, RestoringAModelBringsBackTheBlobsALaterOperationHolds) {
+    ScratchDirectory dir("trash");
+    TrashHome home(dir.path());
+    OllamaStore store(dir / "models");
+    store.plant("a", '1', '9');  // a and b share the weights blob 9
+    store.plant("b", '2', '9');
+    trashAll(home, {store.manifest("a"), store.blob('1')});                   // 9 stays: b needs it
+    trashAll(home, {store.manifest("b"), store.blob('2'), store.blob('9')});  // now 9 goes with b
+
+    auto restored = restoreFromTrash(home.journal, "1", noLog);
+    EXPECT_TRUE(restored.succeeded()) << (restored.failures.empty() ? "" : restored.failures.front());
+    EXPECT_TRUE(exists(store.manifest("a")));
+    EXPECT_TRUE(exists(store.blob('1')));
+    EXPECT_TRUE(exists(store.blob('9'))) << "the weights a needs came back from operation 2";
+    EXPECT_FALSE(exists(store.manifest("b")));
+
+    // b's manifest alone asked back; then a blob it names goes to the Trash again: emptying keeps it.
+    auto again = restoreFromTrash(home.journal, store.manifest("b"), noLog);
+    EXPECT_TRUE(again.succeeded());
+    ASSERT_TRUE(exists(store.manifest("b")));
+    ASSERT_TRUE(exists(store.blob('2'))) << "restoring one manifest brings its blobs too";
+    trashAll(home, {store.blob('2')});
+    writeFile(store.manifest("c"), "not a manifest");
+    auto emptied = emptyTrash(home.journal, SafeDeletionEngine(), std::nullopt, std::time(nullptr), noLog);
+    EXPECT_EQ(emptied.entries, 0);
+    ASSERT_EQ(emptied.kept.size(), 1u);
+    EXPECT_NE(emptied.kept[0].find("a manifest of its Ollama store cannot be read"), std::string::npos)
+        << emptied.kept[0];
+    testing::removeTree(store.manifest("c"));
+    EXPECT_TRUE(trashEntriesToEmpty(home.journal, std::nullopt, std::time(nullptr)).empty());
+    emptied = emptyTrash(home.journal, SafeDeletionEngine(), std::nullopt, std::time(nullptr), noLog);
+    EXPECT_EQ(emptied.entries, 0);
+    ASSERT_EQ(emptied.kept.size(), 1u);
+    EXPECT_NE(emptied.kept[0].find("a model in its Ollama store needs it"), std::string::npos)
+        << emptied.kept[0];
+    EXPECT_TRUE(exists(home.trash() + "/files/" + lastName(store.blob('2'))));
 }
 
 TEST(TrashMove, ALongNameIsShortenedInTheTrashAndComesBackWhole) {
