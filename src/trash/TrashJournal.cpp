@@ -136,18 +136,26 @@ std::optional<std::string> TrashJournal::begin(TrashOperation& operation, Unique
         if (auto existing = recordNumber(entry.name)) number = std::max(number, *existing + 1);
     }
     for (;; ++number) {
+        // Locked before the record exists, so recovery never takes a starting record for one cut short.
+        std::string lockName = std::to_string(number) + ".lock";
+        UniqueFd held(openat(folderFd, lockName.c_str(), O_RDWR | O_CREAT | kRecordFlags, 0600));
+        if (held.valid() && flock(held.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a running operation's
         std::string name = std::to_string(number) + ".json";
         UniqueFd fd(
             openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | kRecordFlags, 0600));
         if (!fd.valid()) {
-            if (errno == EEXIST) continue;
-            return pathFailure(recordPath(number), errno);
+            int error = errno;
+            // Held by nobody: the lock file of a record that is there already goes again.
+            if (held.valid()) (void)unlinkat(folderFd, lockName.c_str(), 0);
+            if (error == EEXIST) continue;
+            return pathFailure(recordPath(number), error);
         }
-        UniqueFd held(openat(folderFd, (std::to_string(number) + ".lock").c_str(),
-                             O_RDWR | O_CREAT | kRecordFlags, 0600));
-        if (held.valid()) (void)flock(held.get(), LOCK_EX);
         operation.number = number;
-        if (!writeAll(fd.get(), journalHeaderLine(operation))) return pathFailure(recordPath(number), errno);
+        if (!writeAll(fd.get(), journalHeaderLine(operation))) {
+            int error = errno;
+            (void)unlinkat(folderFd, name.c_str(), 0);
+            return pathFailure(recordPath(number), error);
+        }
         lock = std::move(held);
         record = std::move(fd);
         return std::nullopt;

@@ -160,7 +160,9 @@ TEST(TrashJournal, ForgedRecordsMoveAndDeleteNothingOutsideTarnwicksEntries) {
          1},
         {dir / "decoy", dir / "fake", "", "decoy", 1, false, TrashedEntry::State::moved, 2, right, 1},
         {dir / "theirs", home.trash(), "", "theirs", 1, false, TrashedEntry::State::moved, 3, wrong, 1},
-        {dir / "theirs", home.trash(), "", "theirs", 1, false, TrashedEntry::State::moved, 4, std::nullopt},
+        {dir / "other", "/.Trash-" + std::to_string(geteuid() + 1), "/", "other", 1, false,
+         TrashedEntry::State::moved, 4, right, 1},
+        {dir / "theirs", home.trash(), "", "theirs", 1, false, TrashedEntry::State::moved, 5, std::nullopt},
     };
     TrashOperation operation{1, date, "forged", true, false, {}};
     std::string text = journalHeaderLine(operation);
@@ -170,7 +172,7 @@ TEST(TrashJournal, ForgedRecordsMoveAndDeleteNothingOutsideTarnwicksEntries) {
     auto before = testing::treeSnapshot(dir.path());
     auto restored = restoreFromTrash(home.journal, "1", noLog);
     EXPECT_TRUE(restored.restored.empty());
-    EXPECT_EQ(restored.stayed, 5);
+    EXPECT_EQ(restored.stayed, 6);
     EXPECT_TRUE(trashEntriesToEmpty(home.journal, std::nullopt, std::time(nullptr)).empty());
     auto emptied = emptyTrash(home.journal, SafeDeletionEngine(), std::nullopt, std::time(nullptr), noLog);
     EXPECT_EQ(emptied.entries, 0);
