@@ -55,7 +55,7 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> TrashSession::binFor(
         // Where the home trash is or would be made.
         auto home = mountOfNearest(homeTrash);
         if (home && !isOtherMount(*home, *mount)) {
-            if (auto problem = TrashBin::homeProblem(homeTrash)) return path + kCannotGo + *problem;
+            if (const auto& problem = homeProblem()) return path + kCannotGo + *problem;
             return std::shared_ptr<const TrashBin>();
         }
         std::string topdir = TrashBin::mountTopFolder(path.substr(0, std::max<size_t>(path.rfind('/'), 1)));
@@ -73,7 +73,7 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> TrashSession::binFor(
     // The home trash takes what lies on its filesystem, or nothing there goes: never another trash.
     auto homeMount = mountOfNearest(homeTrash);
     if (homeMount && !isOtherMount(*homeMount, *mount)) {
-        if (auto problem = TrashBin::homeProblem(homeTrash)) return path + kCannotGo + *problem;
+        if (const auto& problem = homeProblem()) return path + kCannotGo + *problem;
         auto home = TrashBin::home(locations_);
         if (auto* error = std::get_if<std::string>(&home)) return path + kCannotGo + *error;
         auto& bin = std::get<TrashBin>(home);
@@ -88,12 +88,19 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> TrashSession::binFor(
     return bins_[key] = std::make_shared<const TrashBin>(std::move(*bin));
 }
 
+const std::optional<std::string>& TrashSession::homeProblem() {
+    // Looked at once a session: a plan asks for every entry.
+    if (!homeProblem_) homeProblem_ = TrashBin::homeProblem(locations_.dataHome + "/Trash");
+    return *homeProblem_;
+}
+
 std::optional<std::string> TrashSession::refusal(int holder, const std::string& name,
                                                  const std::string& path) {
     std::lock_guard guard(mutex_);
     // What the run would meet first: without a journal nothing moves.
-    if (auto problem = unusableFolder(journal_.folder()))
-        return path + kCannotGo + "its journal cannot be written (" + *problem + ")";
+    if (!journalProblem_) journalProblem_ = unusableFolder(journal_.folder());
+    if (*journalProblem_)
+        return path + kCannotGo + "its journal cannot be written (" + **journalProblem_ + ")";
     auto bin = binFor(holder, name, path, false);
     if (auto* error = std::get_if<std::string>(&bin)) return *error;
     return std::nullopt;

@@ -67,6 +67,8 @@ private:
     /// The trash for the entry; with `create` false a missing trash that could be made is null.
     std::variant<std::shared_ptr<const TrashBin>, std::string> binFor(int holder, const std::string& name,
                                                                       const std::string& path, bool create);
+    /// Why the home trash cannot take entries (see TrashBin::homeProblem), looked at once.
+    const std::optional<std::string>& homeProblem();
     /// Appends the entry at `index` to the record; false (the error kept) when it cannot.
     bool record(size_t index);
 
@@ -80,6 +82,8 @@ private:
     bool finished_ = false;
     UniqueFd lock_;
     UniqueFd record_;
+    std::optional<std::optional<std::string>> homeProblem_;
+    std::optional<std::optional<std::string>> journalProblem_;
     std::optional<std::string> journalError_;
     std::map<std::pair<dev_t, std::uint64_t>, std::shared_ptr<const TrashBin>> bins_;
 };
