@@ -383,7 +383,7 @@ TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngin
             if (entry.state != TrashedEntry::State::moved) continue;
             // Only entries proven Tarnwick's go; the rest wait, named when the record is at fault.
             if (auto problem = recordProblem(journal, entry)) {
-                result.failures.push_back(*problem + "; left in the Trash");
+                result.kept.push_back(*problem + "; left in the Trash");
                 continue;
             }
             auto opened = trashes.open(entry);

@@ -44,7 +44,8 @@ struct TrashEmptyResult {
     int entries = 0;
     std::int64_t bytes = 0;
     std::vector<std::string> failures;
-    /// Entries kept for a reason, one line each: a blob a model of its store still needs.
+    /// Entries kept for a reason, one line each: nothing proves the entry Tarnwick's, or a model
+    /// of its store still needs the blob.
     std::vector<std::string> kept;
     /// Records of the journal that cannot be read, one line each.
     std::vector<std::string> warnings;

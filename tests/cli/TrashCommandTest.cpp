@@ -143,6 +143,9 @@ TEST_F(CommandLineTest, ABadRecordIsNamedOnceAndTheRestListsInTheUnitsUsedElsewh
         << listed.stdoutText;
     EXPECT_TRUE(contains(listed.stdoutText, "Uninstall Hermes")) << listed.stdoutText;
     EXPECT_EQ(tarnwick({"restore", "1"}).exitCode, 0) << "the other records go on";
+    auto again = tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"});
+    EXPECT_EQ(again.exitCode, 0) << again.stdoutText << again.stderrText;
+    EXPECT_TRUE(contains(again.stdoutText, "Moved to the Trash (operation 9):")) << again.stdoutText;
 }
 
 TEST_F(CommandLineTest, WithoutAJournalNothingMovesAndTheResultSaysWhy) {
