@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::string scratch = base + pattern;
     if (mkdtemp(scratch.data()) == nullptr) return 1;
     auto locations = tarnwick::UserLocations::fromEnvironment({}, scratch);
-    tarnwick::TrashJournal journal(scratch + "/journal");
+    auto journal = tarnwick::TrashJournal::forUser(locations);
     std::string model = scratch + "/llama-70b";
 
     auto engine = [&](bool shield) {

@@ -327,34 +327,48 @@ int runImageRemove(const std::string& wanted, const CommandOptions& options) {
 int runTrashList(const CommandOptions& options) {
     TrashJournal journal = userTrashJournal();
     journal.recover();
+    JournalContents contents = journal.read();
+    for (const auto& problem : contents.problems()) std::cerr << "tarnwick: " << problem << "\n";
     std::vector<TrashOperation> shown;
-    for (const auto& operation : journal.operations()) {
+    for (const auto& operation : contents.operations) {
         if (operation.hasEntriesInTrash()) shown.push_back(operation);
     }
+    std::vector<TrashedEntry> unjournalled;
+    for (const auto& record : contents.unreadable)
+        unjournalled.insert(unjournalled.end(), record.entries.begin(), record.entries.end());
     if (options.json) {
-        std::cout << trashOperationsJson(shown) << std::endl;
+        std::cout << trashOperationsJson(shown, unjournalled) << std::endl;
         return kExitComplete;
     }
-    if (shown.empty()) {
+    if (shown.empty() && unjournalled.empty()) {
         std::cout << "Tarnwick has nothing in the Trash." << std::endl;
         return kExitComplete;
     }
-    std::vector<std::vector<std::string>> rows;
-    for (const auto& operation : shown) {
-        int count = 0;
-        for (const auto& entry : operation.entries)
-            count += entry.state == TrashedEntry::State::moved ? 1 : 0;
-        rows.push_back({std::to_string(operation.number), operation.date, std::to_string(count),
-                        formatByteCount(operation.sizeInTrash()), displayEscaped(operation.description)});
-    }
-    std::cout << textTable({"OPERATION", "DATE", "ENTRIES", "SIZE", "WHAT"}, rows);
-    for (const auto& operation : shown) {
-        std::cout << "\nOperation " << operation.number << ":\n";
-        for (const auto& entry : operation.entries) {
-            if (entry.state != TrashedEntry::State::moved) continue;
-            std::cout << "  " << displayEscaped(entry.original) << " \u2192 "
-                      << displayEscaped(entry.trashPath()) << " (" << formatByteCount(entry.size) << ")\n";
+    auto entryLine = [](const TrashedEntry& entry) {
+        return "  " + displayEscaped(entry.original) + " \u2192 " + displayEscaped(entry.trashPath()) + " (" +
+               formatSmallByteCount(entry.size) + ")\n";
+    };
+    if (!shown.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& operation : shown) {
+            int count = 0;
+            for (const auto& entry : operation.entries)
+                count += entry.state == TrashedEntry::State::moved ? 1 : 0;
+            rows.push_back({std::to_string(operation.number), operation.date, std::to_string(count),
+                            formatSmallByteCount(operation.sizeInTrash()),
+                            displayEscaped(operation.description)});
         }
+        std::cout << textTable({"OPERATION", "DATE", "ENTRIES", "SIZE", "WHAT"}, rows);
+        for (const auto& operation : shown) {
+            std::cout << "\nOperation " << operation.number << ":\n";
+            for (const auto& entry : operation.entries) {
+                if (entry.state == TrashedEntry::State::moved) std::cout << entryLine(entry);
+            }
+        }
+    }
+    if (!unjournalled.empty()) {
+        std::cout << (shown.empty() ? "" : "\n") << "In the Trash, not in the journal (left there):\n";
+        for (const auto& entry : unjournalled) std::cout << entryLine(entry);
     }
     std::cout << std::flush;
     return kExitComplete;

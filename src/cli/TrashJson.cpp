@@ -6,17 +6,25 @@
 
 namespace tarnwick {
 
-std::string trashOperationsJson(const std::vector<TrashOperation>& operations) {
+namespace {
+
+nlohmann::json entryJson(const TrashedEntry& entry) {
+    return {{"originalPath", entry.original},
+            {"trashPath", entry.trashPath()},
+            {"sizeBytes", entry.size},
+            {"mirrored", entry.mirrored}};
+}
+
+}  // namespace
+
+std::string trashOperationsJson(const std::vector<TrashOperation>& operations,
+                                const std::vector<TrashedEntry>& notInJournal) {
     using nlohmann::json;
     json list = json::array();
     for (const auto& operation : operations) {
         json entries = json::array();
         for (const auto& entry : operation.entries) {
-            if (entry.state != TrashedEntry::State::moved) continue;
-            entries.push_back({{"originalPath", entry.original},
-                               {"trashPath", entry.trashPath()},
-                               {"sizeBytes", entry.size},
-                               {"mirrored", entry.mirrored}});
+            if (entry.state == TrashedEntry::State::moved) entries.push_back(entryJson(entry));
         }
         list.push_back({{"operation", operation.number},
                         {"date", operation.date},
@@ -24,7 +32,10 @@ std::string trashOperationsJson(const std::vector<TrashOperation>& operations) {
                         {"sizeBytes", operation.sizeInTrash()},
                         {"entries", entries}});
     }
-    return json{{"trashOperations", list}}.dump(2, ' ', false, json::error_handler_t::replace);
+    json loose = json::array();
+    for (const auto& entry : notInJournal) loose.push_back(entryJson(entry));
+    return json{{"trashOperations", list}, {"notInJournal", loose}}.dump(2, ' ', false,
+                                                                         json::error_handler_t::replace);
 }
 
 }  // namespace tarnwick

@@ -48,7 +48,8 @@ void OperationPlan::total(std::shared_ptr<const InodeLedger> inodes) {
     removed = {};
     kept = {};
     for (const auto& target : targets) {
-        removed += target.removed;
+        // A row the plan says fails moves or frees nothing: the total leaves it out.
+        if (target.failures.empty()) removed += target.removed;
         for (const auto& entry : target.kept) {
             if (!entry.insideKept) kept += entry.size;
         }

@@ -11,9 +11,7 @@
 
 namespace tarnwick {
 
-TrashJournal userTrashJournal() {
-    return TrashJournal(TrashJournal::defaultFolder(UserLocations::current()));
-}
+TrashJournal userTrashJournal() { return TrashJournal::forUser(UserLocations::current()); }
 
 std::shared_ptr<TrashSession> startTrashSession(const std::string& description) {
     return std::make_shared<TrashSession>(UserLocations::current(), userTrashJournal(), description);
@@ -38,16 +36,26 @@ std::shared_ptr<const SafeDeletionEngine> planningEngine(const WorkerContext& co
 
 void closeTrashSession(const WorkerContext& context, TrashSession& session, ResultAlert& result) {
     const TrashOperation& operation = session.finish();
-    if (operation.entries.empty()) return;
+    auto journalError = session.journalError();
+    if (operation.entries.empty()) {
+        if (!journalError) return;
+        std::string line = "Nothing was moved to the Trash: its journal cannot be written (" + *journalError +
+                           "), and without it nothing could be restored.";
+        context.log(line);
+        if (!result.message.empty()) result.message.append("\n");
+        result.message.append(line);
+        return;
+    }
     std::vector<std::string> lines{"Moved to the Trash (operation " + std::to_string(operation.number) +
                                    "):"};
     for (const auto& entry : operation.entries) {
         context.log("Moved to the Trash: " + entry.original + " \u2192 " + entry.trashPath());
         lines.push_back(entry.original + " \u2192 " + entry.trashPath());
     }
-    if (auto error = session.journalError()) {
-        lines.push_back("The Trash journal could not be written (" + *error +
-                        "); restore these from the desktop's Trash.");
+    if (journalError) {
+        lines.push_back("The Trash journal could not be written (" + *journalError +
+                        "); nothing more was moved, and restore may not name all of these: the desktop's "
+                        "Trash has them.");
     } else {
         lines.push_back(std::string("Restore brings them back (tarnwick restore ")
                             .append(std::to_string(operation.number))
@@ -60,18 +68,28 @@ void closeTrashSession(const WorkerContext& context, TrashSession& session, Resu
 
 ResultAlert restoreOperation(const WorkerContext& context, const std::string& selector) {
     auto result = restoreFromTrash(userTrashJournal(), selector, context.log);
+    for (const auto& warning : result.warnings) context.log(warning);
     std::string which = result.operation > 0 ? " (operation " + std::to_string(result.operation) + ")" : "";
-    if (result.succeeded()) {
-        std::string message =
-            "Moved back from the Trash" + which + ":\n" + joinStrings(result.restored, "\n");
-        context.log("Restore complete" + which + ".");
-        return {"Restored", message, ResultOutcome::complete, 0};
+    std::vector<std::string> lines = result.warnings;
+    if (!result.restored.empty()) {
+        lines.push_back("Moved back from the Trash" + which + ":");
+        lines.insert(lines.end(), result.restored.begin(), result.restored.end());
     }
-    std::vector<std::string> lines = result.failures;
-    if (!result.restored.empty())
-        lines.insert(lines.begin(), "Restored: " + joinStrings(result.restored, ", "));
+    if (result.succeeded()) {
+        context.log("Restore complete" + which + ".");
+        return {"Restored", joinStrings(lines, "\n"), ResultOutcome::complete, 0};
+    }
+    if (result.stayed > 0) {
+        lines.push_back(std::to_string(result.stayed) +
+                        (result.stayed == 1 ? " entry stays" : " entries stay") + " in the Trash:");
+    }
+    lines.insert(lines.end(), result.failures.begin(), result.failures.end());
     std::string message = joinStrings(lines, "\n");
-    context.log("Restore failed" + which + ": " + message);
+    bool someStayed = result.stayed > 0;
+    context.log((someStayed ? "Restore incomplete" : "Restore failed") + which + ": " + message);
+    if (someStayed)
+        return {result.restored.empty() ? "Nothing Restored" : "Partly Restored", message,
+                ResultOutcome::dataRemaining, 0};
     return {"Restore Failed", message, ResultOutcome::errors, 0};
 }
 
@@ -79,13 +97,17 @@ ResultAlert emptyTrashOperation(const WorkerContext& context, std::optional<int>
     const OperationServices& services = *context.services;
     auto result = emptyTrash(userTrashJournal(), *services.deletionEngine, olderThanDays, std::time(nullptr),
                              context.log);
+    for (const auto& warning : result.warnings) context.log(warning);
     std::string summary = "Deleted " + std::to_string(result.entries) + " Trash entr" +
-                          (result.entries == 1 ? "y" : "ies") + " (" + formatByteCount(result.bytes) +
+                          (result.entries == 1 ? "y" : "ies") + " (" + formatSmallByteCount(result.bytes) +
                           ") that Tarnwick had moved there.";
     context.log(summary);
-    if (result.failures.empty()) return {"Trash Emptied", summary, ResultOutcome::complete, 0};
-    return {"Trash Not Emptied", summary + "\n" + joinStrings(result.failures, "\n"), ResultOutcome::errors,
-            0};
+    std::vector<std::string> lines = result.warnings;
+    lines.push_back(summary);
+    if (result.failures.empty())
+        return {"Trash Emptied", joinStrings(lines, "\n"), ResultOutcome::complete, 0};
+    lines.insert(lines.end(), result.failures.begin(), result.failures.end());
+    return {"Trash Not Emptied", joinStrings(lines, "\n"), ResultOutcome::errors, 0};
 }
 
 }  // namespace tarnwick

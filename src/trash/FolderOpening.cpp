@@ -9,6 +9,7 @@
 
 #include "deletion/AncestorGuard.h"
 #include "deletion/PathForms.h"
+#include "platform/PathText.h"
 #include "platform/SystemError.h"
 
 namespace tarnwick {
@@ -76,8 +77,14 @@ std::variant<UniqueFd, std::string> openFolder(const std::string& path, bool cre
                 at.append("/").append(components[i]);
                 UniqueFd next = openOrMakeFolderAt(current.get(), components[i], create, mode);
                 if (!next.valid()) {
-                    if (errno == ELOOP || errno == ENOTDIR) return kLinkRefusal + at;
-                    return pathFailure(at, errno);
+                    int error = errno;
+                    struct stat there;
+                    bool present =
+                        fstatat(current.get(), components[i].c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+                    if (present && S_ISLNK(there.st_mode)) return kLinkRefusal + at;
+                    if (present && S_ISREG(there.st_mode)) return at + ": is a file, not a folder";
+                    if (present && !S_ISDIR(there.st_mode)) return at + ": is not a folder";
+                    return pathFailure(at, error);
                 }
                 current = std::move(next);
             }
@@ -86,6 +93,30 @@ std::variant<UniqueFd, std::string> openFolder(const std::string& path, bool cre
         if (existing == 0) return pathFailure(path, ENOENT);
         if (!create) return pathFailure(path, ENOENT);
         --existing;
+    }
+}
+
+std::optional<std::string> unusableFolder(const std::string& path, UniqueFd* folder) {
+    std::string at = standardizedPath(path);
+    std::string missing;  // the name below `at` that is not there as a folder
+    while (true) {
+        auto opened = openFolder(at, false);
+        if (auto* fd = std::get_if<UniqueFd>(&opened)) {
+            struct stat info;
+            if (missing.empty()) {
+                if (folder != nullptr) *folder = std::move(*fd);
+                return std::nullopt;
+            }
+            if (fstatat(fd->get(), missing.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+            std::string inner = (at == "/" ? "" : at) + "/" + missing;
+            if (S_ISLNK(info.st_mode)) return kLinkRefusal + inner;
+            if (S_ISREG(info.st_mode)) return inner + ": is a file, not a folder";
+            return inner + ": is not a folder";
+        }
+        const std::string& error = std::get<std::string>(opened);
+        if (error.rfind("Refusing", 0) == 0 || at == "/") return error;
+        missing = lastComponent(at);
+        at = parentOf(at);
     }
 }
 

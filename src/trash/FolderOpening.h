@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,6 +17,11 @@ namespace tarnwick {
 /// when `create` is set. An error message ("PATH: reason") when that cannot be done.
 [[nodiscard]] std::variant<UniqueFd, std::string> openFolder(const std::string& path, bool create,
                                                              mode_t mode = 0700);
+
+/// Why a folder cannot be at the absolute `path` for Tarnwick to use, or none: what exists of the
+/// way must be folders reached without a link (but the system aliases); what is missing is made
+/// when first used. `folder` gets it opened when it exists.
+[[nodiscard]] std::optional<std::string> unusableFolder(const std::string& path, UniqueFd* folder = nullptr);
 
 /// Opens (creating with `mode` when missing) the folder `name` inside the open folder `parent`,
 /// never following a link; -1 with errno set on failure.

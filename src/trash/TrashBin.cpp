@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 
 #include "deletion/PathForms.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FullWrite.h"
+#include "platform/PathText.h"
 #include "platform/SecureRandom.h"
 #include "platform/SystemError.h"
 #include "platform/UserLocations.h"
@@ -99,6 +101,10 @@ std::variant<TrashBin, std::string> TrashBin::existing(const std::string& locati
     return open(std::move(std::get<UniqueFd>(folder)), location, topdir, false);
 }
 
+bool TrashBin::ownedByUser() const {
+    return isOwnedFolder(folder_.get()) && isOwnedFolder(files_.get()) && isOwnedFolder(info_.get());
+}
+
 std::string TrashBin::mountTopFolder(const std::string& path) {
     std::string folder = standardizedPath(path);
     auto mount = mountIdentityAt(AT_FDCWD, folder.c_str());
@@ -134,8 +140,9 @@ std::string TrashBin::originalPath(const std::string& stored) const {
 std::optional<std::string> TrashBin::reserve(const std::string& base, const TrashInfo& info,
                                              std::string& name) const {
     std::string text = trashInfoText(info);
+    const std::string shortened = entryBase(base);
     for (int candidate = 1; candidate <= kMaximumCandidates; ++candidate) {
-        name = candidate == 1 ? base : base + "." + std::to_string(candidate);
+        name = candidate == 1 ? shortened : shortened + "." + std::to_string(candidate);
         std::string file = name + kSuffix;
         UniqueFd fd(
             openat(info_.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -158,7 +165,7 @@ std::optional<std::string> TrashBin::reserve(const std::string& base, const Tras
         }
         return std::nullopt;
     }
-    return pathFailure(infoPath(base), EEXIST);
+    return pathFailure(infoPath(shortened), EEXIST);
 }
 
 void TrashBin::discard(const std::string& name) const {
@@ -188,18 +195,21 @@ std::optional<TrashInfo> TrashBin::readInfo(const std::string& name) const {
 void TrashBin::recordDirectorySize(const std::string& name, std::int64_t size) const {
     struct stat info;
     if (fstatat(info_.get(), (name + kSuffix).c_str(), &info, 0) != 0) return;
-    rewriteDirectorySizes(name, std::to_string(size) + " " + std::to_string(info.st_mtime) + " " +
-                                    percentEncodedPath(name) + "\n");
+    UniqueFd fd(openat(folder_.get(), "directorysizes",
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid()) return;
+    (void)writeAll(fd.get(), std::to_string(size) + " " + std::to_string(info.st_mtime) + " " +
+                                 percentEncodedPath(name) + "\n");
 }
 
-void TrashBin::forgetDirectorySize(const std::string& name) const { rewriteDirectorySizes(name, ""); }
-
 // The cache is rewritten whole and put in place by rename, so a reader never sees half of it.
-void TrashBin::rewriteDirectorySizes(const std::string& name, const std::string& line) const {
+void TrashBin::forgetDirectorySizes(const std::vector<std::string>& names) const {
+    if (names.empty()) return;
+    std::set<std::string> encoded;
+    for (const auto& name : names) encoded.insert(percentEncodedPath(name));
     std::string existing = readAllAt(folder_.get(), "directorysizes");
-    std::string encoded = percentEncodedPath(name);
     std::string text;
-    bool changed = !line.empty();
+    bool changed = false;
     size_t start = 0;
     while (start < existing.size()) {
         size_t end = existing.find('\n', start);
@@ -207,14 +217,13 @@ void TrashBin::rewriteDirectorySizes(const std::string& name, const std::string&
         std::string entry = existing.substr(start, end - start);
         start = end + 1;
         size_t second = entry.find(' ', entry.find(' ') + 1);
-        if (second != std::string::npos && entry.compare(second + 1, std::string::npos, encoded) == 0) {
+        if (second != std::string::npos && encoded.count(entry.substr(second + 1)) > 0) {
             changed = true;
             continue;
         }
         if (!entry.empty()) text.append(entry).append("\n");
     }
     if (!changed) return;
-    text += line;
     std::string temporary =
         "directorysizes." + std::to_string(getpid()) + "." + std::to_string(secureRandomBelow(1000000000));
     UniqueFd fd(
@@ -224,6 +233,32 @@ void TrashBin::rewriteDirectorySizes(const std::string& name, const std::string&
     fd.reset();
     if (!written || renameat(folder_.get(), temporary.c_str(), folder_.get(), "directorysizes") != 0)
         (void)unlinkat(folder_.get(), temporary.c_str(), 0);
+}
+
+std::optional<std::string> TrashBin::homeProblem(const std::string& location) {
+    UniqueFd folder;
+    if (auto problem = unusableFolder(location, &folder)) return *problem;
+    if (!folder.valid()) return std::nullopt;  // made when first used
+    std::string path = standardizedPath(location);
+    if (!isOwnedFolder(folder.get())) return path + ": belongs to another user";
+    for (const char* inner : {"files", "info"}) {
+        struct stat info;
+        if (fstatat(folder.get(), inner, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        std::string innerPath = path + "/" + inner;
+        if (S_ISLNK(info.st_mode)) return "Refusing to traverse symlink ancestor: " + innerPath;
+        if (!S_ISDIR(info.st_mode)) return innerPath + ": is not a folder";
+        if (info.st_uid != geteuid()) return innerPath + ": belongs to another user";
+    }
+    return std::nullopt;
+}
+
+std::string TrashBin::entryBase(const std::string& name) {
+    // NAME_MAX less ".trashinfo" and the longest ".N" a reservation tries.
+    constexpr size_t kLongest = 255 - 10 - 7;
+    if (name.size() <= kLongest) return name;
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
 }
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +32,14 @@ public:
     [[nodiscard]] static std::variant<TrashBin, std::string> existing(const std::string& location,
                                                                       const std::string& topdir);
 
+    /// Why the home trash at `location` cannot take entries, or none: it, its files/ and info/
+    /// must be real folders of this user (or not exist yet, to be made), reached without a link.
+    [[nodiscard]] static std::optional<std::string> homeProblem(const std::string& location);
+
+    /// The name an entry called `name` starts from in files/: itself, shortened (at a character
+    /// boundary) where "NAME.trashinfo" and a ".N" suffix would not fit in a file name.
+    [[nodiscard]] static std::string entryBase(const std::string& name);
+
     /// The top folder of the mount that holds the absolute path `path` (its parent must exist).
     [[nodiscard]] static std::string mountTopFolder(const std::string& path);
 
@@ -39,6 +48,8 @@ public:
     [[nodiscard]] const std::string& topdir() const { return topdir_; }
     [[nodiscard]] const MountIdentity& mount() const { return mount_; }
     [[nodiscard]] int filesFd() const { return files_.get(); }
+    /// Whether the trash folder, its files/ and its info/ belong to this user.
+    [[nodiscard]] bool ownedByUser() const;
     [[nodiscard]] int infoFd() const { return info_.get(); }
     [[nodiscard]] std::string filesPath(const std::string& name) const {
         return location_ + "/files/" + name;
@@ -65,15 +76,15 @@ public:
     /// The info file of `name`, parsed; none when missing or unreadable.
     [[nodiscard]] std::optional<TrashInfo> readInfo(const std::string& name) const;
 
-    /// Adds (or replaces) the `directorysizes` line of the folder entry `name`.
+    /// Adds the `directorysizes` line of the folder entry `name`, a fresh name (appended, so each
+    /// costs one write).
     void recordDirectorySize(const std::string& name, std::int64_t size) const;
-    /// Drops the `directorysizes` line of `name`, if any.
-    void forgetDirectorySize(const std::string& name) const;
+    /// Drops the `directorysizes` lines of `names`, in one rewrite.
+    void forgetDirectorySizes(const std::vector<std::string>& names) const;
 
 private:
     static std::variant<TrashBin, std::string> open(UniqueFd folder, std::string location, std::string topdir,
                                                     bool create);
-    void rewriteDirectorySizes(const std::string& name, const std::string& line) const;
 
     std::string location_;
     std::string topdir_;

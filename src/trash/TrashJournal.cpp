@@ -7,14 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <nlohmann/json.hpp>
+#include <map>
 
 #include "platform/DirectoryEntries.h"
 #include "platform/FullWrite.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
 #include "platform/UserLocations.h"
+#include "trash/EntryIdentity.h"
 #include "trash/FolderOpening.h"
+#include "trash/JournalRecord.h"
 #include "trash/TrashBin.h"
 #include "trash/TrashInfo.h"
 
@@ -22,76 +24,20 @@ namespace tarnwick {
 
 namespace {
 
-using nlohmann::json;
-
 constexpr size_t kMaximumRecordBytes = 64 << 20;
+constexpr int kRecordFlags = O_NOFOLLOW | O_CLOEXEC;
 
-const char* stateName(TrashedEntry::State state) {
-    switch (state) {
-        case TrashedEntry::State::pending: return "pending";
-        case TrashedEntry::State::moved: return "moved";
-        case TrashedEntry::State::restored: return "restored";
-        case TrashedEntry::State::emptied: return "emptied";
-    }
-    return "pending";
-}
-
-TrashedEntry::State stateNamed(const std::string& name) {
-    if (name == "moved") return TrashedEntry::State::moved;
-    if (name == "restored") return TrashedEntry::State::restored;
-    if (name == "emptied") return TrashedEntry::State::emptied;
-    return TrashedEntry::State::pending;
-}
-
-std::string decoded(const json& value) {
-    if (!value.is_string()) return {};
-    return percentDecoded(value.get<std::string>()).value_or(std::string());
-}
-
-json toJson(const TrashOperation& operation) {
-    json entries = json::array();
-    for (const auto& entry : operation.entries) {
-        entries.push_back({{"original", percentEncodedPath(entry.original)},
-                           {"trash", percentEncodedPath(entry.trash)},
-                           {"topdir", percentEncodedPath(entry.topdir)},
-                           {"name", percentEncodedPath(entry.name)},
-                           {"size", entry.size},
-                           {"mirrored", entry.mirrored},
-                           {"state", stateName(entry.state)}});
-    }
-    return {{"operation", operation.number},
-            {"date", operation.date},
-            {"description", percentEncodedPath(operation.description)},
-            {"finished", operation.finished},
-            {"entries", entries}};
-}
-
-std::optional<TrashOperation> fromJson(const std::string& text) {
-    json document = json::parse(text, nullptr, false);
-    if (!document.is_object() || !document.contains("operation") ||
-        !document["operation"].is_number_integer())
+// The operation number of a record file name "N.json"; none for anything else.
+std::optional<int> recordNumber(const std::string& name) {
+    if (name.size() < 6 || name.size() > 14 || name.compare(name.size() - 5, 5, ".json") != 0)
         return std::nullopt;
-    TrashOperation operation;
-    operation.number = document["operation"].get<int>();
-    operation.date = document.value("date", std::string());
-    operation.description = decoded(document.value("description", json()));
-    operation.finished = document.value("finished", false);
-    const json entries = document.value("entries", json::array());
-    if (!entries.is_array()) return std::nullopt;
-    for (const auto& item : entries) {
-        if (!item.is_object()) continue;
-        TrashedEntry entry;
-        entry.original = decoded(item.value("original", json()));
-        entry.trash = decoded(item.value("trash", json()));
-        entry.topdir = decoded(item.value("topdir", json()));
-        entry.name = decoded(item.value("name", json()));
-        entry.size = item.value("size", std::int64_t{0});
-        entry.mirrored = item.value("mirrored", false);
-        entry.state = stateNamed(item.value("state", std::string()));
-        if (entry.original.empty() || entry.trash.empty()) continue;
-        operation.entries.push_back(std::move(entry));
+    int number = 0;
+    for (size_t i = 0; i + 5 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+        number = number * 10 + (name[i] - '0');
     }
-    return operation;
+    if (number <= 0 || name[0] == '0') return std::nullopt;
+    return number;
 }
 
 // Whether `candidate` is a name the trash may have chosen for `base`: itself or "base.N".
@@ -104,10 +50,9 @@ bool isNameFor(const std::string& candidate, const std::string& base) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string lastComponentOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// Settles one entry cut short between its info file and its move.
-void settle(TrashedEntry& entry, const std::string& date) {
+// Settles one entry cut short between its info file and its move: moved only where what its
+// trash holds under the name is what was about to move.
+void settle(TrashedEntry& entry, const std::string& date, const std::string& base) {
     auto opened = TrashBin::existing(entry.trash, entry.topdir);
     auto* bin = std::get_if<TrashBin>(&opened);
     if (bin == nullptr) {
@@ -116,21 +61,43 @@ void settle(TrashedEntry& entry, const std::string& date) {
     }
     std::string stored = bin->storedPath(entry.original);
     for (const auto& name : bin->infoNames()) {
-        if (!isNameFor(name, lastComponentOf(entry.original))) continue;
+        if (!isNameFor(name, base)) continue;
         auto info = bin->readInfo(name);
         if (!info || info->path != stored || info->deletionDate != date) continue;
-        struct stat present;
-        if (fstatat(bin->filesFd(), name.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::int64_t changed = 0;
+        auto present = identityBeneath(bin->filesFd(), name, &changed);
+        if (!present) {
+            if (errno == ENOENT) bin->discard(name);
+            continue;
+        }
+        if (entry.identity && *present == *entry.identity) {
+            entry.name = name;
+            entry.changed = changed;
+            entry.state = TrashedEntry::State::moved;
+            return;
+        }
+        if (!entry.identity && entry.mirrored) {
+            // A mirror folder is made in the trash: nothing proves it is the one. Listed, never acted on.
             entry.name = name;
             entry.state = TrashedEntry::State::moved;
             return;
         }
-        bin->discard(name);
     }
     entry.state = TrashedEntry::State::emptied;
 }
 
 }  // namespace
+
+std::string UnreadableRecord::message() const {
+    return "journal record " + std::to_string(number) + " cannot be read: " + reason +
+           "; its entries are left in the Trash";
+}
+
+std::vector<std::string> JournalContents::problems() const {
+    std::vector<std::string> messages;
+    for (const auto& record : unreadable) messages.push_back(record.message());
+    return messages;
+}
 
 bool TrashOperation::hasEntriesInTrash() const {
     return std::any_of(entries.begin(), entries.end(),
@@ -145,6 +112,10 @@ std::int64_t TrashOperation::sizeInTrash() const {
     return total;
 }
 
+TrashJournal TrashJournal::forUser(const UserLocations& locations) {
+    return TrashJournal(defaultFolder(locations), locations.dataHome + "/Trash");
+}
+
 std::string TrashJournal::defaultFolder(const UserLocations& locations) {
     return locations.stateHome + "/tarnwick/trash";
 }
@@ -153,76 +124,104 @@ std::string TrashJournal::recordPath(int number) const {
     return folder_ + "/" + std::to_string(number) + ".json";
 }
 
-std::optional<std::string> TrashJournal::begin(TrashOperation& operation, UniqueFd& lock) const {
-    auto folder = openFolder(folder_, true, 0700);
-    if (auto* error = std::get_if<std::string>(&folder)) return *error;
-    int number = 1;
-    for (const auto& existing : operations()) number = std::max(number, existing.number + 1);
-    for (;; ++number) {
-        std::string name = std::to_string(number) + ".json";
-        UniqueFd fd(openat(std::get<UniqueFd>(folder).get(), name.c_str(),
-                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.valid()) {
-            if (errno == EEXIST) continue;
-            return pathFailure(recordPath(number), errno);
-        }
-        fd.reset();
-        UniqueFd held(openat(std::get<UniqueFd>(folder).get(), (std::to_string(number) + ".lock").c_str(),
-                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (held.valid()) (void)flock(held.get(), LOCK_EX);
-        operation.number = number;
-        lock = std::move(held);
-        return save(operation);
-    }
-}
-
-std::optional<std::string> TrashJournal::save(const TrashOperation& operation) const {
+std::optional<std::string> TrashJournal::begin(TrashOperation& operation, UniqueFd& lock,
+                                               UniqueFd& record) const {
     auto folder = openFolder(folder_, true, 0700);
     if (auto* error = std::get_if<std::string>(&folder)) return *error;
     int folderFd = std::get<UniqueFd>(folder).get();
-    std::string name = std::to_string(operation.number) + ".json";
-    std::string temporary = "." + name + "." + std::to_string(getpid());
-    UniqueFd fd(
-        openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) return pathFailure(folder_ + "/" + temporary, errno);
-    // Not synced: the page cache survives a crash of the process, which is what the order of
-    // record, info file and rename guards against; a sync per entry would cost more than the move.
-    if (!writeAll(fd.get(), toJson(operation).dump(2) + "\n")) {
-        int error = errno;
-        (void)unlinkat(folderFd, temporary.c_str(), 0);
-        return pathFailure(recordPath(operation.number), error);
+    int number = 1;
+    std::vector<DirectoryEntry> entries;
+    (void)listFolder(folderFd, entries);
+    for (const auto& entry : entries) {
+        if (auto existing = recordNumber(entry.name)) number = std::max(number, *existing + 1);
     }
-    fd.reset();
-    if (renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
-        int error = errno;
-        (void)unlinkat(folderFd, temporary.c_str(), 0);
-        return pathFailure(recordPath(operation.number), error);
+    for (;; ++number) {
+        // Locked before the record exists, so recovery never takes a starting record for one cut short.
+        std::string lockName = std::to_string(number) + ".lock";
+        UniqueFd held(openat(folderFd, lockName.c_str(), O_RDWR | O_CREAT | kRecordFlags, 0600));
+        if (held.valid() && flock(held.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a running operation's
+        std::string name = std::to_string(number) + ".json";
+        UniqueFd fd(
+            openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | kRecordFlags, 0600));
+        if (!fd.valid()) {
+            int error = errno;
+            // Held by nobody: the lock file of a record that is there already goes again.
+            if (held.valid()) (void)unlinkat(folderFd, lockName.c_str(), 0);
+            if (error == EEXIST) continue;
+            return pathFailure(recordPath(number), error);
+        }
+        operation.number = number;
+        if (!writeAll(fd.get(), journalHeaderLine(operation))) {
+            int error = errno;
+            (void)unlinkat(folderFd, name.c_str(), 0);
+            return pathFailure(recordPath(number), error);
+        }
+        lock = std::move(held);
+        record = std::move(fd);
+        return std::nullopt;
     }
+}
+
+std::optional<std::string> TrashJournal::openRecord(int number, UniqueFd& record) const {
+    auto folder = openFolder(folder_, false);
+    if (auto* error = std::get_if<std::string>(&folder)) return *error;
+    std::string name = std::to_string(number) + ".json";
+    UniqueFd fd(openat(std::get<UniqueFd>(folder).get(), name.c_str(), O_RDWR | O_APPEND | kRecordFlags));
+    struct stat info;
+    if (!fd.valid() || fstat(fd.get(), &info) != 0) return pathFailure(recordPath(number), errno);
+    if (!S_ISREG(info.st_mode)) return pathFailure(recordPath(number), EINVAL);
+    // A last line without its newline was cut short: what comes next starts on a line of its own.
+    off_t end = info.st_size;
+    char last = '\n';
+    while (end > 0 && pread(fd.get(), &last, 1, end - 1) == 1 && last != '\n') --end;
+    if (end != info.st_size && ftruncate(fd.get(), end) != 0) return pathFailure(recordPath(number), errno);
+    record = std::move(fd);
     return std::nullopt;
 }
 
-std::vector<TrashOperation> TrashJournal::operations() const {
-    std::vector<TrashOperation> found;
+std::optional<std::string> TrashJournal::append(int record, int number, const TrashedEntry& entry) const {
+    // Not synced: the page cache survives a crash of the process, which is what the order of
+    // record, info file and rename guards against; a sync per entry would cost more than the move.
+    if (!writeAll(record, journalEntryLine(entry))) return pathFailure(recordPath(number), errno);
+    return std::nullopt;
+}
+
+std::optional<std::string> TrashJournal::appendFinished(int record, int number) const {
+    if (!writeAll(record, journalFinishedLine())) return pathFailure(recordPath(number), errno);
+    return std::nullopt;
+}
+
+JournalContents TrashJournal::read() const {
+    JournalContents contents;
     auto folder = openFolder(folder_, false);
     auto* fd = std::get_if<UniqueFd>(&folder);
-    if (fd == nullptr) return found;
+    if (fd == nullptr) return contents;
     std::vector<DirectoryEntry> entries;
     (void)readDirectoryEntries(fd->get(), entries);
     for (const auto& entry : entries) {
-        if (entry.name.empty() || entry.name[0] == '.' || entry.name.size() < 6 ||
-            entry.name.compare(entry.name.size() - 5, 5, ".json") != 0)
-            continue;
+        auto number = recordNumber(entry.name);
+        if (!number) continue;
         auto text = readSmallRegularFile(folder_ + "/" + entry.name, kMaximumRecordBytes);
-        if (!text) continue;
-        if (auto operation = fromJson(*text)) found.push_back(std::move(*operation));
+        if (!text) {
+            contents.unreadable.push_back({*number, "it is not a regular file of at most 64 MB", {}});
+            continue;
+        }
+        RecordReading reading = readJournalRecord(*text, *number);
+        if (reading.operation) {
+            contents.operations.push_back(std::move(*reading.operation));
+        } else {
+            contents.unreadable.push_back({*number, reading.error, std::move(reading.partial)});
+        }
     }
-    std::sort(found.begin(), found.end(),
+    std::sort(contents.operations.begin(), contents.operations.end(),
               [](const TrashOperation& a, const TrashOperation& b) { return a.number < b.number; });
-    return found;
+    std::sort(contents.unreadable.begin(), contents.unreadable.end(),
+              [](const UnreadableRecord& a, const UnreadableRecord& b) { return a.number < b.number; });
+    return contents;
 }
 
 bool TrashJournal::isRunning(int number) const {
-    UniqueFd fd(open((folder_ + "/" + std::to_string(number) + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(open((folder_ + "/" + std::to_string(number) + ".lock").c_str(), O_RDONLY | kRecordFlags));
     if (!fd.valid()) return false;
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
     (void)flock(fd.get(), LOCK_UN);
@@ -236,12 +235,16 @@ void TrashJournal::release(int number, UniqueFd& lock) const {
 
 void TrashJournal::recover() const {
     for (auto& operation : operations()) {
-        if (operation.finished || isRunning(operation.number)) continue;
+        if (operation.finished || operation.legacy || isRunning(operation.number)) continue;
+        UniqueFd record;
+        if (openRecord(operation.number, record)) continue;
         for (auto& entry : operation.entries) {
-            if (entry.state == TrashedEntry::State::pending) settle(entry, operation.date);
+            if (entry.state != TrashedEntry::State::pending) continue;
+            settle(entry, operation.date,
+                   TrashBin::entryBase(entry.original.substr(entry.original.rfind('/') + 1)));
+            (void)append(record.get(), operation.number, entry);
         }
-        operation.finished = true;
-        (void)save(operation);
+        (void)appendFinished(record.get(), operation.number);
     }
 }
 

@@ -5,13 +5,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <set>
 
 #include "deletion/PathForms.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/PathText.h"
 #include "platform/SystemError.h"
+#include "trash/EntryIdentity.h"
+#include "trash/EntryTrust.h"
 #include "trash/FolderOpening.h"
+#include "trash/StoreBlobs.h"
 #include "trash/TrashBin.h"
 #include "trash/TrashInfo.h"
 
@@ -30,19 +36,11 @@ bool existsAt(int folder, const std::string& name, struct stat& info) {
     return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// One entry to move back, opened.
+// One entry to move back, its trash opened.
 struct Return {
     TrashedEntry* entry;
-    std::shared_ptr<TrashBin> bin;
-    std::string date;
+    std::shared_ptr<const TrashBin> bin;
 };
-
-// Whether the entry named in the trash is still the one this record moved there: a later entry
-// of the same path under the same free name carries another deletion date.
-bool stillOurs(const TrashBin& bin, const TrashedEntry& entry, const std::string& date) {
-    auto info = bin.readInfo(entry.name);
-    return info && info->path == bin.storedPath(entry.original) && info->deletionDate == date;
-}
 
 // Whether the mirrored folder `source` can merge into the existing folder `target`: every name
 // in it is free there, or a folder in both that merges in turn. Occupied names go to `clashes`.
@@ -93,19 +91,14 @@ void merge(int source, int target, const std::string& path, std::vector<std::str
     }
 }
 
-// Why `item` cannot come back, or none.
-std::optional<std::string> check(const Return& item) {
+// Why `item` cannot come back where it was, or none.
+std::optional<std::string> placeProblem(const Return& item) {
     const TrashedEntry& entry = *item.entry;
-    struct stat inTrash;
-    if (!existsAt(item.bin->filesFd(), entry.name, inTrash))
-        return entry.original + ": is gone from the Trash (" + entry.trashPath() + ")";
-    if (!stillOurs(*item.bin, entry, item.date))
-        return entry.original + ": its Trash entry " + entry.trashPath() + " is no longer Tarnwick's";
     auto parent = openFolder(parentOf(entry.original), false);
     auto* parentFd = std::get_if<UniqueFd>(&parent);
     if (parentFd == nullptr) {
         const std::string& error = std::get<std::string>(parent);
-        if (error.find("Refusing") == 0) return error;
+        if (error.find("Refusing") == 0 || error.find(": is ") != std::string::npos) return error;
         return std::nullopt;  // missing parents are made again
     }
     struct stat there;
@@ -119,6 +112,17 @@ std::optional<std::string> check(const Return& item) {
     findClashes(source.get(), target.get(), entry.original, clashes);
     if (!clashes.empty()) return clashes.front() + "; move it away first";
     return std::nullopt;
+}
+
+// Whether the entry already stands at its original path, brought back by another tool or by a
+// restore cut short: the very inode that moved.
+bool isAlreadyBack(const TrashedEntry& entry) {
+    if (entry.mirrored || !entry.identity) return false;
+    auto parent = openFolder(parentOf(entry.original), false);
+    auto* parentFd = std::get_if<UniqueFd>(&parent);
+    if (parentFd == nullptr) return false;
+    auto there = identityBeneath(parentFd->get(), lastComponent(entry.original));
+    return there && *there == *entry.identity;
 }
 
 std::optional<std::string> moveBack(const Return& item) {
@@ -139,13 +143,163 @@ std::optional<std::string> moveBack(const Return& item) {
         if (!failures.empty()) return failures.front();
         if (unlinkat(files, entry.name.c_str(), AT_REMOVEDIR) != 0)
             return pathFailure(entry.trashPath(), errno);
+    } else if (identityBeneath(parentFd, name) != entry.identity) {
+        // Swapped in the Trash between the look and the rename: what came out goes back.
+        (void)renameWithoutReplacing(parentFd, name.c_str(), files, entry.name.c_str());
+        return entry.original + ": its Trash entry changed while it was restored; left in the Trash";
     }
     // Only now that it is back does the trash forget it.
-    item.bin->forgetDirectorySize(entry.name);
     item.bin->discard(entry.name);
     entry.state = TrashedEntry::State::restored;
     return std::nullopt;
 }
+
+// The operation `selector` picks (see restoreFromTrash), and the one original path it names.
+TrashOperation* chosenOperation(std::vector<TrashOperation>& operations, const std::string& selector,
+                                std::optional<std::string>& onlyPath) {
+    const std::string wantedPath =
+        isDigits(selector) || selector.empty() ? selector : standardizedPath(selector);
+    if (!selector.empty() && !isDigits(selector)) onlyPath = wantedPath;
+    for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
+        if (selector.empty()) {
+            if (it->hasEntriesInTrash()) return &*it;
+        } else if (isDigits(selector)) {
+            if (std::to_string(it->number) == selector) return &*it;
+        } else {
+            for (const auto& entry : it->entries) {
+                if (entry.state == TrashedEntry::State::moved && entry.original == wantedPath) return &*it;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Records each change of an entry in its operation's record as it happens.
+class RecordAppender {
+public:
+    RecordAppender(const TrashJournal& journal, int number) : journal_(journal), number_(number) {}
+    // False when the change cannot be recorded; then nothing more is done.
+    bool append(const TrashedEntry& entry) {
+        if (!error_ && !record_.valid()) error_ = journal_.openRecord(number_, record_);
+        if (!error_) error_ = journal_.append(record_.get(), number_, entry);
+        return !error_;
+    }
+    [[nodiscard]] const std::optional<std::string>& error() const { return error_; }
+
+private:
+    const TrashJournal& journal_;
+    int number_;
+    UniqueFd record_;
+    std::optional<std::string> error_;
+};
+
+std::string journalRefusal(const std::string& error) {
+    return "The Trash journal cannot be written (" + error + "); nothing more is restored.";
+}
+
+// Brings entries back one by one, each recorded in its own operation's record as it comes back.
+class Restorer {
+public:
+    Restorer(const TrashJournal& journal, const std::function<void(const std::string&)>& log,
+             TrashRestoreResult& result)
+        : journal_(journal), log_(log), result_(result) {}
+    ~Restorer() {
+        for (const auto& [bin, names] : forgotten_) bin->forgetDirectorySizes(names);
+    }
+    Restorer(const Restorer&) = delete;
+    Restorer& operator=(const Restorer&) = delete;
+
+    // Brings `entry` of `operation` back; why it stays, or none.
+    std::optional<std::string> restore(const TrashOperation& operation, TrashedEntry& entry,
+                                       const std::string& note) {
+        RecordAppender& record = recordOf(operation.number);
+        if (record.error()) return entry.original + ": not restored: " + journalRefusal(*record.error());
+        if (auto problem = recordProblem(journal_, entry)) return *problem + "; left in the Trash";
+        auto opened = trashes_.open(entry);
+        if (auto* error = std::get_if<std::string>(&opened))
+            return entry.original + ": is gone from the Trash (" + *error + ")";
+        Return item{&entry, std::get<std::shared_ptr<const TrashBin>>(opened)};
+        Presence presence = presenceOf(*item.bin, entry, operation.date);
+        if (presence == Presence::gone && isAlreadyBack(entry)) {
+            auto info = item.bin->readInfo(entry.name);
+            if (info && info->path == item.bin->storedPath(entry.original) &&
+                info->deletionDate == operation.date)
+                item.bin->discard(entry.name);
+            entry.state = TrashedEntry::State::restored;
+            if (!record.append(entry)) return entry.original + ": " + journalRefusal(*record.error());
+            log_("Already back from the Trash: " + entry.original + note);
+            result_.restored.push_back(entry.original);
+            return std::nullopt;
+        }
+        if (presence == Presence::gone)
+            return entry.original + ": is gone from the Trash (" + entry.trashPath() + ")";
+        if (presence == Presence::other)
+            return entry.original + ": its Trash entry " + entry.trashPath() +
+                   " is no longer the one Tarnwick moved there; left alone";
+        if (auto problem = placeProblem(item)) return *problem;
+        if (auto error = moveBack(item)) return *error;
+        forgotten_[item.bin.get()].push_back(entry.name);
+        log_("Restored from the Trash: " + entry.original + note);
+        result_.restored.push_back(entry.original);
+        if (!record.append(entry))
+            return entry.original + ": restored, but " + journalRefusal(*record.error());
+        return std::nullopt;
+    }
+
+    // Brings back from any operation the blobs that the manifests restored so far need and their
+    // store lacks, so a model restored is whole; names those that cannot come back.
+    void completeStores(std::vector<TrashOperation>& operations) {
+        const std::vector<std::string> restored = result_.restored;
+        std::set<std::string> looked;
+        for (const auto& manifest : restored) {
+            auto blobs = blobsNamedBy(manifest);
+            if (!blobs) continue;
+            for (const auto& blob : *blobs) {
+                struct stat there;
+                if (!looked.insert(blob).second || lstat(blob.c_str(), &there) == 0) continue;
+                auto [operation, entry] = holderOf(operations, blob);
+                std::optional<std::string> problem = "it is neither in its store nor in Tarnwick's Trash";
+                if (entry != nullptr) {
+                    std::string from = " (a blob " + manifest + " needs, from operation " +
+                                       std::to_string(operation->number) + ")";
+                    problem = restore(*operation, *entry, from);
+                }
+                if (problem) stays(manifest + " needs " + blob + ", which did not come back: " + *problem);
+            }
+        }
+    }
+
+    void stays(std::string why) {
+        result_.failures.push_back(std::move(why));
+        ++result_.stayed;
+    }
+
+private:
+    static std::pair<TrashOperation*, TrashedEntry*> holderOf(std::vector<TrashOperation>& operations,
+                                                              const std::string& original) {
+        for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
+            for (auto& entry : it->entries) {
+                if (entry.state == TrashedEntry::State::moved && entry.original == original)
+                    return {&*it, &entry};
+            }
+        }
+        return {nullptr, nullptr};
+    }
+
+    RecordAppender& recordOf(int number) {
+        auto found = records_.find(number);
+        if (found == records_.end())
+            found = records_.emplace(number, std::make_unique<RecordAppender>(journal_, number)).first;
+        return *found->second;
+    }
+
+    const TrashJournal& journal_;
+    const std::function<void(const std::string&)>& log_;
+    TrashRestoreResult& result_;
+    OpenedTrashes trashes_;
+    std::map<int, std::unique_ptr<RecordAppender>> records_;
+    std::map<const TrashBin*, std::vector<std::string>> forgotten_;
+};
 
 }  // namespace
 
@@ -153,23 +307,10 @@ TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::stri
                                     const std::function<void(const std::string&)>& log) {
     journal.recover();
     TrashRestoreResult result;
-    auto operations = journal.operations();
-    TrashOperation* chosen = nullptr;
+    JournalContents contents = journal.read();
+    result.warnings = contents.problems();
     std::optional<std::string> onlyPath;
-    const std::string wantedPath =
-        isDigits(selector) || selector.empty() ? selector : standardizedPath(selector);
-    for (auto it = operations.rbegin(); it != operations.rend() && chosen == nullptr; ++it) {
-        if (selector.empty()) {
-            if (it->hasEntriesInTrash()) chosen = &*it;
-        } else if (isDigits(selector)) {
-            if (std::to_string(it->number) == selector) chosen = &*it;
-        } else {
-            for (const auto& entry : it->entries) {
-                if (entry.state == TrashedEntry::State::moved && entry.original == wantedPath) chosen = &*it;
-            }
-            onlyPath = wantedPath;
-        }
-    }
+    TrashOperation* chosen = chosenOperation(contents.operations, selector, onlyPath);
     if (chosen == nullptr) {
         if (selector.empty()) {
             result.failures.push_back("Nothing to restore: Tarnwick has nothing in the Trash.");
@@ -181,45 +322,28 @@ TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::stri
         return result;
     }
     result.operation = chosen->number;
-
-    std::vector<Return> items;
-    for (auto& entry : chosen->entries) {
-        if (entry.state != TrashedEntry::State::moved) continue;
-        if (onlyPath && entry.original != *onlyPath) continue;
-        auto opened = TrashBin::existing(entry.trash, entry.topdir);
-        if (auto* error = std::get_if<std::string>(&opened)) {
-            result.failures.push_back(entry.original + ": is gone from the Trash (" + *error + ")");
-            continue;
+    bool any = false;
+    {
+        Restorer restorer(journal, log, result);
+        // Last moved, first back: a folder comes back before what moved out of it earlier.
+        for (auto it = chosen->entries.rbegin(); it != chosen->entries.rend(); ++it) {
+            if (it->state != TrashedEntry::State::moved || (onlyPath && it->original != *onlyPath)) continue;
+            any = true;
+            if (auto problem = restorer.restore(*chosen, *it, "")) restorer.stays(*problem);
         }
-        items.push_back(
-            {&entry, std::make_shared<TrashBin>(std::move(std::get<TrashBin>(opened))), chosen->date});
+        restorer.completeStores(contents.operations);
     }
-    if (items.empty() && result.failures.empty())
-        result.failures.push_back("Operation " + selector + " has nothing left in the Trash.");
-    for (const auto& item : items) {
-        if (auto problem = check(item)) result.failures.push_back(*problem);
-    }
-    if (!result.failures.empty()) {
-        result.failures.push_back("Nothing was restored.");
-        return result;
-    }
-    // Last moved, first back: a folder comes back before what moved out of it earlier.
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        const Return& item = *it;
-        if (auto error = moveBack(item)) {
-            result.failures.push_back(*error);
-            continue;
-        }
-        log("Restored from the Trash: " + item.entry->original);
-        result.restored.push_back(item.entry->original);
-    }
-    (void)journal.save(*chosen);
+    if (!any && result.failures.empty())
+        result.failures.push_back("Operation " + std::to_string(chosen->number) +
+                                  " has nothing left in the Trash.");
     return result;
 }
 
 std::vector<TrashedEntry> trashEntriesToEmpty(const TrashJournal& journal, std::optional<int> olderThanDays,
                                               std::time_t now) {
     std::vector<TrashedEntry> found;
+    OpenedTrashes trashes;
+    StoreBlobUse blobUse;
     for (const auto& operation : journal.operations()) {
         if (!operation.finished) continue;
         if (olderThanDays) {
@@ -227,7 +351,12 @@ std::vector<TrashedEntry> trashEntriesToEmpty(const TrashJournal& journal, std::
             if (!date || now - *date < static_cast<std::time_t>(*olderThanDays) * 86400) continue;
         }
         for (const auto& entry : operation.entries) {
-            if (entry.state == TrashedEntry::State::moved) found.push_back(entry);
+            if (entry.state != TrashedEntry::State::moved || recordProblem(journal, entry)) continue;
+            if (blobUse.reasonToKeep(entry.original)) continue;
+            auto opened = trashes.open(entry);
+            auto* bin = std::get_if<std::shared_ptr<const TrashBin>>(&opened);
+            if (bin != nullptr && presenceOf(**bin, entry, operation.date) == Presence::ours)
+                found.push_back(entry);
         }
     }
     return found;
@@ -238,18 +367,40 @@ TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngin
                             const std::function<void(const std::string&)>& log) {
     journal.recover();
     TrashEmptyResult result;
-    auto wanted = trashEntriesToEmpty(journal, olderThanDays, now);
-    for (auto operation : journal.operations()) {
-        bool changed = false;
+    JournalContents contents = journal.read();
+    result.warnings = contents.problems();
+    OpenedTrashes trashes;
+    StoreBlobUse blobUse;
+    for (auto& operation : contents.operations) {
+        if (!operation.finished) continue;
+        if (olderThanDays) {
+            auto date = parsedDeletionDate(operation.date);
+            if (!date || now - *date < static_cast<std::time_t>(*olderThanDays) * 86400) continue;
+        }
+        std::optional<RecordAppender> record;
+        std::map<const TrashBin*, std::vector<std::string>> forgotten;
         for (auto& entry : operation.entries) {
-            if (std::find(wanted.begin(), wanted.end(), entry) == wanted.end()) continue;
-            auto opened = TrashBin::existing(entry.trash, entry.topdir);
-            auto* bin = std::get_if<TrashBin>(&opened);
+            if (entry.state != TrashedEntry::State::moved) continue;
+            // Only entries proven Tarnwick's go; the rest wait, named when the record is at fault.
+            if (auto problem = recordProblem(journal, entry)) {
+                result.kept.push_back(*problem + "; left in the Trash");
+                continue;
+            }
+            auto opened = trashes.open(entry);
             // A trash that cannot be opened now (unplugged, no access) keeps its entries for later.
+            auto* bin = std::get_if<std::shared_ptr<const TrashBin>>(&opened);
             if (bin == nullptr) continue;
-            if (!stillOurs(*bin, entry, operation.date)) {
+            Presence presence = presenceOf(**bin, entry, operation.date);
+            if (!record) record.emplace(journal, operation.number);
+            if (presence != Presence::ours) {
+                // Gone, or the user's own now: no longer Tarnwick's to delete.
                 entry.state = TrashedEntry::State::emptied;
-                changed = true;
+                if (!record->append(entry)) break;
+                continue;
+            }
+            // A blob a model of its store names now stays, whichever operation moved the model back.
+            if (auto reason = blobUse.reasonToKeep(entry.original)) {
+                result.kept.push_back(*reason);
                 continue;
             }
             DeletionReport report = engine.deleteItem(entry.trashPath(), false);
@@ -257,15 +408,20 @@ TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngin
                 result.failures.insert(result.failures.end(), report.failures.begin(), report.failures.end());
                 continue;
             }
-            bin->forgetDirectorySize(entry.name);
-            bin->discard(entry.name);
+            (*bin)->discard(entry.name);
+            forgotten[bin->get()].push_back(entry.name);
             entry.state = TrashedEntry::State::emptied;
-            changed = true;
             ++result.entries;
             result.bytes += entry.size;
             log("Deleted from the Trash: " + entry.trashPath() + " (was " + entry.original + ")");
+            if (!record->append(entry)) break;
         }
-        if (changed) (void)journal.save(operation);
+        for (const auto& [bin, names] : forgotten) bin->forgetDirectorySizes(names);
+        if (record && record->error()) {
+            result.failures.push_back("The Trash journal cannot be written (" + *record->error() +
+                                      "); nothing more is deleted.");
+            break;
+        }
     }
     return result;
 }

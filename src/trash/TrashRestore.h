@@ -17,8 +17,12 @@ struct TrashRestoreResult {
     int operation = 0;
     /// Original paths moved back.
     std::vector<std::string> restored;
-    /// Why nothing (or not everything) was moved back.
+    /// Why nothing could be chosen, or why each entry that stayed in the Trash stayed.
     std::vector<std::string> failures;
+    /// How many entries stayed in the Trash.
+    int stayed = 0;
+    /// Records of the journal that cannot be read, one line each.
+    std::vector<std::string> warnings;
 
     [[nodiscard]] bool succeeded() const { return failures.empty() && !restored.empty(); }
 };
@@ -27,9 +31,12 @@ struct TrashRestoreResult {
 /// trash's folder to the original's parent (recreating missing parents), then removes their info
 /// files. `selector` picks the operation: empty, the last one with entries in the Trash; digits,
 /// that operation; else an original path, the last operation that moved it (only that entry).
-/// Before anything moves every entry is checked: an original path that is occupied (or a kept
-/// folder holding a name that would come back) or an entry gone from the Trash refuses the whole
-/// restore, and nothing is moved.
+/// Each entry comes back that can: one whose record is not one Tarnwick would write, whose Trash
+/// entry is gone or is no longer the one that moved (identity), or whose original path is occupied
+/// stays, with its reason. Each one back is recorded at once, so a restore cut short goes on where
+/// it stopped; an entry found at its original path with the identity that moved counts as back.
+/// The blobs an Ollama manifest brought back needs and its store lacks come back too, from
+/// whichever operation holds them, or are named.
 [[nodiscard]] TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::string& selector,
                                                   const std::function<void(const std::string&)>& log);
 
@@ -37,16 +44,24 @@ struct TrashEmptyResult {
     int entries = 0;
     std::int64_t bytes = 0;
     std::vector<std::string> failures;
+    /// Entries kept for a reason, one line each: nothing proves the entry Tarnwick's, or a model
+    /// of its store still needs the blob.
+    std::vector<std::string> kept;
+    /// Records of the journal that cannot be read, one line each.
+    std::vector<std::string> warnings;
 };
 
-/// The entries Tarnwick moved to the Trash and that are still there, moved at least
+/// The entries Tarnwick moved to the Trash and that are still there, proven its own (see
+/// emptyTrash), moved at least
 /// `olderThanDays` days before `now` (all when none): what emptying would delete.
 [[nodiscard]] std::vector<TrashedEntry> trashEntriesToEmpty(const TrashJournal& journal,
                                                             std::optional<int> olderThanDays,
                                                             std::time_t now);
 
 /// Deletes those entries for good through `engine` (Safety Shield off: they were chosen for
-/// removal already) with their info files and directorysizes lines. Only Tarnwick's own entries.
+/// removal already) with their info files and directorysizes lines. Only Tarnwick's own entries:
+/// a record Tarnwick would write, and under its name in the trash the identity that moved there.
+/// An Ollama blob that a manifest of its store names (read as the stores are now) stays.
 [[nodiscard]] TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngine& engine,
                                           std::optional<int> olderThanDays, std::time_t now,
                                           const std::function<void(const std::string&)>& log);

@@ -8,6 +8,8 @@
 #include <cerrno>
 
 #include "platform/SystemError.h"
+#include "trash/EntryIdentity.h"
+#include "trash/FolderOpening.h"
 #include "trash/TrashInfo.h"
 
 namespace tarnwick {
@@ -17,6 +19,7 @@ namespace {
 const std::string kOtherFilesystem =
     ": cannot go to the Trash: no trash on its filesystem takes it by rename, and a copy across "
     "filesystems is not used";
+const std::string kCannotGo = ": cannot go to the Trash: ";
 
 }  // namespace
 
@@ -51,7 +54,10 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> TrashSession::binFor(
     if (!create) {
         // Where the home trash is or would be made.
         auto home = mountOfNearest(homeTrash);
-        if (home && !isOtherMount(*home, *mount)) return std::shared_ptr<const TrashBin>();
+        if (home && !isOtherMount(*home, *mount)) {
+            if (const auto& problem = homeProblem()) return path + kCannotGo + *problem;
+            return std::shared_ptr<const TrashBin>();
+        }
         std::string topdir = TrashBin::mountTopFolder(path.substr(0, std::max<size_t>(path.rfind('/'), 1)));
         std::string uid = std::to_string(geteuid());
         std::string base = topdir == "/" ? std::string() : topdir;
@@ -64,9 +70,15 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> TrashSession::binFor(
             return std::shared_ptr<const TrashBin>();
         return path + kOtherFilesystem;
     }
-    auto home = TrashBin::home(locations_);
-    if (auto* bin = std::get_if<TrashBin>(&home); bin != nullptr && !isOtherMount(bin->mount(), *mount)) {
-        return bins_[key] = std::make_shared<const TrashBin>(std::move(*bin));
+    // The home trash takes what lies on its filesystem, or nothing there goes: never another trash.
+    auto homeMount = mountOfNearest(homeTrash);
+    if (homeMount && !isOtherMount(*homeMount, *mount)) {
+        if (const auto& problem = homeProblem()) return path + kCannotGo + *problem;
+        auto home = TrashBin::home(locations_);
+        if (auto* error = std::get_if<std::string>(&home)) return path + kCannotGo + *error;
+        auto& bin = std::get<TrashBin>(home);
+        if (isOtherMount(bin.mount(), *mount)) return path + kOtherFilesystem;
+        return bins_[key] = std::make_shared<const TrashBin>(std::move(bin));
     }
     std::string parent = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
     std::string topdir = TrashBin::mountTopFolder(parent);
@@ -76,9 +88,19 @@ std::variant<std::shared_ptr<const TrashBin>, std::string> TrashSession::binFor(
     return bins_[key] = std::make_shared<const TrashBin>(std::move(*bin));
 }
 
+const std::optional<std::string>& TrashSession::homeProblem() {
+    // Looked at once a session: a plan asks for every entry.
+    if (!homeProblem_) homeProblem_ = TrashBin::homeProblem(locations_.dataHome + "/Trash");
+    return *homeProblem_;
+}
+
 std::optional<std::string> TrashSession::refusal(int holder, const std::string& name,
                                                  const std::string& path) {
     std::lock_guard guard(mutex_);
+    // What the run would meet first: without a journal nothing moves.
+    if (!journalProblem_) journalProblem_ = unusableFolder(journal_.folder());
+    if (*journalProblem_)
+        return path + kCannotGo + "its journal cannot be written (" + **journalProblem_ + ")";
     auto bin = binFor(holder, name, path, false);
     if (auto* error = std::get_if<std::string>(&bin)) return *error;
     return std::nullopt;
@@ -97,15 +119,23 @@ std::variant<TrashSession::Placement, std::string> TrashSession::place(int holde
     auto bin = std::get<std::shared_ptr<const TrashBin>>(chosen);
     if (!begun_) {
         begun_ = true;
-        journalError_ = journal_.begin(operation_, lock_);
+        journalError_ = journal_.begin(operation_, lock_, record_);
     }
+    if (journalError_) return path + kCannotGo + "its journal cannot be written (" + *journalError_ + ")";
     TrashedEntry entry{path, bin->location(), bin->topdir(), "", 0, mirrored, TrashedEntry::State::pending};
+    entry.index = operation_.entries.size();
+    // A mirror folder is made later; a whole entry is known now, and recovery will look for it.
+    if (!mirrored) entry.identity = identityBeneath(holder, name);
     operation_.entries.push_back(entry);
-    save();  // pending before its info file exists: recovery knows what to look for
-    Placement placement{bin, "", operation_.entries.size() - 1};
-    if (auto error = bin->reserve(name, {bin->storedPath(path), operation_.date}, placement.name)) {
+    Placement placement{bin, "", entry.index};
+    // Pending before its info file exists: recovery knows what to look for.
+    if (!record(entry.index)) {
         operation_.entries.pop_back();
-        save();
+        return path + kCannotGo + "its journal cannot be written (" + *journalError_ + ")";
+    }
+    if (auto error = bin->reserve(name, {bin->storedPath(path), operation_.date}, placement.name)) {
+        operation_.entries.back().state = TrashedEntry::State::emptied;
+        (void)record(entry.index);
         return *error;
     }
     if (hook_) hook_("reserved");
@@ -119,20 +149,23 @@ void TrashSession::moved(const Placement& placement, std::int64_t size, bool isF
     entry.name = placement.name;
     entry.state = TrashedEntry::State::moved;
     entry.size = size;
+    // What restore and emptying will ask for: what now stands under the name.
+    entry.identity = identityBeneath(placement.bin->filesFd(), placement.name, &entry.changed);
     if (isFolder) placement.bin->recordDirectorySize(placement.name, size);
-    save();
+    (void)record(placement.index);
 }
 
 void TrashSession::failed(const Placement& placement) {
     placement.bin->discard(placement.name);
     std::lock_guard guard(mutex_);
     operation_.entries[placement.index].state = TrashedEntry::State::emptied;
-    save();
+    (void)record(placement.index);
 }
 
-void TrashSession::save() {
-    if (!begun_ || journalError_) return;
-    journalError_ = journal_.save(operation_);
+bool TrashSession::record(size_t index) {
+    if (!begun_ || journalError_) return false;
+    journalError_ = journal_.append(record_.get(), operation_.number, operation_.entries[index]);
+    return !journalError_;
 }
 
 const TrashOperation& TrashSession::finish() {
@@ -144,7 +177,8 @@ const TrashOperation& TrashSession::finish() {
                   [](const TrashedEntry& entry) { return entry.state != TrashedEntry::State::moved; });
     if (begun_) {
         operation_.finished = true;
-        save();
+        if (!journalError_) journalError_ = journal_.appendFinished(record_.get(), operation_.number);
+        record_.reset();
         journal_.release(operation_.number, lock_);
     }
     return operation_;

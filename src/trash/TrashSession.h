@@ -19,9 +19,10 @@ namespace tarnwick {
 
 /// Where one operation's entries go when it moves them to the Trash instead of deleting: the
 /// home trash for entries on its mount, else the trash of the entry's own mount, never a copy
-/// across filesystems. Each entry gets its info file first (O_EXCL), is journalled as pending, is
-/// moved by the caller, and is then recorded as moved, or loses its info file again. The record is
-/// written to the journal as it goes, so a crash leaves nothing that recovery cannot settle.
+/// across filesystems. Each entry is journalled as pending with what is about to move, gets its
+/// info file (O_EXCL), is moved by the caller, and is then recorded as moved with what now stands
+/// in the trash, or loses its info file again. Without a journal nothing moves. The record grows
+/// as it goes, so a crash leaves nothing that recovery cannot settle.
 /// Making a session changes nothing; the first entry placed settles what earlier runs cut short.
 class TrashSession {
 public:
@@ -58,14 +59,18 @@ public:
     /// Closes the record; the operation's entries as they ended.
     const TrashOperation& finish();
     [[nodiscard]] TrashOperation operation() const;
-    /// The journal could not be written: the entries moved all the same, but restore cannot name them.
+    /// The journal could not be written: from then on nothing more moves, and what moved before
+    /// may lack its last change in the record.
     [[nodiscard]] std::optional<std::string> journalError() const;
 
 private:
     /// The trash for the entry; with `create` false a missing trash that could be made is null.
     std::variant<std::shared_ptr<const TrashBin>, std::string> binFor(int holder, const std::string& name,
                                                                       const std::string& path, bool create);
-    void save();
+    /// Why the home trash cannot take entries (see TrashBin::homeProblem), looked at once.
+    const std::optional<std::string>& homeProblem();
+    /// Appends the entry at `index` to the record; false (the error kept) when it cannot.
+    bool record(size_t index);
 
     UserLocations locations_;
     TrashJournal journal_;
@@ -76,6 +81,9 @@ private:
     bool recovered_ = false;
     bool finished_ = false;
     UniqueFd lock_;
+    UniqueFd record_;
+    std::optional<std::optional<std::string>> homeProblem_;
+    std::optional<std::optional<std::string>> journalProblem_;
     std::optional<std::string> journalError_;
     std::map<std::pair<dev_t, std::uint64_t>, std::shared_ptr<const TrashBin>> bins_;
 };

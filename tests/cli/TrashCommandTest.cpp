@@ -70,20 +70,22 @@ TEST_F(CommandLineTest, PlanSaysWhatGoesToTheTrashAndMakesNoTrash) {
     EXPECT_TRUE(contains(table.stdoutText, "to Trash")) << table.stdoutText;
 }
 
-TEST_F(CommandLineTest, RestoreRefusesAnOccupiedOriginalAndMovesNothing) {
+TEST_F(CommandLineTest, RestoreBringsBackWhatItCanAndNamesWhatStays) {
     plantHermes(home);
     ASSERT_EQ(tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"}).exitCode, 0);
     writeFile(home / ".local/bin/hermes", "a new one");
-    auto refused = tarnwick({"restore", "1"});
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(contains(refused.stdoutText, home / ".local/bin/hermes: is occupied; move it away first\n"))
-        << refused.stdoutText;
-    EXPECT_TRUE(contains(refused.stdoutText, "Nothing was restored.")) << refused.stdoutText;
-    EXPECT_FALSE(exists(home / ".hermes"));
+    auto partly = tarnwick({"restore", "1"});
+    EXPECT_EQ(partly.exitCode, 3) << "some entries stayed in the Trash";
+    EXPECT_TRUE(contains(partly.stdoutText, "1 entry stays in the Trash:\n" + home / ".local/bin/hermes" +
+                                                ": is occupied; move it away first\n"))
+        << partly.stdoutText;
+    EXPECT_TRUE(exists(home / ".hermes/vault/master")) << "what could come back did";
 
-    auto one = tarnwick({"restore", home / ".hermes"});
-    EXPECT_EQ(one.exitCode, 0) << one.stdoutText;
-    EXPECT_TRUE(exists(home / ".hermes/vault/master"));
+    testing::removeTree(home / ".local/bin/hermes");
+    auto rest = tarnwick({"restore", "1"});
+    EXPECT_EQ(rest.exitCode, 0) << rest.stdoutText;
+    EXPECT_TRUE(exists(home / ".local/bin/hermes"));
+    EXPECT_EQ(tarnwick({"trash", "list"}).stdoutText, "Tarnwick has nothing in the Trash.\n");
 }
 
 TEST_F(CommandLineTest, OllamaModelGoesToTheTrashWithoutOllamaRm) {
@@ -149,6 +151,50 @@ TEST_F(CommandLineTest, TrashEmptyPlansWithDryRunAndReportsWithJson) {
         EXPECT_EQ(nlohmann::json::parse(nothing.stdoutText)["plan"]["targets"].size(), 0u)
             << nothing.stdoutText;
     }
+}
+
+TEST_F(CommandLineTest, ABadRecordIsNamedOnceAndTheRestListsInTheUnitsUsedElsewhere) {
+    plantHermes(home);
+    ASSERT_EQ(tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"}).exitCode, 0);
+    std::string journal = home / ".local/state/tarnwick/trash";
+    writeFile(journal + "/7.json", R"({"operation":7,"date":7,"finished":true,"entries":[]})");
+    writeFile(journal + "/8.json",
+              R"({"operation":8,"date":"2026-01-01T00:00:00","description":"cut","finished":true,)"
+              R"("entries":[{"original":"/x/lost","trash":"/t","topdir":"","name":"lost","size":4096,)"
+              R"("mirrored":false,"state":"moved"},{"orig)");
+    auto listed = tarnwick({"trash", "list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.stderrText;
+    const std::string problem =
+        "journal record 7 cannot be read: \"date\" is not text; its entries are left in the Trash";
+    auto first = listed.stderrText.find(problem);
+    EXPECT_NE(first, std::string::npos) << listed.stderrText;
+    EXPECT_EQ(listed.stderrText.find(problem, first + 1), std::string::npos) << "said once";
+    EXPECT_TRUE(
+        contains(listed.stdoutText,
+                 "In the Trash, not in the journal (left there):\n  /x/lost \u2192 /t/files/lost (4.1 kB)\n"))
+        << listed.stdoutText;
+    EXPECT_TRUE(contains(listed.stdoutText, "Uninstall Hermes")) << listed.stdoutText;
+    EXPECT_EQ(tarnwick({"restore", "1"}).exitCode, 0) << "the other records go on";
+    auto again = tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"});
+    EXPECT_EQ(again.exitCode, 0) << again.stdoutText << again.stderrText;
+    EXPECT_TRUE(contains(again.stdoutText, "Moved to the Trash (operation 9):")) << again.stdoutText;
+}
+
+TEST_F(CommandLineTest, WithoutAJournalNothingMovesAndTheResultSaysWhy) {
+    plantHermes(home);
+    writeFile(home / ".local/state/tarnwick/trash", "a file where the journal goes");
+    const std::string why = "its journal cannot be written (" + home / ".local/state/tarnwick/trash" +
+                            ": is a file, not a folder)";
+    auto plan = tarnwick({"uninstall", "Hermes", "--trash", "--dry-run"});
+    EXPECT_TRUE(contains(plan.stdoutText, why)) << "the plan says it first\n" << plan.stdoutText;
+    EXPECT_TRUE(contains(plan.stdoutText, "Total: Moves 0 B in 0 items to the Trash"))
+        << "rows that fail count in no total\n"
+        << plan.stdoutText;
+    auto run = tarnwick({"uninstall", "Hermes", "--trash", "--shield", "off", "--yes"});
+    EXPECT_TRUE(contains(run.stdoutText, "Nothing was moved to the Trash: " + why)) << run.stdoutText;
+    EXPECT_FALSE(contains(run.stdoutText, "(operation 0)")) << run.stdoutText;
+    EXPECT_TRUE(exists(home / ".local/bin/hermes"));
+    EXPECT_TRUE(exists(home / ".hermes/vault/master"));
 }
 
 }  // namespace

@@ -286,33 +286,31 @@ TEST(TrashMove, MountWithoutAUsableTrashIsRefusedInThePlanAndTheRunAndKeepsTheTa
     EXPECT_FALSE(exists(untouched.journal.folder()));
 }
 
-TEST(TrashRestore, OccupiedOriginalOrVanishedEntryRefusesAndMovesNothing) {
+TEST(TrashRestore, OccupiedOriginalOrVanishedEntryStaysAndTheRestComesBack) {
     ScratchDirectory dir("trash");
     TrashHome home(dir.path());
     writeFile(dir / "a/file", "a");
     writeFile(dir / "b/file", "b");
+    writeFile(dir / "c/file", "c");
     {
         auto session = home.session();
         auto engine = SafeDeletionEngine().movingToTrash(session);
         (void)engine.deleteItem(dir / "a", false);
         (void)engine.deleteItem(dir / "b", false);
+        (void)engine.deleteItem(dir / "c", false);
     }
     writeFile(dir / "b/new", "in the way");
-    auto refused = restoreFromTrash(home.journal, "", noLog);
-    EXPECT_FALSE(refused.succeeded());
-    EXPECT_TRUE(refused.restored.empty());
-    ASSERT_GE(refused.failures.size(), 2u);
-    EXPECT_EQ(refused.failures[0], dir / "b" + ": is occupied; move it away first");
-    EXPECT_EQ(refused.failures.back(), "Nothing was restored.");
-    EXPECT_FALSE(exists(dir / "a")) << "nothing moved back while another entry could not";
+    testing::removeTree(home.trash() + "/files/c");
+    auto partly = restoreFromTrash(home.journal, "", noLog);
+    EXPECT_FALSE(partly.succeeded());
+    EXPECT_EQ(partly.restored, std::vector<std::string>{dir / "a"});
+    EXPECT_EQ(partly.stayed, 2);
+    ASSERT_EQ(partly.failures.size(), 2u);
+    EXPECT_NE(partly.failures[0].find(dir / "c" + ": is gone from the Trash"), std::string::npos);
+    EXPECT_EQ(partly.failures[1], dir / "b" + ": is occupied; move it away first");
+    EXPECT_EQ(contents(dir / "a/file"), "a") << "what can come back does";
 
     testing::removeTree(dir / "b");
-    testing::removeTree(home.trash() + "/files/a");
-    auto gone = restoreFromTrash(home.journal, "1", noLog);
-    ASSERT_FALSE(gone.failures.empty());
-    EXPECT_NE(gone.failures[0].find(": is gone from the Trash"), std::string::npos);
-    EXPECT_FALSE(exists(dir / "b"));
-
     auto one = restoreFromTrash(home.journal, dir / "b", noLog);
     ASSERT_TRUE(one.succeeded()) << one.failures.front();
     EXPECT_EQ(contents(dir / "b/file"), "b");

@@ -13,8 +13,7 @@ namespace tarnwick::testing {
 /// A home of its own for one trash test: its home trash and its journal live inside `home`.
 struct TrashHome {
     explicit TrashHome(const std::string& home)
-        : locations(UserLocations::fromEnvironment({}, home)),
-          journal(TrashJournal::defaultFolder(locations)) {}
+        : locations(UserLocations::fromEnvironment({}, home)), journal(TrashJournal::forUser(locations)) {}
 
     [[nodiscard]] std::shared_ptr<TrashSession> session(TrashSession::StageHook hook = {}) const {
         return std::make_shared<TrashSession>(locations, journal, "test", std::time(nullptr),

@@ -1,0 +1,107 @@
+#include "trash/StoreBlobs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "models/OllamaManifestSizer.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/PathText.h"
+#include "platform/SmallFile.h"
+#include "trash/FolderOpening.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// manifests/REGISTRY/NAMESPACE/MODEL/TAG, with room for registries that nest deeper.
+constexpr int kMaximumManifestDepth = 8;
+
+bool isBlobName(const std::string& name) {
+    return name.size() == 7 + 64 && name.compare(0, 7, "sha256-") == 0 &&
+           std::all_of(name.begin() + 7, name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Adds the blobs every manifest below the open folder `fd` names; false when one cannot be read.
+bool collect(int fd, const std::string& path, const std::string& store, int depth,
+             std::set<std::string>& blobs, std::string& unreadable) {
+    std::vector<DirectoryEntry> entries;
+    if (listFolder(fd, entries) != 0 || depth > kMaximumManifestDepth) {
+        unreadable = path;
+        return false;
+    }
+    for (const auto& entry : entries) {
+        std::string inner = path + "/" + entry.name;
+        UniqueFd child(openat(fd, entry.name.c_str(), kOpenFolder));
+        if (child.valid()) {
+            if (!collect(child.get(), inner, store, depth + 1, blobs, unreadable)) return false;
+            continue;
+        }
+        auto named = blobsNamedBy(inner);
+        if (!named) {
+            unreadable = inner;
+            return false;
+        }
+        blobs.insert(named->begin(), named->end());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ollamaStoreOfBlob(const std::string& path) {
+    std::string folder = parentOf(path);
+    if (!isBlobName(lastComponent(path)) || lastComponent(folder) != "blobs") return std::nullopt;
+    return parentOf(folder);
+}
+
+std::optional<std::string> ollamaStoreOfManifest(const std::string& path) {
+    size_t at = path.rfind("/manifests/");
+    if (at == std::string::npos || at == 0) return std::nullopt;
+    return path.substr(0, at);
+}
+
+std::optional<std::vector<std::string>> blobsNamedBy(const std::string& path) {
+    auto store = ollamaStoreOfManifest(path);
+    if (!store) return std::nullopt;
+    auto text = readSmallRegularFile(path, OllamaManifestSizer::kMaximumManifestBytes);
+    if (!text) return std::nullopt;
+    auto names = OllamaManifestSizer::blobNames(*text);
+    if (!names) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const auto& name : *names) paths.push_back(*store + "/blobs/" + name);
+    return paths;
+}
+
+std::optional<std::string> StoreBlobUse::reasonToKeep(const std::string& path) {
+    auto store = ollamaStoreOfBlob(path);
+    if (!store) return std::nullopt;
+    auto found = stores_.find(*store);
+    if (found == stores_.end()) {
+        Named named;
+        std::string manifests = *store + "/manifests";
+        auto opened = openFolder(manifests, false);
+        if (auto* fd = std::get_if<UniqueFd>(&opened)) {
+            std::string unreadable;
+            if (!collect(fd->get(), manifests, *store, 0, named.blobs, unreadable))
+                named.unreadable = unreadable;
+        } else if (struct stat info; lstat(manifests.c_str(), &info) == 0 || errno != ENOENT) {
+            named.unreadable = std::get<std::string>(opened);  // there, but not readable as a folder
+        }
+        found = stores_.emplace(*store, std::move(named)).first;
+    }
+    if (found->second.unreadable)
+        return path + ": kept in the Trash: a manifest of its Ollama store cannot be read (" +
+               *found->second.unreadable + "), so it may name this blob";
+    if (found->second.blobs.count(path) > 0)
+        return path +
+               ": kept in the Trash: a model in its Ollama store needs it; restore the operation that "
+               "moved it";
+    return std::nullopt;
+}
+
+}  // namespace tarnwick
