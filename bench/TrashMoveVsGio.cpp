@@ -4,8 +4,9 @@
 // Then a tree of 100,000 files in 1,000 folders: the engine's moves (Shield off, Shield on) beside
 // `trash-put` and beside the Shield-on deletion's plan of the same tree. Every trash is inside a
 // scratch home made under the folder given (default /tmp); nothing else is touched.
-//   bench_trash_move_vs_gio [DIR] [ROUNDS] [off|on|plan]   the last: one tree, that step alone
-//   (for counting its system calls under strace -c -f)
+//   bench_trash_move_vs_gio [DIR] [ROUNDS]
+//   bench_trash_move_vs_gio DIR 1 make|off|on|plan   one step alone on DIR/wide-tree, its home DIR:
+//   make the tree, or move it (Shield off, on), or plan it (for strace -c -f to count its calls)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +91,11 @@ int main(int argc, char** argv) {
     std::string only = argc > 3 ? argv[3] : "";
     char pattern[] = "/tarnwick-bench-trash-XXXXXX";
     std::string scratch = base + pattern;
-    if (mkdtemp(scratch.data()) == nullptr) return 1;
+    if (!only.empty()) {
+        scratch = base;
+    } else if (mkdtemp(scratch.data()) == nullptr) {
+        return 1;
+    }
     auto locations = tarnwick::UserLocations::fromEnvironment({}, scratch);
     tarnwick::TrashJournal journal(scratch + "/journal");
     std::string model = scratch + "/llama-70b";
@@ -105,12 +110,11 @@ int main(int argc, char** argv) {
         tarnwick::InodeLedger ledger;
         return tarnwick::SafeDeletionEngine().planItem(tree, true, {}, false, ledger).report.failures.empty();
     };
-    if (!only.empty()) {
+    if (only == "make") {
         makeWideTree(tree);
-        bool done = only == "plan" ? planShieldOn() : moveToTrash(tree, only == "on");
-        run("rm -rf '" + scratch + "'");
-        return done ? 0 : 1;
+        return 0;
     }
+    if (!only.empty()) return (only == "plan" ? planShieldOn() : moveToTrash(tree, only == "on")) ? 0 : 1;
 
     auto engine = [&](bool shield) { return timed(model, [&] { return moveToTrash(model, shield); }); };
     double shieldOff = median(rounds, [&] { return engine(false); });
