@@ -146,7 +146,9 @@ TEST(TrashRace, WhatChangesAfterTheShieldsLookNeverTakesACredentialToTheTrash) {
         ASSERT_TRUE(staged) << attack.name;
         EXPECT_EQ(credentialsIn(home), std::set<std::string>{}) << attack.name;
         EXPECT_EQ(contents(target + attack.credential), "planted") << attack.name;
-        if (attack.keepsSomething) EXPECT_EQ(contents(target + "/keep/auth.json"), "mine");
+        if (attack.keepsSomething) {
+            EXPECT_EQ(contents(target + "/keep/auth.json"), "mine");
+        }
         EXPECT_TRUE(report.failures.empty()) << attack.name << ": " << report.failures.front();
         EXPECT_FALSE(report.trashed.empty()) << attack.name << ": the rest still goes";
         if (std::string(attack.name).find("swapped") != std::string::npos) {
