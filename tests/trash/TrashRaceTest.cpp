@@ -71,15 +71,29 @@ TEST(TrashRace, AncestorSwappedForALinkMovesTheRealTarget) {
     }
 }
 
+// With the Shield on no round takes a credential ("auth.json", the explicit "other/h") to the trash.
 TEST(TrashRace, ConcurrentSwapsOverManyRoundsMoveNothingFromOutside) {
     ScratchDirectory dir("race");
     TrashHome home(dir.path());
+    int leaked = 0;
     testing::expectNothingOutsideChangesUnderSwaps(
         dir.path(), 200, [&](const std::string& target, int round) {
+            bool shield = round % 2 == 0;
             (void)SafeDeletionEngine()
                 .movingToTrash(home.session())
-                .deleteItem(target, round % 2 == 0, {target + "/other/h"}, round % 3 == 0);
+                .deleteItem(target, shield, {target + "/other/h"}, round % 3 == 0);
+            for (const auto& path : treeSnapshot(home.trash() + "/files")) {
+                bool credential = path.ends_with("/auth.json") || path.ends_with("/other/h");
+                if (shield && credential) ++leaked;
+            }
+            removeTree(home.trash());
         });
+    EXPECT_EQ(leaked, 0) << "credentials taken to the trash";
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The credentials in a trash's files/: names ending in ".env" or "auth.json".
@@ -90,11 +104,6 @@ std::set<std::string> credentialsIn(const TrashHome& home) {
         if (name == ".env" || name == "auth.json") found.insert(path);
     }
     return found;
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // An attack staged once, when the Shield's look that decides whether a folder may go lists `when`
