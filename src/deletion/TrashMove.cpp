@@ -176,6 +176,12 @@ private:
             return settle(moveChecked(fd, name, mirror, name, info, -1, inner, innerCaller, depth),
                           innerCaller, report);
         }
+        if (depth + 1 > kMaximumShieldDepth) {
+            // Each level mirrored holds a descriptor: what lies deeper stays where it is.
+            report.failures.push_back(
+                innerCaller + ": not moved to the Trash: too deep for the Safety Shield to look through");
+            return true;
+        }
         struct stat info;
         if (fstat(child.get(), &info) != 0) {
             report.failures.push_back(pathFailure(innerCaller, errno));

@@ -12,6 +12,7 @@
 #include "deletion/SafeDeletionEngine.h"
 #include "platform/MountIdentity.h"
 #include "platform/UniqueFd.h"
+#include "support/DeepChain.h"
 #include "support/ScratchHome.h"
 #include "support/ScratchMount.h"
 #include "support/TreeSnapshot.h"
@@ -128,6 +129,25 @@ TEST(TrashMove, ShieldOnTreeThatKeepsNothingMovesWhole) {
     auto report = SafeDeletionEngine().movingToTrash(session).deleteItem(dir / "t", true);
     EXPECT_EQ(report.removed, std::vector<std::string>{dir / "t"});
     EXPECT_EQ(session->finish().entries.at(0).mirrored, false);
+}
+
+// However the look meets the credential and the chain, nothing below the Shield's depth moves
+// and the move holds a bounded number of descriptors.
+TEST(TrashMove, ShieldOnChainDeeperThanTheLookStaysInPlace) {
+    ScratchDirectory dir("trash");
+    TrashHome home(dir.path());
+    std::string target = dir / "tool";
+    writeFile(target + "/auth.json", "secret");
+    ASSERT_TRUE(testing::makeChain(target, 1500, "d", {"bottom"}));
+    auto session = home.session();
+    auto report = SafeDeletionEngine().movingToTrash(session).deleteItem(target, true);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_NE(report.failures[0].find("too deep for the Safety Shield to look through"), std::string::npos)
+        << report.failures[0];
+    EXPECT_TRUE(report.removed.empty());
+    EXPECT_EQ(contents(target + "/auth.json"), "secret");
+    EXPECT_TRUE(session->finish().entries.empty());
+    EXPECT_EQ(treeSnapshot(home.trash() + "/files"), std::set<std::string>{});
 }
 
 TEST(TrashMove, KeptTargetsAndRefusalsMoveNothing) {
