@@ -5,6 +5,8 @@
 // chain of 20,000 folders with a credential at the bottom, which the Shield keeps (so every folder
 // stays and each level's file is reported), several rounds in turn. Last, one folder of 100,000
 // files removed by the engine (Shield off) and by `rm -rf`, each in a child: wall and CPU time.
+// Then wide trees of 100,000 files: 100, 1,000 and 10,000 subfolders of one folder, removed by the
+// engine (Shield off) and by `rm -rf`, beyond the number of folders the removal holds open at once.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -76,6 +78,22 @@ void makeFlatFolder(const std::string& root, int files) {
         std::string file = "file-" + std::to_string(f) + ".bin";
         UniqueFd fd(openat(dir.get(), file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
         if (!fd.valid()) std::abort();
+    }
+}
+
+// `folders` subfolders of `root`, `files` empty files in each.
+void makeWideTree(const std::string& root, int folders, int files) {
+    mkdir(root.c_str(), 0755);
+    UniqueFd top(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int d = 0; d < folders; ++d) {
+        std::string folder = "folder-" + std::to_string(d);
+        mkdirat(top.get(), folder.c_str(), 0755);
+        UniqueFd dir(openat(top.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int f = 0; f < files; ++f) {
+            std::string file = "file-" + std::to_string(f) + ".bin";
+            UniqueFd fd(openat(dir.get(), file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            if (!fd.valid()) std::abort();
+        }
     }
 }
 
@@ -211,6 +229,28 @@ int main(int argc, char** argv) {
     std::printf("rm -rf:             %.3f s, CPU %.3f s\n", rmWall / rounds, rmCpu / rounds);
     std::printf("engine, Shield off: %.3f s, CPU %.3f s; ratio to rm -rf: wall %.2f, CPU %.2f\n",
                 offWall / rounds, offCpu / rounds, offWall / rmWall, offCpu / rmCpu);
+
+    std::string wide = base + "/tarnwick-bench-wide";
+    std::printf("wide trees of 100,000 files, per round:\n");
+    for (int folders : {100, 1000, 10000}) {
+        double rmWide = 0, offWide = 0;
+        for (int round = 0; round < rounds; ++round) {
+            makeWideTree(wide, folders, 100000 / folders);
+            sync();
+            rmWide += inChild([&] {
+                          execlp("rm", "rm", "-rf", wide.c_str(), static_cast<char*>(nullptr));
+                          return false;
+                      }).seconds;
+            makeWideTree(wide, folders, 100000 / folders);
+            sync();
+            offWide +=
+                inChild([&] {
+                    return engine.deleteItem(wide, false).succeeded() && access(wide.c_str(), F_OK) != 0;
+                }).seconds;
+        }
+        std::printf("%6d folders of %6d files: rm -rf %.3f s, engine, Shield off %.3f s, ratio %.2f\n",
+                    folders, 100000 / folders, rmWide / rounds, offWide / rounds, offWide / rmWide);
+    }
 
     return 0;
 }

@@ -32,7 +32,8 @@ constexpr int kOtherMount = -1;
 // Tasks at once in one directory. Unlinking holds the directory's lock: a second task overlaps
 // the work done outside it (freeing the inode), more only spin on the lock.
 constexpr size_t kMaxUnlinkersPerDirectory = 2;
-// Directories held open at once by the pool; past this a subdirectory is removed inline.
+// Directories held open at once by the pool; past this a subdirectory is removed by the task that
+// takes it, on a few descriptors of its own.
 constexpr size_t kMaxOpenDirectories = 128;
 
 // One directory being emptied. It keeps its descriptor until its last task is done, then it is
@@ -62,9 +63,13 @@ bool isExpected(const Node& node, const TargetIdentity& expected) {
            static_cast<std::uint64_t>(node.inode) == expected.inode;
 }
 
+// Either work in an open directory, or a subdirectory of one still to open: opened only when a
+// thread takes it, so a wide directory queues names, not descriptors.
 struct Task {
-    std::shared_ptr<Node> node;
+    std::shared_ptr<Node> node;        // absent: open `name` inside `holder` first
     std::shared_ptr<Listing> listing;  // absent: list the directory first
+    std::shared_ptr<Node> holder;
+    std::string name;
 };
 
 class Removal {
@@ -86,7 +91,8 @@ public:
             if (unlinkat(rootParent_, name.c_str(), 0) == 0) return {{caller_}, {}, {}, 1};
             return errno == ENOENT ? DeletionReport{} : DeletionReport{{}, {}, {pathFailure(caller_, errno)}};
         }
-        push({root, nullptr});
+        ++openDirectories_;
+        push({root, nullptr, nullptr, {}});
         // Until the tree proves large the calling thread alone works, on tasks only it can see;
         // then what it still holds goes to the pool.
         while (!local_.empty() && seen_ < kWalkParallelThreshold) {
@@ -150,7 +156,6 @@ private:
         node->device = info.st_dev;
         node->inode = info.st_ino;
         if (hooks_.afterOpeningDirectory) node->path = path;
-        ++openDirectories_;
         opened = std::move(node);
         return 0;
     }
@@ -185,6 +190,7 @@ private:
     }
 
     void execute(const Task& task) noexcept {
+        if (!task.node) return enter(task.holder, task.name);
         try {
             run(task);
         } catch (...) {  // out of memory: what this task held stays
@@ -195,6 +201,51 @@ private:
             }
         }
         finish(task.node);
+    }
+
+    // Opens and works through the subdirectory `name` of `holder`, a task of its own.
+    void enter(const std::shared_ptr<Node>& holder, const std::string& name) noexcept {
+        std::shared_ptr<Node> child;
+        try {
+            child = openOrRemove(holder, name);
+        } catch (...) {  // out of memory: it stays
+            try {
+                fail(holder.get(), name, ENOMEM);
+            } catch (...) {
+            }
+        }
+        // An opened child tells its holder when its own last task is done.
+        if (child) return execute({child, nullptr, nullptr, {}});
+        finish(holder);
+    }
+
+    // The subdirectory `name` of `holder` opened as a node; null when it was dealt with here: removed
+    // on a few descriptors of its own when too many directories are open already, kept, or failed.
+    std::shared_ptr<Node> openOrRemove(const std::shared_ptr<Node>& holder, const std::string& name) {
+        Node& node = *holder;
+        if (openDirectories_.fetch_add(1) >= kMaxOpenDirectories) {
+            closed();
+            removeInline(node, name);
+            return nullptr;
+        }
+        int fd = node.fd.get();
+        std::string path = hooks_.afterOpeningDirectory ? node.path + "/" + name : std::string();
+        std::shared_ptr<Node> child;
+        int error = open(holder, fd, name, path, child);
+        if (error == 0) return child;
+        closed();
+        if (error == kOtherMount) {
+            keepOtherMount(node, name);
+        } else if (error == ENOTDIR || error == ELOOP) {  // swapped for a file or a link: not descended
+            if (unlinkat(fd, name.c_str(), 0) == 0) {
+                ++removedCount_;
+            } else if (errno != ENOENT) {
+                fail(&node, name, errno);
+            }
+        } else if (error != ENOENT) {
+            fail(&node, name, error);
+        }
+        return nullptr;
     }
 
     void run(const Task& task) {
@@ -214,7 +265,7 @@ private:
             size_t others = ChunkCursor::runners(listing->entries.size(), 0, kMaxUnlinkersPerDirectory);
             for (size_t i = 1; i < others; ++i) {
                 ++node.pending;
-                push({task.node, listing});
+                push({task.node, listing, nullptr, {}});
             }
         }
         size_t begin = 0, end = 0;
@@ -238,29 +289,8 @@ private:
                     continue;
                 }
             }
-            if (openDirectories_ >= kMaxOpenDirectories) {
-                removeInline(node, entry.name);
-                continue;
-            }
-            std::string path = hooks_.afterOpeningDirectory ? node.path + "/" + entry.name : std::string();
-            std::shared_ptr<Node> child;
-            if (int error = open(holder, fd, entry.name, path, child)) {
-                if (error == kOtherMount) {
-                    keepOtherMount(node, entry.name);
-                } else if (error == ENOTDIR ||
-                           error == ELOOP) {  // swapped for a file or a link: not descended
-                    if (unlinkat(fd, entry.name.c_str(), 0) == 0) {
-                        ++removedCount_;
-                    } else if (errno != ENOENT) {
-                        fail(&node, entry.name, errno);
-                    }
-                } else if (error != ENOENT) {
-                    fail(&node, entry.name, error);
-                }
-                continue;
-            }
             ++node.pending;
-            push({child, nullptr});
+            push({nullptr, nullptr, holder, entry.name});
         }
     }
 

@@ -21,6 +21,11 @@ struct MountIdentity {
 /// ""), never following a final symbolic link. None, with errno set, when it cannot be read.
 [[nodiscard]] std::optional<MountIdentity> mountIdentityAt(int directoryFd, const char* name);
 
+/// Whether a filesystem is mounted anywhere below the open directory `directoryFd`, from one read
+/// of the mount table (/proc/self/mountinfo). None when the table or the directory's path cannot
+/// be read, or the system has no such table: the caller then looks through the tree itself.
+[[nodiscard]] std::optional<bool> mountsBelow(int directoryFd);
+
 /// Whether `inner` lies on another mount than `outer`.
 [[nodiscard]] inline bool isOtherMount(const MountIdentity& outer, const MountIdentity& inner) {
     if (outer.device != inner.device) return true;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -70,6 +71,31 @@ TEST(SafeDeletionThreads, RemovalGoesOnWithTheThreadsItGets) {
         EXPECT_FALSE(exists(target)) << row.name;
         EXPECT_EQ(asked, row.granted + 1) << row.name << ": the pool stops asking after the first refusal";
     }
+}
+
+// Subfolders are opened as threads take them, so a wide tree holds no descriptor per waiting
+// folder: the removal completes under a descriptor limit far below the number of folders.
+TEST(SafeDeletionThreads, WideTreeRemovalHoldsFewDescriptors) {
+    testing::ScratchDirectory dir("threads");
+    std::string target = dir / "target";
+    for (int folder = 0; folder < 2000; ++folder) {
+        std::string path = target + "/folder-" + std::to_string(folder);
+        for (const char* sub : {"/a/f", "/b/f"}) testing::writeFile(path + sub);
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 2;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(fds)) highest = std::max(highest, std::atoi(entry->d_name));
+        closedir(fds);
+    }
+    // Room for the folders the pool holds open (128) and a few per thread.
+    rlimit lowered{static_cast<rlim_t>(highest) + 320, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    DeletionReport report = SafeDeletionEngine().deleteItem(target, false);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(report, removedWhole(target, 1 + 2000 * 5));
+    EXPECT_FALSE(exists(target));
 }
 
 // The process limit only binds a user without privileges, so the child drops to "nobody" first.

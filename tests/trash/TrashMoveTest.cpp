@@ -10,6 +10,9 @@
 
 #include "deletion/InodeLedger.h"
 #include "deletion/SafeDeletionEngine.h"
+#include "platform/MountIdentity.h"
+#include "platform/UniqueFd.h"
+#include "support/DeepChain.h"
 #include "support/ScratchHome.h"
 #include "support/ScratchMount.h"
 #include "support/TreeSnapshot.h"
@@ -128,6 +131,25 @@ TEST(TrashMove, ShieldOnTreeThatKeepsNothingMovesWhole) {
     EXPECT_EQ(session->finish().entries.at(0).mirrored, false);
 }
 
+// However the look meets the credential and the chain, nothing below the Shield's depth moves
+// and the move holds a bounded number of descriptors.
+TEST(TrashMove, ShieldOnChainDeeperThanTheLookStaysInPlace) {
+    ScratchDirectory dir("trash");
+    TrashHome home(dir.path());
+    std::string target = dir / "tool";
+    writeFile(target + "/auth.json", "secret");
+    ASSERT_TRUE(testing::makeChain(target, 1500, "d", {"bottom"}));
+    auto session = home.session();
+    auto report = SafeDeletionEngine().movingToTrash(session).deleteItem(target, true);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_NE(report.failures[0].find("too deep for the Safety Shield to look through"), std::string::npos)
+        << report.failures[0];
+    EXPECT_TRUE(report.removed.empty());
+    EXPECT_EQ(contents(target + "/auth.json"), "secret");
+    EXPECT_TRUE(session->finish().entries.empty());
+    EXPECT_EQ(treeSnapshot(home.trash() + "/files"), std::set<std::string>{});
+}
+
 TEST(TrashMove, KeptTargetsAndRefusalsMoveNothing) {
     ScratchDirectory dir("trash");
     TrashHome home(dir.path());
@@ -220,31 +242,60 @@ TEST(TrashMove, TargetOnAnotherFilesystemGoesToThatMountsTrash) {
     EXPECT_EQ(contents(target + "/w"), "weights");
 }
 
+// With the Shield off the mount table, not a walk, says whether a folder moves in one rename.
+TEST(TrashMove, TheMountTableTellsWhetherAFolderHoldsAMount) {
+#if defined(__linux__)
+    ScratchDirectory dir("trash");
+    testing::makeDirectories(dir / "plain/inner");
+    for (auto [path, holds] : {std::pair{dir / "plain", false}, {std::string("/"), true}}) {
+        UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder.valid());
+        EXPECT_EQ(mountsBelow(folder.get()), std::optional<bool>(holds)) << path;
+    }
+#else
+    GTEST_SKIP() << "no mount table here: the move looks through the folder";
+#endif
+}
+
 // Another filesystem mounted inside the folder stays where it is even with the Shield off: in the
-// Trash a later emptying would wipe it.
+// Trash a later emptying would wipe it. The mount table names it, its odd bytes escaped there; a
+// bind mount of a folder of the same device counts too.
 TEST(TrashMove, ShieldOffKeepsAMountInsideTheFolderInPlaceAndMovesTheRest) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
-    ScratchDirectory dir("trash");
-    TrashHome home(dir.path());
-    std::string target = dir / "data";
-    writeFile(target + "/other/f", "moves");
-    writeFile(target + "/auth.json", "no Shield: moves");
-    testing::makeDirectories(target + "/deep/mnt");
-    testing::ScratchMount mount(testing::ScratchMount::Kind::tmpfs, target + "/deep/mnt");
-    if (!mount.staged()) GTEST_SKIP() << "no tmpfs";
-    writeFile(target + "/deep/mnt/w", "on the mount");
+    struct Row {
+        const char* target;
+        const char* mountPoint;
+        testing::ScratchMount::Kind kind;
+    };
+    const Row rows[] = {{"data", "deep/mnt", testing::ScratchMount::Kind::tmpfs},
+                        {"data with space\tand\ttabs", "deep/mnt", testing::ScratchMount::Kind::tmpfs},
+                        {"new\nline\\slash", "deep/mnt", testing::ScratchMount::Kind::tmpfs},
+                        {"data", "deep/bound", testing::ScratchMount::Kind::bind}};
+    for (const auto& row : rows) {
+        ScratchDirectory dir("trash");
+        TrashHome home(dir.path());
+        std::string target = dir / row.target;
+        std::string point = target + "/" + row.mountPoint;
+        writeFile(target + "/other/f", "moves");
+        writeFile(target + "/auth.json", "no Shield: moves");
+        testing::makeDirectories(point);
+        writeFile(dir / "source/w", "on the mount");
+        testing::ScratchMount mount(row.kind, point, dir / "source");
+        if (!mount.staged()) GTEST_SKIP() << "cannot mount here";
+        if (row.kind == testing::ScratchMount::Kind::tmpfs) writeFile(point + "/w", "on the mount");
 
-    auto session = home.session();
-    auto report = SafeDeletionEngine().movingToTrash(session).deleteItem(target, false);
-    EXPECT_TRUE(report.failures.empty()) << report.failures.front();
-    EXPECT_EQ(report.preserved, std::vector<std::string>{target + "/deep/mnt"});
-    EXPECT_EQ(contents(target + "/deep/mnt/w"), "on the mount");
-    EXPECT_FALSE(exists(target + "/other"));
-    EXPECT_FALSE(exists(target + "/auth.json"));
-    std::string entry = home.trash() + "/files/data";
-    EXPECT_EQ(contents(entry + "/other/f"), "moves");
-    EXPECT_EQ(contents(entry + "/auth.json"), "no Shield: moves");
-    EXPECT_FALSE(exists(entry + "/deep")) << "a mirror that took nothing goes again";
+        auto session = home.session();
+        auto report = SafeDeletionEngine().movingToTrash(session).deleteItem(target, false);
+        EXPECT_TRUE(report.failures.empty()) << row.target << ": " << report.failures.front();
+        EXPECT_EQ(report.preserved, std::vector<std::string>{point});
+        EXPECT_EQ(contents(point + "/w"), "on the mount");
+        EXPECT_FALSE(exists(target + "/other"));
+        EXPECT_FALSE(exists(target + "/auth.json"));
+        std::string entry = home.trash() + "/files/" + row.target;
+        EXPECT_EQ(contents(entry + "/other/f"), "moves");
+        EXPECT_EQ(contents(entry + "/auth.json"), "no Shield: moves");
+        EXPECT_FALSE(exists(entry + "/deep")) << "a mirror that took nothing goes again";
+    }
 }
 
 TEST(TrashMove, MountWithoutAUsableTrashIsRefusedInThePlanAndTheRunAndKeepsTheTarget) {
