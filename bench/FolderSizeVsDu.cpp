@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "SyntheticHub.h"
-#include "models/FolderSize.h"
 #include "models/ModelDiscovery.h"
 #include "platform/CoreCount.h"
+#include "platform/FolderSize.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkPool.h"
 

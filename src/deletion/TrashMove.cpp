@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "deletion/PreservationReasons.h"
-#include "models/FolderSize.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderSize.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkPool.h"

@@ -15,11 +15,11 @@
 #include <set>
 #include <utility>
 
-#include "models/FolderSize.h"
 #include "models/OllamaManifestSizer.h"
 #include "models/OllamaNames.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderChain.h"
+#include "platform/FolderSize.h"
 #include "platform/HomeDirectory.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"

@@ -6,7 +6,7 @@
 
 #include "controller/EventLoopMainQueue.h"
 #include "docker/DockerExecutableLocator.h"
-#include "models/FolderSize.h"
+#include "platform/FolderSize.h"
 #include "platform/HomeDirectory.h"
 #include "support/FixedProcesses.h"
 #include "support/ScratchHome.h"

@@ -17,8 +17,8 @@
 #include <malloc.h>
 #endif
 
-#include "models/FolderSize.h"
 #include "models/ReclaimScan.h"
+#include "platform/FolderSize.h"
 #include "platform/Sha256.h"
 #include "support/PlantedModelStores.h"
 #include "support/ScratchHome.h"

@@ -1,4 +1,4 @@
-#include "models/FolderSize.h"
+#include "platform/FolderSize.h"
 
 #include <dirent.h>
 #include <fcntl.h>
