@@ -175,6 +175,8 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
 
     std::optional<InterruptibleOperation> interruptible;
     while (true) {
+        // At a prompt a signal ends the command at once: only a running operation is cancelled.
+        interruptible.reset();
         if (planned) {
             showPlan(*planned, options);
             if (!confirmed(*planned, options)) return kExitUsage;
