@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -44,6 +46,15 @@ public:
     [[nodiscard]] std::uint64_t freedSince(const InodeLedger& after) const;
     [[nodiscard]] bool empty() const { return inodes_.empty(); }
 
+    /// Whether every name of the inode `info` describes is recorded as removed: an earlier target
+    /// of the plan takes it, so a later target no longer finds it there.
+    [[nodiscard]] bool takenEarlier(const struct stat& info) const;
+    /// Records that the target at the canonical `path` removes something.
+    void recordTaking(const std::string& path) { takingTargets_.push_back(path); }
+    /// Whether a target recorded so far may have taken something inside the folder at the
+    /// canonical `path`: one lies inside it, or it lies inside one.
+    [[nodiscard]] bool mayHoldTaken(const std::string& path) const;
+
 private:
     struct Inode {
         std::uint64_t onDisk = 0;
@@ -55,6 +66,7 @@ private:
     }
 
     std::map<std::pair<std::uint64_t, std::uint64_t>, Inode> inodes_;
+    std::vector<std::string> takingTargets_;
 };
 
 }  // namespace tarnwick

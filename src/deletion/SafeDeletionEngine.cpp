@@ -108,6 +108,9 @@ DeletionPlan SafeDeletionEngine::planItem(const std::string& path, bool preserve
     DeletionPlan plan{path, {}, {}};
     plan.report = act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, &ledger,
                       &plan.identity);
+    // Later targets of the plan then know what this one takes.
+    if (!plan.report.removed.empty() || plan.report.removedSize.items > 0)
+        ledger.recordTaking(canonicalPath(path));
     if (trash_ && (!plan.report.removed.empty() || plan.report.removedSize.items > 0)) {
         plan.trashRefusal = trashRefusal(path);
         plan.toTrash = !plan.trashRefusal;
@@ -152,6 +155,8 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
         if (errno == ENOENT || errno == ENOTDIR) return {};
         return failure(pathFailure(path, errno));
     }
+    // Taken by an earlier target of the plan: missing by the time this one runs.
+    if (plan != nullptr && plan->takenEarlier(info)) return {};
     if (identity != nullptr) {
         *identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
                      static_cast<std::uint32_t>(info.st_mode & S_IFMT)};

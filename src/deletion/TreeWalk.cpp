@@ -33,6 +33,7 @@ struct Frame {
     size_t next = 0;
     size_t pathLength = 0;  // the length of the walk's path at this directory
     bool mayHoldExplicit = false;
+    bool mayHoldTaken = false;  // a plan's: an earlier target may take entries in here
     FolderOutcomes outcomes;
     ByteSizes kept;  // a plan's: what stays inside this directory
 };
@@ -59,6 +60,7 @@ public:
         top.name = name;
         top.pathLength = path_.size();
         top.mayHoldExplicit = holdsExplicitInside(path_);
+        top.mayHoldTaken = planning() && policy_.plan->mayHoldTaken(path_);
         push(std::move(top));
         while (!stack_.empty()) {
             size_t index = stack_.size() - 1;
@@ -215,7 +217,16 @@ private:
         return std::nullopt;
     }
 
+    // A plan's: what an earlier target of the same plan removes is no longer there for this one.
+    [[nodiscard]] bool takenEarlier(size_t index, const std::string& name) const {
+        struct stat info;
+        return stack_[index].mayHoldTaken &&
+               fstatat(stack_[index].fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               policy_.plan->takenEarlier(info);
+    }
+
     void visit(size_t index, const DirectoryEntry& entry) {
+        if (takenEarlier(index, entry.name)) return;
         int directory = stack_[index].fd.get();
         if (shield()) {
             if (auto reason = protection(index, entry.name))
@@ -243,6 +254,7 @@ private:
                 child.name = entry.name;
                 child.pathLength = path_.size();
                 child.mayHoldExplicit = stack_[index].mayHoldExplicit && holdsExplicitInside(path_);
+                child.mayHoldTaken = stack_[index].mayHoldTaken && policy_.plan->mayHoldTaken(path_);
                 return push(std::move(child));
             }
             if (error == ENOENT) return;  // gone meanwhile: nothing left to do
