@@ -20,6 +20,7 @@
 #include "cli/TerminalStyle.h"
 #include "cli/TextTable.h"
 #include "cli/TrashJson.h"
+#include "controller/OperationPlanning.h"
 #include "controller/TrashOperations.h"
 #include "platform/ByteCount.h"
 #include "platform/DisplayText.h"
@@ -169,7 +170,7 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
             } else {
                 std::cout << planTable(*planned) << std::flush;
             }
-            return kExitComplete;
+            return exitStatus(plannedOutcome(*planned));
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct PlanTarget {
     bool removedWhole = false;
     /// What goes is moved to the Trash.
     bool toTrash = false;
+    /// Why the run leaves it alone without trying, as the run will say it.
+    std::optional<std::string> refusal{};
 
     bool operator==(const PlanTarget&) const = default;
 };
@@ -58,6 +61,8 @@ struct OperationPlan {
     /// What else the run does or leaves: outside programs it starts, locations only an
     /// administrator may remove, data another application keeps, shared bytes.
     std::vector<std::string> notes;
+    /// Why the run stops before acting on some of it (a tool that is running), as it will say it.
+    std::vector<std::string> refusals;
     bool preserveCredentials = true;
     /// What goes is moved to the Trash instead of deleted: nothing is freed until it is emptied.
     bool moveToTrash = false;
@@ -84,7 +89,7 @@ struct OperationPlan {
     [[nodiscard]] std::vector<std::string> failures() const;
 
     bool operator==(const OperationPlan& other) const {
-        return targets == other.targets && notes == other.notes &&
+        return targets == other.targets && notes == other.notes && refusals == other.refusals &&
                preserveCredentials == other.preserveCredentials && moveToTrash == other.moveToTrash &&
                removed == other.removed && kept == other.kept && freedOnDisk == other.freedOnDisk;
     }

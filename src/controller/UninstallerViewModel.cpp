@@ -166,7 +166,7 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
             outcome.alert = work(context);
             if (before && before->ledger && !before->ledger->empty()) {
                 // Measured: what the plan right before the run met and a plan right after no longer meets.
-                auto after = planOperation(context, *bound, apps, self, PlanScope::filesystem);
+                auto after = planAfterRun(context, *bound, *before, apps, self);
                 outcome.alert.measured = measuredRun(*before, after);
                 std::string line = freedLine(*outcome.alert.measured, movesToTrash(*bound));
                 context.log(line);

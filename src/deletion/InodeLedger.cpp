@@ -19,6 +19,14 @@ ByteSizes InodeLedger::record(const struct stat& info, bool removed) {
     return added;
 }
 
+std::uint64_t InodeLedger::takenSince(const InodeLedger& after) const {
+    std::uint64_t total = 0;
+    for (const auto& [key, inode] : inodes_) {
+        if (inode.removedNames > 0 && after.inodes_.count(key) == 0) total += inode.onDisk;
+    }
+    return total;
+}
+
 bool InodeLedger::takenEarlier(const struct stat& info) const {
     auto found = inodes_.find(
         std::make_pair(static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)));

@@ -44,6 +44,9 @@ public:
     /// Of the inodes this plan frees, the on-disk bytes of those `after` no longer meets: what a run
     /// between the two plans measurably freed.
     [[nodiscard]] std::uint64_t freedSince(const InodeLedger& after) const;
+    /// Of the inodes with a name this plan removes, the on-disk bytes of those `after` no longer
+    /// meets: what a run between the two plans took away from where it was (to the Trash, say).
+    [[nodiscard]] std::uint64_t takenSince(const InodeLedger& after) const;
     [[nodiscard]] bool empty() const { return inodes_.empty(); }
 
     /// Whether every name of the inode `info` describes is recorded as removed: an earlier target

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -158,12 +159,16 @@ private:
 
 DeletionReport failureReport(std::string message) { return {{}, {}, {std::move(message)}}; }
 
-// The disk space a folder in the trash takes, as `du -B1` counts it (each inode once), for
-// directorysizes and the journal; the deletion engine's own plan measures it.
-std::int64_t folderDiskUsage(const std::string& folder) {
+// What a folder in the trash holds: its disk space as `du -B1` counts it (each inode once), for
+// directorysizes and the journal, and its items, for the count of what moved; the deletion
+// engine's own plan measures it.
+ByteSizes folderSizes(const std::string& folder) {
     InodeLedger ledger;
-    DeletionPlan plan = SafeDeletionEngine().planItem(folder, false, {}, false, ledger);
-    return static_cast<std::int64_t>(plan.report.removedSize.onDisk);
+    return SafeDeletionEngine().planItem(folder, false, {}, false, ledger).report.removedSize;
+}
+
+std::int64_t folderDiskUsage(const std::string& folder) {
+    return static_cast<std::int64_t>(folderSizes(folder).onDisk);
 }
 
 // The whole entry in one rename.
@@ -180,14 +185,18 @@ DeletionReport moveWhole(int parent, const std::string& name, const std::string&
     }
     std::string destination = placement.bin->filesPath(placement.name);
     std::int64_t size = 0;
+    // A folder moved in one rename moved every item in it, as a deletion would count them.
+    std::uint64_t items = 1;
     struct stat info;
     if (isFolder) {
-        size = folderDiskUsage(destination);
+        ByteSizes moved = folderSizes(destination);
+        size = static_cast<std::int64_t>(moved.onDisk);
+        items = std::max<std::uint64_t>(moved.items, 1);
     } else if (fstatat(placement.bin->filesFd(), placement.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         size = static_cast<std::int64_t>(info.st_blocks) * 512;
     }
     trash.moved(placement, size, isFolder);
-    DeletionReport report{{caller}, {}, {}, 1};
+    DeletionReport report{{caller}, {}, {}, items};
     report.trashed.emplace_back(caller, destination);
     return report;
 }
