@@ -12,6 +12,7 @@
 #include "deletion/InodeLedger.h"
 #include "deletion/PreservationReasons.h"
 #include "deletion/SafeDeletionEngine.h"
+#include "deletion/TreeWalk.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
@@ -25,6 +26,15 @@ namespace {
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // The look inside holds one descriptor per level; deeper trees are not moved with it.
 constexpr size_t kMaximumShieldDepth = 200;
+
+// The items of the folder `name` in `holder`, itself included, as a deletion would count them.
+std::uint64_t itemsIn(int holder, const std::string& name, const std::string& caller) {
+    InodeLedger ledger;
+    WalkPolicy counting;
+    counting.plan = &ledger;
+    DeletionReport counted = walkDirectory(holder, name, caller, caller, counting);
+    return std::max<std::uint64_t>(counted.removedSize.items, 1);
+}
 
 // Moves a folder but what stays in place: other filesystems always, and with the Safety Shield
 // on, credentials and what the policy keeps besides.
@@ -110,7 +120,7 @@ public:
                 continue;
             }
             if (!holdsKept(child.get(), entry.name, inner, depth + 1)) {
-                move(fd, entry.name, mirror, innerCaller, report);
+                move(fd, entry.name, mirror, innerCaller, report, true);
                 continue;
             }
             struct stat info;
@@ -143,10 +153,10 @@ private:
     }
 
     static void move(int from, const std::string& name, int mirror, const std::string& caller,
-                     DeletionReport& report) {
+                     DeletionReport& report, bool isFolder = false) {
         if (renameWithoutReplacing(from, name.c_str(), mirror, name.c_str()) == 0) {
             report.removed.push_back(caller);
-            ++report.removedItemCount;
+            report.removedItemCount += isFolder ? itemsIn(mirror, name, caller) : 1;
         } else if (errno != ENOENT) {
             report.failures.push_back(pathFailure(caller, errno));
         }

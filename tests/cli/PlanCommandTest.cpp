@@ -200,6 +200,16 @@ TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
          },
          true,
          "=== Starting Application Uninstallation ==="},
+        {"Hermes to the Trash with the Shield on, a folder of it moved whole",
+         {"uninstall", "Hermes", "--trash"},
+         [](const std::string& h) {
+             writeFile(h + "/.local/bin/hermes", "#!/bin/sh\n", 0755);
+             writeFile(h + "/.hermes/.env", "KEY=secret");
+             // Uncertain data stays; folders that hold none go whole.
+             makeDirectories(h + "/.hermes/sessions/2026/01");
+         },
+         true,
+         "=== Starting Application Uninstallation ==="},
         {"Unused Ollama blobs to the Trash",
          {"reclaim", "clean", "ollama-orphans", "--trash"},
          [](const std::string& h) {
