@@ -237,9 +237,11 @@ struct FixedDocker : DockerExecutableLocating {
     std::optional<std::string> locate() const override { return "/fake/docker"; }
 };
 
-std::shared_ptr<ScriptedRunner> dockerWith(const std::string& containerStatus, bool imageUsed) {
+std::shared_ptr<ScriptedRunner> dockerWith(const std::string& containerStatus, bool imageUsed,
+                                           bool inspectFails = false) {
     std::string id(64, '1'), image = "sha256:" + std::string(64, 'a');
     auto runner = std::make_shared<ScriptedRunner>();
+    if (inspectFails) runner->answer("inspect", ScriptedRunner::failed("Error: inspect failed\n"));
     runner->answer("show", ScriptedRunner::ok("default\n"));
     runner->answer("version", ScriptedRunner::ok("28.0.0\n"));
     runner->answer(
@@ -306,6 +308,64 @@ TEST(PlanBindingDocker, AContainerThatStartedOrAnImageNowInUseIsAChangedSelectio
     finish();
     EXPECT_FALSE(c->takeReplannedConfirmation());
     EXPECT_EQ(c->resultAlertTitle(), "Container Removed");
+}
+
+// The plan treats such an image as the run does: refused before Docker is asked, with the run's
+// reason, nothing counted as removed, and an outcome of errors.
+TEST(PlanBindingDocker, AnImageInUseOrOfUnknownUseIsPlannedRefused) {
+    const struct {
+        const char* name;
+        bool used;
+        bool inspectFails;
+        DockerImageUsage usage;
+        const char* reason;
+    } cases[] = {
+        {"in use", true, false, DockerImageUsage::inUse, " is used by a container; it was not removed."},
+        {"of unknown use", false, true, DockerImageUsage::unknown,
+         " has unknown container usage; it was not removed."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runner = dockerWith("Up 2 seconds", c.used, c.inspectFails);
+        auto queue = std::make_shared<EventLoopMainQueue>();
+        testing::ScratchDirectory root{"refused-image"};
+        UninstallerViewModel::Configuration configuration;
+        configuration.catalogue = testing::catalogueRootedAt(root.path());
+        configuration.autoScan = false;
+        configuration.commandRunner = runner;
+        configuration.dockerLocator = std::make_shared<FixedDocker>();
+        configuration.exitProcess = [](int) {};
+        auto controller = UninstallerViewModel::create(queue, std::move(configuration));
+        auto finish = [&] {
+            queue->runUntil([&] { return !controller->isBusy(); });
+            queue->drainPending();
+        };
+        controller->scanSystem();
+        finish();
+        ASSERT_EQ(controller->dockerImages().size(), 1U);
+        const DockerImage image = controller->dockerImages()[0];
+        ASSERT_EQ(image.usage, c.usage);
+        std::optional<PendingConfirmation> pending;
+        controller->planConfirmation({PendingConfirmation::Image{image}},
+                                     [&](PendingConfirmation p) { pending = std::move(p); });
+        queue->runUntil([&] { return pending.has_value(); });
+        ASSERT_TRUE(pending->plan);
+        const std::string reason = "Image " + image.imageID + c.reason;
+        ASSERT_EQ(pending->plan->targets.size(), 1U);
+        EXPECT_EQ(pending->plan->targets[0].refusal, reason);
+        EXPECT_EQ(pending->plan->removed.items, 0U);
+        auto rows = planRows(*pending->plan);
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].fate, "refused");
+        EXPECT_EQ(plannedOutcome(*pending), ResultOutcome::errors);
+
+        controller->perform(*pending);
+        finish();
+        EXPECT_EQ(controller->resultAlertMessage(), reason);
+        EXPECT_EQ(controller->resultAlertOutcome(), ResultOutcome::errors);
+        for (const auto& run : runner->runs()) {
+            EXPECT_TRUE(std::find(run.arguments.begin(), run.arguments.end(), "rm") == run.arguments.end());
+        }
+    }
 }
 
 }  // namespace
