@@ -192,6 +192,18 @@ TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
          },
          false,
          "=== Starting Application Uninstallation ==="},
+        {"Claude Code, whose npm removes its package before the rest",
+         {"uninstall", "Claude Code", "--shield", "off"},
+         [](const std::string& h) {
+             writeFile(h + "/.npmrc", "prefix=~/.npm-global\n");
+             std::string package = h + "/.npm-global/lib/node_modules/@anthropic-ai/claude-code";
+             writeFile(package + "/cli.js", std::string(20000, 'j'));
+             writeFile(package + "/package.json", "{}");
+             writeFile(h + "/.local/bin/npm", "#!/bin/sh\n/bin/rm -rf \"" + package + "\"\n", 0755);
+             writeFile(h + "/.claude/settings.json", "{}");
+         },
+         false,
+         "=== Starting Application Uninstallation ==="},
         {"Hermes to the Trash",
          {"uninstall", "Hermes", "--shield", "off", "--trash"},
          [](const std::string& h) {
@@ -222,7 +234,8 @@ TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* planted : {".hermes", ".local/bin/hermes", ".ollama"}) removeTree(home / planted);
+        for (const char* planted : {".hermes", ".local/bin/hermes", ".ollama", ".claude", ".npm-global"})
+            removeTree(home / planted);
         c.plant(home.path());
         auto arguments = c.arguments;
         arguments.insert(arguments.end(), {"--dry-run", "--json"});
