@@ -166,7 +166,7 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// The console lines from the operation's first one on: the scan before it is no part of it.
+// The console lines from the operation's first one on, the scan before it left out.
 std::string operationLines(const std::string& console, const std::string& first) {
     size_t at = console.find(first);
     return at == std::string::npos ? std::string() : console.substr(at);

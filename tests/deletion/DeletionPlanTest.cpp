@@ -223,7 +223,7 @@ TEST(DeletionPlan, PlansOfAFileALinkAndNothing) {
 }
 
 // Several targets planned in one plan, then run in order: each target's plan is what the run then
-// does to it, after the earlier targets took their part.
+// does to it, after the earlier targets took what they remove.
 TEST(DeletionPlan, ALaterTargetIsPlannedWithoutWhatEarlierTargetsTake) {
     struct Target {
         const char* path;  // relative to the scratch folder
