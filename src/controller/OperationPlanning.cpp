@@ -204,8 +204,9 @@ OperationPlan planOperation(const WorkerContext& context, const PendingConfirmat
                        plan.preserveCredentials = false;
                        const auto& engine = *context.services->deletionEngine;
                        auto paths = selfUninstallPaths(context, self.bundle, self.executable, self.home);
+                       // The run refuses: there is nothing of its own to remove here.
                        if (paths.empty())
-                           plan.notes.push_back(
+                           plan.refusals.push_back(
                                "Nothing to remove from here: no installed copy, or one its package "
                                "manager owns.");
                        for (const auto& path : paths)

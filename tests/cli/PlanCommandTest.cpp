@@ -102,7 +102,9 @@ TEST_F(PlanCommandTest, EveryDestructiveCommandHasADryRun) {
     EXPECT_TRUE(contains(model.stdoutText, "is shared with llama3:8b")) << model.stdoutText;
     EXPECT_TRUE(contains(model.stdoutText, "Runs 'ollama rm -- llama3:latest'")) << model.stdoutText;
     auto self = tarnwick({"self-uninstall", "--dry-run", "--json"});
-    EXPECT_EQ(self.exitCode, 0) << self.stderrText;
+    // As the run ends: a build that was never installed has nothing of its own to remove.
+    EXPECT_EQ(self.exitCode, 1) << self.stderrText;
+    EXPECT_EQ(json::parse(self.stdoutText)["plan"]["refusals"].size(), 1U) << self.stdoutText;
     EXPECT_EQ(json::parse(self.stdoutText)["action"], "Self-Uninstall Tarnwick?");
     EXPECT_EQ(treeState(home.path()), before);
     EXPECT_FALSE(exists(home / "ollama-calls"));
