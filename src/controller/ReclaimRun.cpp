@@ -22,11 +22,20 @@ ResultAlert reclaimOperation(const WorkerContext& context, const std::vector<Rec
     for (const auto& kept : result.kept) context.log("Kept: " + kept);
     for (const auto& failure : result.deletionReport.failures) context.log("Failed: " + failure);
 
+    // Planned, the figures are those measured, as the result reports them.
+    std::optional<MeasuredRun> measured;
+    auto bytes = static_cast<std::uint64_t>(result.freedBytes);
+    std::uint64_t items = result.removed.size();
+    if (context.measureRun) {
+        measured = context.measureRun();
+        bytes = moveToTrash ? measured->bytesMoved : measured->bytesFreed;
+        items = measured->itemsRemoved;
+    }
     // What moved to the Trash still takes its space there.
-    std::vector<std::string> lines{(moveToTrash ? "Moved " : "Freed ") + formatByteCount(result.freedBytes) +
-                                   " (" + std::to_string(result.freedBytes) + " bytes) from " +
-                                   std::to_string(result.removed.size()) + " item(s)" +
-                                   (moveToTrash ? " to the Trash." : ".")};
+    std::vector<std::string> lines{(moveToTrash ? "Moved " : "Freed ") +
+                                   formatByteCount(static_cast<int64_t>(bytes)) + " (" +
+                                   std::to_string(bytes) + " bytes) from " + std::to_string(items) +
+                                   " item(s)" + (moveToTrash ? " to the Trash." : ".")};
     lines.insert(lines.end(), result.kept.begin(), result.kept.end());
     lines.insert(lines.end(), result.deletionReport.failures.begin(), result.deletionReport.failures.end());
     std::string message = joinStrings(lines, "\n");
@@ -40,6 +49,7 @@ ResultAlert reclaimOperation(const WorkerContext& context, const std::vector<Rec
         shown = {moveToTrash ? "Partly Moved to the Trash" : "Space Partly Reclaimed", message,
                  ResultOutcome::dataRemaining, static_cast<int>(result.kept.size())};
     }
+    shown.measured = std::move(measured);
     if (trash) closeTrashSession(context, *trash, shown);
     return shown;
 }

@@ -155,7 +155,7 @@ void UninstallerViewModel::reclaimSpace(const std::vector<ReclaimFinding>& findi
     runSingleItemOperation(
         moveToTrash ? "Moving unused model data to the Trash" : "Reclaiming space",
         (moveToTrash ? "=== Moving unused model data to the Trash: " : "=== Reclaiming space: ") +
-            std::to_string(findings.size()) + " item(s) ===",
+            std::to_string(findings.size()) + " proposed removal(s) ===",
         [findings, moveToTrash](const WorkerContext& context) {
             return reclaimOperation(context, findings, moveToTrash);
         });

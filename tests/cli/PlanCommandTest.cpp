@@ -194,18 +194,6 @@ TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
          },
          false,
          "=== Starting Application Uninstallation ==="},
-        {"Claude Code, whose npm removes its package before the rest",
-         {"uninstall", "Claude Code", "--shield", "off"},
-         [](const std::string& h) {
-             writeFile(h + "/.npmrc", "prefix=~/.npm-global\n");
-             std::string package = h + "/.npm-global/lib/node_modules/@anthropic-ai/claude-code";
-             writeFile(package + "/cli.js", std::string(20000, 'j'));
-             writeFile(package + "/package.json", "{}");
-             writeFile(h + "/.local/bin/npm", "#!/bin/sh\n/bin/rm -rf \"" + package + "\"\n", 0755);
-             writeFile(h + "/.claude/settings.json", "{}");
-         },
-         false,
-         "=== Starting Application Uninstallation ==="},
         {"Hermes to the Trash",
          {"uninstall", "Hermes", "--shield", "off", "--trash"},
          [](const std::string& h) {
@@ -224,6 +212,18 @@ TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
          },
          true,
          "=== Starting Application Uninstallation ==="},
+        {"A HuggingFace revision no ref points to: a folder, its links and its blobs",
+         {"reclaim", "clean", "hf-revisions"},
+         [](const std::string& h) {
+             PlantedHubRepository repo(h + "/.cache/huggingface/hub/models--org--repo");
+             const std::string kept(40, '1'), old(40, '2');
+             repo.file(kept, "model.bin", "b1", "kept weights");
+             repo.file(old, "model.bin", "b2", std::string(9000, 'o'));
+             repo.file(old, "tokenizer.json", "b3", "{}");
+             repo.ref("main", kept);
+         },
+         false,
+         "=== Reclaiming space"},
         {"Unused Ollama blobs to the Trash",
          {"reclaim", "clean", "ollama-orphans", "--trash"},
          [](const std::string& h) {
@@ -236,7 +236,7 @@ TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* planted : {".hermes", ".local/bin/hermes", ".ollama", ".claude", ".npm-global"})
+        for (const char* planted : {".hermes", ".local/bin/hermes", ".ollama", ".cache"})
             removeTree(home / planted);
         c.plant(home.path());
         auto arguments = c.arguments;
@@ -256,11 +256,16 @@ TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
         EXPECT_EQ(result["itemsRemoved"].get<std::uint64_t>(), items) << run.stdoutText;
         std::string console = operationLines(run.stderrText, c.firstLine);
         EXPECT_FALSE(console.empty()) << run.stderrText;
+        // The count the console gives: "Removed N filesystem items …" or "… from N item(s)".
         size_t removedAt = console.find("] Removed ");
         if (removedAt != std::string::npos &&
             console.find(" filesystem items", removedAt) != std::string::npos) {
             EXPECT_EQ(std::stoull(console.substr(removedAt + 10)), items) << console;
         }
+        size_t fromAt = console.find(" bytes) from ");
+        if (fromAt != std::string::npos)
+            EXPECT_EQ(std::stoull(console.substr(fromAt + 13)), items) << console;
+        EXPECT_TRUE(removedAt != std::string::npos || fromAt != std::string::npos) << console;
         if (c.trash) {
             EXPECT_EQ(result["bytesFreed"].get<std::uint64_t>(), 0U);
             EXPECT_EQ(result["bytesMoved"].get<std::uint64_t>(),

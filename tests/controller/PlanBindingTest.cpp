@@ -223,6 +223,80 @@ TEST_F(PlanBindingTest, AnOllamaTagSharingBlobsFreesOnlyWhatIsItsOwn) {
     EXPECT_LT(pending.plan->freedOnDisk, 300000U);
 }
 
+// npm, which removes the package folder it is asked to uninstall, as the real one does.
+class RemovingNpm : public CommandExecuting {
+public:
+    explicit RemovingNpm(std::string package) : package_(std::move(package)) {}
+    CommandResult run(const std::string&, const std::vector<std::string>& arguments, double) const override {
+        if (std::find(arguments.begin(), arguments.end(), "uninstall") != arguments.end())
+            testing::removeTree(package_);
+        return ScriptedRunner::ok("");
+    }
+
+private:
+    std::string package_;
+};
+
+// What npm took before the engine ran is counted with the rest: the console's count, the result's
+// and the plan's are one number.
+TEST(PlanBindingNpm, WhatNpmRemovesFirstIsCountedOnceWithTheRest) {
+    testing::ScratchDirectory root{"binding-npm"};
+    auto at = [&](const std::string& path) { return testing::rootedPath(root.path(), path); };
+    std::string package = at("/npm/lib/node_modules/@anthropic-ai/claude-code");
+    writeFile(package + "/cli.js", std::string(20000, 'j'));
+    writeFile(package + "/package.json", "{}");
+    writeFile(at("~/.local/bin/claude"), "#!/bin/sh\n", 0755);
+    UninstallerViewModel::Configuration configuration;
+    configuration.catalogue = testing::catalogueRootedAt(root.path());
+    for (auto& rule : configuration.catalogue.rules) {
+        if (rule.name != "Claude Code") continue;
+        rule.installedPaths = {at("~/.local/bin/claude"), package};
+        rule.uninstallPaths = {package, at("~/.local/bin/claude")};
+    }
+    configuration.autoScan = false;
+    configuration.commandRunner = std::make_shared<RemovingNpm>(package);
+    configuration.processAliveChecker = [](const std::vector<std::string>&) {
+        return std::optional<RunningProcess>();
+    };
+    configuration.dockerLocator = std::make_shared<NoDocker>();
+    configuration.bundleLocation = [] { return std::string(); };
+    configuration.exitProcess = [](int) {};
+    auto queue = std::make_shared<EventLoopMainQueue>();
+    auto c = UninstallerViewModel::create(queue, std::move(configuration));
+    auto finish = [&] {
+        queue->runUntil([&] { return !c->isBusy(); });
+        queue->drainPending();
+    };
+    c->scanSystem();
+    finish();
+    std::vector<AppInfo> apps;
+    for (const auto& app : c->apps()) {
+        if (app.isDetected && app.name == "Claude Code") apps.push_back(app);
+    }
+    ASSERT_EQ(apps.size(), 1U);
+    std::optional<PendingConfirmation> pending;
+    c->planConfirmation({PendingConfirmation::Apps{apps, false}},
+                        [&](PendingConfirmation p) { pending = std::move(p); });
+    queue->runUntil([&] { return pending.has_value(); });
+    ASSERT_TRUE(pending->plan);
+    const std::uint64_t planned = pending->plan->removed.items;
+    EXPECT_EQ(planned, 4U) << "the package folder and its two files, and the tool";
+    c->perform(*pending);
+    finish();
+    EXPECT_FALSE(exists(package));
+    ASSERT_TRUE(c->resultAlertMeasured());
+    EXPECT_EQ(c->resultAlertMeasured()->itemsRemoved, planned);
+    EXPECT_EQ(c->resultAlertMessage().rfind("Removed " + std::to_string(planned) + " filesystem items", 0),
+              0U)
+        << c->resultAlertMessage();
+    bool logged = false;
+    for (const auto& line : c->logs()) {
+        logged = logged ||
+                 line.find("] Removed " + std::to_string(planned) + " filesystem items") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+}
+
 // Docker as the scan saw it, then as it is at confirmation.
 class SwitchedRunner : public CommandExecuting {
 public:
