@@ -20,6 +20,7 @@
 #include "cli/TerminalStyle.h"
 #include "cli/TextTable.h"
 #include "cli/TrashJson.h"
+#include "controller/OperationPlanning.h"
 #include "controller/TrashOperations.h"
 #include "platform/ByteCount.h"
 #include "platform/DisplayText.h"
@@ -170,12 +171,14 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
             } else {
                 std::cout << planTable(*planned) << std::flush;
             }
-            return kExitComplete;
+            return exitStatus(plannedOutcome(*planned));
         }
     }
 
     std::optional<InterruptibleOperation> interruptible;
     while (true) {
+        // At a prompt a signal ends the command at once: only a running operation is cancelled.
+        interruptible.reset();
         if (planned) {
             showPlan(*planned, options);
             if (!confirmed(*planned, options)) return kExitUsage;

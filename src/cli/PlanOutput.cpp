@@ -51,6 +51,7 @@ std::string planTable(const PendingConfirmation& planned) {
         out += textTable({"SIZE", "ACTION", "OWNER", "PATH", "REASON"}, rows);
     }
     out += "Total: " + planTotalText(plan) + "\n";
+    for (const auto& refusal : plan.refusals) out += "Refused: " + displayEscaped(refusal) + "\n";
     for (const auto& note : plan.notes) out += "Note: " + displayEscaped(note) + "\n";
     return out;
 }
@@ -70,11 +71,13 @@ std::string planJson(const PendingConfirmation& planned, const ResultAlert* resu
             one["kept"] = keptList(target.kept);
             one["failures"] = target.failures;
             if (p.moveToTrash) one["toTrash"] = target.toTrash;
+            if (target.refusal) one["refused"] = *target.refusal;
             targets.push_back(std::move(one));
         }
         plan["preserveCredentials"] = p.preserveCredentials;
         if (p.moveToTrash) plan["moveToTrash"] = true;
         plan["targets"] = std::move(targets);
+        plan["refusals"] = p.refusals;
         plan["notes"] = p.notes;
         plan["removed"] = sizes(p.removed);
         plan["kept"] = sizes(p.kept);
@@ -86,6 +89,7 @@ std::string planJson(const PendingConfirmation& planned, const ResultAlert* resu
             {"status", statusLabel(result->outcome)}, {"title", result->title}, {"message", result->message}};
         if (result->measured) {
             run["bytesFreed"] = result->measured->bytesFreed;
+            run["bytesMoved"] = result->measured->bytesMoved;
             run["itemsRemoved"] = result->measured->itemsRemoved;
             run["kept"] = keptList(result->measured->kept);
         }

@@ -52,6 +52,8 @@ struct PlanTarget {
     bool toTrash = false;
     /// A path's identity as the plan saw it, which the run holds the path to; none for a Docker object.
     std::optional<TargetIdentity> planned{};
+    /// Why the run leaves it alone without trying, as the run will say it.
+    std::optional<std::string> refusal{};
 
     bool operator==(const PlanTarget&) const = default;
 };
@@ -62,6 +64,8 @@ struct OperationPlan {
     /// What else the run does or leaves: outside programs it starts, locations only an
     /// administrator may remove, data another application keeps, shared bytes.
     std::vector<std::string> notes;
+    /// Why the run stops before acting on some of it (a tool that is running), as it will say it.
+    std::vector<std::string> refusals;
     bool preserveCredentials = true;
     /// What goes is moved to the Trash instead of deleted: nothing is freed until it is emptied.
     bool moveToTrash = false;
@@ -90,7 +94,7 @@ struct OperationPlan {
     [[nodiscard]] PlannedTargets plannedTargets() const;
 
     bool operator==(const OperationPlan& other) const {
-        return targets == other.targets && notes == other.notes &&
+        return targets == other.targets && notes == other.notes && refusals == other.refusals &&
                preserveCredentials == other.preserveCredentials && moveToTrash == other.moveToTrash &&
                removed == other.removed && kept == other.kept && freedOnDisk == other.freedOnDisk;
     }

@@ -20,11 +20,13 @@ int64_t reclaimBytes(const PendingConfirmation::Reclaim& reclaim) {
 std::string reclaimMessage(const PendingConfirmation::Reclaim& reclaim) {
     std::map<ReclaimKind, size_t> counts;
     for (const auto& finding : reclaim.findings) ++counts[finding.kind];
+    // Moved to the Trash, nothing is freed yet: only the size is said.
     std::string text =
         std::string(reclaim.moveToTrash ? "Move to the Trash " : "Permanently delete ")
             .append(std::to_string(reclaim.findings.size()))
-            .append(" item(s) no model needs, freeing ")
+            .append(reclaim.moveToTrash ? " item(s) no model needs (" : " item(s) no model needs, freeing ")
             .append(formatByteCount(reclaimBytes(reclaim)))
+            .append(reclaim.moveToTrash ? ")" : "")
             .append("? Each is checked again before it goes; anything in use by then is kept.");
     for (const auto& [kind, count] : counts) {
         text.append("\n").append(reclaimKindTitle(kind)).append(": ").append(std::to_string(count));
@@ -64,6 +66,7 @@ std::string modalTitle(const PendingConfirmation& pending) {
                 return std::string("Empty Tarnwick's Trash Entries?");
             },
             [](const PendingConfirmation::Reclaim& r) {
+                if (r.moveToTrash) return "Move " + formatByteCount(reclaimBytes(r)) + " to the Trash?";
                 return "Reclaim " + formatByteCount(reclaimBytes(r)) + "?";
             },
         },

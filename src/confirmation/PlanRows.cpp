@@ -43,7 +43,10 @@ std::vector<PlanRow> planRows(const OperationPlan& plan, size_t keptPerTarget) {
         std::vector<PlanEntry> kept = target->kept;
         auto whole = std::find_if(kept.begin(), kept.end(),
                                   [&](const PlanEntry& entry) { return entry.path == target->path; });
-        if (whole != kept.end()) {
+        if (target->refusal) {
+            rows.push_back(
+                {target->owner, target->path, target->removed.onDisk, "refused", *target->refusal});
+        } else if (whole != kept.end()) {
             rows.push_back({target->owner, target->path, whole->size.onDisk, "kept", whole->reason});
             kept.erase(whole);
         } else if (!target->failures.empty()) {
@@ -91,7 +94,7 @@ std::string planTotalText(const OperationPlan& plan) {
                        std::to_string(plan.removed.items) + (plan.removed.items == 1 ? " item" : " items");
     if (plan.moveToTrash) text += " to the Trash";
     if (plan.kept.onDisk > 0 || plan.kept.items > 0) text += " \u00b7 keeps " + planBytes(plan.kept.onDisk);
-    if (plan.moveToTrash) return text + " \u00b7 frees nothing until the Trash is emptied";
+    if (plan.moveToTrash) return text + " \u00b7 the disk gets the space back when the Trash is emptied";
     text += " \u00b7 frees " + planBytes(plan.freedOnDisk);
     return text;
 }

@@ -16,7 +16,8 @@ struct PlanRow {
     std::string path;
     /// Bytes on disk; none for a row whose size is counted in the folder above it.
     std::optional<std::uint64_t> bytes;
-    /// "removed", "kept", "partly" (what is inside goes, the folder stays) or "fails"; in trash
+    /// "removed", "kept", "partly" (what is inside goes, the folder stays), "fails" or "refused"
+    /// (the run leaves it without trying); in trash
     /// mode "to Trash" and "partly to Trash" for what moves there.
     std::string fate;
     /// Why it is kept; for a "more" row, what it stands for.

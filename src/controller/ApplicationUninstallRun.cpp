@@ -111,12 +111,20 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
             failures.push_back(app.displayName + ": " + failure);
     }
 
+    // Planned, the count is what is measured gone, as the result reports it; an outside
+    // program's removals (npm's) included.
+    std::optional<MeasuredRun> measured;
+    if (context.measureRun) {
+        measured = context.measureRun();
+        removedTotal = static_cast<int>(measured->itemsRemoved);
+    }
     ApplicationUninstallNotice notice(removedTotal, static_cast<int>(apps.size()), remainingData, failures,
                                       keptForOthers);
     context.log(notice.message);
     int retained = 0;
     for (const auto& [label, paths] : remainingData) retained += static_cast<int>(paths.size());
     ResultAlert result{notice.title, notice.message, applicationOutcome(failures, remainingData), retained};
+    result.measured = std::move(measured);
     if (trash) closeTrashSession(context, *trash, result);
     return result;
 }

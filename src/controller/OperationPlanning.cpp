@@ -9,6 +9,7 @@
 #include "controller/SelfUninstallRun.h"
 #include "controller/SharedData.h"
 #include "controller/TrashOperations.h"
+#include "docker/DockerImageRemovalService.h"
 #include "docker/DockerScanner.h"
 #include "models/ModelDeletionService.h"
 #include "models/ModelDiscovery.h"
@@ -47,7 +48,7 @@ void planApps(const WorkerContext& context, const PendingConfirmation::Apps& act
         auto planned = service.plan(services.catalogue.rule(app.name), action.preserveCredentials, expandPath,
                                     shared, ledger);
         const std::string& who = app.displayName;
-        if (planned.refusal) plan.notes.push_back(who + ": " + *planned.refusal);
+        if (planned.refusal) plan.refusals.push_back(who + ": " + *planned.refusal);
         for (const auto& command : planned.commands) plan.notes.push_back(who + ": runs '" + command + "'");
         for (const auto& [path, keeper] : planned.keptShared)
             plan.notes.push_back(who + ": " + path + " (kept: also used by " + keeper + ")");
@@ -84,7 +85,8 @@ void planModel(const WorkerContext& context, const LocalModel& model, bool moveT
     for (const auto& target : plan.targets) own += target.removed;
     ByteSizes whole = own;
     whole += sharedSize;
-    plan.notes.push_back("Frees " + bytes(own.onDisk) + " of " + bytes(whole.onDisk) + "; " +
+    plan.notes.push_back((moveToTrash ? "Moves " : "Frees ") + bytes(own.onDisk) + " of " +
+                         bytes(whole.onDisk) + (moveToTrash ? " to the Trash; " : "; ") +
                          bytes(sharedSize.onDisk) + " is shared with " +
                          joinStrings(std::vector<std::string>(others.begin(), others.end()), ", ") + ".");
 }
@@ -118,18 +120,28 @@ void planImage(const WorkerContext& context, const DockerImage& image, PlanScope
         return listed.imageID + "|" + std::to_string(static_cast<int>(listed.usage));
     };
     std::string identity = identityOf(image);
+    DockerImage current = image;
     if (scope == PlanScope::full) {
         identity = "gone";
         if (auto now = dockerNow(context)) {
             for (const auto& listed : now->images) {
-                if (listed.imageID == image.imageID) identity = identityOf(listed);
+                if (listed.imageID != image.imageID) continue;
+                identity = identityOf(listed);
+                current.usage = listed.usage;
             }
         }
     }
-    plan.notes.push_back("Images can share layers: the size " + image.size +
-                         " shown by Docker is not all reclaimable.");
-    plan.targets.push_back(
-        {image.displayName(), image.shortID(), "image", identity, {0, 0, 1}, {}, {}, true});
+    PlanTarget target{image.displayName(), image.shortID(), "image", identity, {0, 0, 1}, {}, {}, true};
+    // The run refuses it before asking Docker: nothing goes.
+    target.refusal = DockerImageRemovalService::refusal(current);
+    if (target.refusal) {
+        target.removed = {};
+        target.removedWhole = false;
+    } else {
+        plan.notes.push_back("Images can share layers: the size " + image.size +
+                             " shown by Docker is not all reclaimable.");
+    }
+    plan.targets.push_back(std::move(target));
 }
 
 // The findings still as they were, checked against the stores as they are now, each path as the
@@ -193,8 +205,9 @@ OperationPlan planOperation(const WorkerContext& context, const PendingConfirmat
                        plan.preserveCredentials = false;
                        const auto& engine = *context.services->deletionEngine;
                        auto paths = selfUninstallPaths(context, self.bundle, self.executable, self.home);
+                       // The run refuses: there is nothing of its own to remove here.
                        if (paths.empty())
-                           plan.notes.push_back(
+                           plan.refusals.push_back(
                                "Nothing to remove from here: no installed copy, or one its package "
                                "manager owns.");
                        for (const auto& path : paths)
@@ -220,9 +233,35 @@ OperationPlan planOperation(const WorkerContext& context, const PendingConfirmat
     return plan;
 }
 
+OperationPlan planAfterRun(const WorkerContext& context, const PendingConfirmation& action,
+                           const OperationPlan& before, const std::vector<AppInfo>& scanned,
+                           const SelfLocation& self) {
+    if (std::holds_alternative<PendingConfirmation::Apps>(action.action))
+        return planOperation(context, action, scanned, self, PlanScope::filesystem);
+    // Found again where they were: a blob named by a manifest that is gone is not found through it.
+    auto ledger = std::make_shared<InodeLedger>();
+    OperationPlan after;
+    after.preserveCredentials = before.preserveCredentials;
+    after.moveToTrash = before.moveToTrash;
+    const auto& engine = *context.services->deletionEngine;
+    for (const auto& target : before.targets) {
+        if (target.kind == "container" || target.kind == "image") continue;
+        after.add(target.owner, engine.planItem(target.path, false, {}, false, *ledger));
+    }
+    after.total(ledger);
+    return after;
+}
+
 MeasuredRun measuredRun(const OperationPlan& before, const OperationPlan& after) {
     MeasuredRun run;
-    if (before.ledger && after.ledger) run.bytesFreed = before.ledger->freedSince(*after.ledger);
+    if (before.ledger && after.ledger) {
+        // What went to the Trash still takes its space there.
+        if (before.moveToTrash) {
+            run.bytesMoved = before.ledger->takenSince(*after.ledger);
+        } else {
+            run.bytesFreed = before.ledger->freedSince(*after.ledger);
+        }
+    }
     if (before.removed.items > after.removed.items)
         run.itemsRemoved = before.removed.items - after.removed.items;
     for (const auto& target : after.targets)
@@ -232,8 +271,30 @@ MeasuredRun measuredRun(const OperationPlan& before, const OperationPlan& after)
 
 std::string freedLine(const MeasuredRun& run, bool movedToTrash) {
     if (movedToTrash)
-        return "Moved " + bytes(run.bytesFreed) + " to the Trash; it is freed when the Trash is emptied.";
+        return "Moved " + bytes(run.bytesMoved) +
+               " to the Trash; the disk gets the space back when the Trash is emptied.";
     return "Freed " + bytes(run.bytesFreed) + " on disk.";
+}
+
+ResultOutcome plannedOutcome(const PendingConfirmation& planned) {
+    if (!planned.plan) return ResultOutcome::complete;
+    const OperationPlan& plan = *planned.plan;
+    if (!plan.refusals.empty() || !plan.failures().empty()) return ResultOutcome::errors;
+    bool keeps = false;
+    for (const auto& target : plan.targets) {
+        bool docker = target.kind == "container" || target.kind == "image";
+        if (target.refusal || (docker && target.identity == "gone")) return ResultOutcome::errors;
+        keeps = keeps || !target.kept.empty();
+    }
+    // Shared blobs a model deletion leaves are no data of the deleted model.
+    bool apps = std::holds_alternative<PendingConfirmation::Apps>(planned.action);
+    if (apps) {
+        for (const auto& note : plan.notes) {
+            keeps = keeps || note.find(" (needs administrator rights)") != std::string::npos;
+        }
+    }
+    bool leavesData = apps || std::holds_alternative<PendingConfirmation::Reclaim>(planned.action);
+    return leavesData && keeps ? ResultOutcome::dataRemaining : ResultOutcome::complete;
 }
 
 PendingConfirmation withPlan(PendingConfirmation action, OperationPlan plan) {

@@ -32,11 +32,23 @@ enum class PlanScope {
                                           const std::vector<AppInfo>& scanned, const SelfLocation& self,
                                           PlanScope scope = PlanScope::full);
 
-/// What a run did, from the plan made right before it and one made right after it.
+/// Worker: what is at the targets of `before` (the plan made right before `action` ran) now, nothing
+/// changed. An uninstall plans its rule again, which names the same paths; any other action looks
+/// at the paths `before` named, so that what an outside program left (`ollama rm`) is still met.
+[[nodiscard]] OperationPlan planAfterRun(const WorkerContext& context, const PendingConfirmation& action,
+                                         const OperationPlan& before, const std::vector<AppInfo>& scanned,
+                                         const SelfLocation& self);
+
+/// What a run did, from the plan made right before it and one made right after it (planAfterRun).
 [[nodiscard]] MeasuredRun measuredRun(const OperationPlan& before, const OperationPlan& after);
-/// "Freed 1.2 GB on disk."; for a run that moved to the Trash "Moved 1.2 GB to the Trash; it is
-/// freed when the Trash is emptied."
+/// "Freed 1.2 GB on disk."; for a run that moved to the Trash "Moved 1.2 GB to the Trash; the disk
+/// gets the space back when the Trash is emptied."
 [[nodiscard]] std::string freedLine(const MeasuredRun& run, bool movedToTrash = false);
+
+/// The outcome the run of `planned` has if nothing changes before it: errors for what the plan sees
+/// refused or failing (or a Docker object gone), data remaining for an uninstall or a clean that
+/// leaves data in place, else complete.
+[[nodiscard]] ResultOutcome plannedOutcome(const PendingConfirmation& planned);
 
 /// The action with `plan` attached, and for an uninstall its notes refreshed from the plan.
 [[nodiscard]] PendingConfirmation withPlan(PendingConfirmation action, OperationPlan plan);

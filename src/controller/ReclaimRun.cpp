@@ -15,28 +15,41 @@ ResultAlert reclaimOperation(const WorkerContext& context, const std::vector<Rec
     ReclaimStores stores =
         ModelDiscovery(expandPath, context.log).reclaimStores(services.hashLMStudioWeights);
     std::shared_ptr<TrashSession> trash;
-    auto engine = operationEngine(context, moveToTrash, "Reclaim space", trash);
+    auto engine = operationEngine(context, moveToTrash, "Unused model data", trash);
     ReclaimCleanResult result =
         cleanReclaimable(findings, stores, *engine, [&context] { return context.isCancelled(); });
     for (const auto& finding : result.removed) context.log("Removed: " + finding.description);
     for (const auto& kept : result.kept) context.log("Kept: " + kept);
     for (const auto& failure : result.deletionReport.failures) context.log("Failed: " + failure);
 
-    std::vector<std::string> lines{"Freed " + formatByteCount(result.freedBytes) + " (" +
-                                   std::to_string(result.freedBytes) + " bytes) from " +
-                                   std::to_string(result.removed.size()) + " item(s)."};
+    // Planned, the figures are those measured, as the result reports them.
+    std::optional<MeasuredRun> measured;
+    auto bytes = static_cast<std::uint64_t>(result.freedBytes);
+    std::uint64_t items = result.removed.size();
+    if (context.measureRun) {
+        measured = context.measureRun();
+        bytes = moveToTrash ? measured->bytesMoved : measured->bytesFreed;
+        items = measured->itemsRemoved;
+    }
+    // What moved to the Trash still takes its space there.
+    std::vector<std::string> lines{(moveToTrash ? "Moved " : "Freed ") +
+                                   formatByteCount(static_cast<int64_t>(bytes)) + " (" +
+                                   std::to_string(bytes) + " bytes) from " + std::to_string(items) +
+                                   " item(s)" + (moveToTrash ? " to the Trash." : ".")};
     lines.insert(lines.end(), result.kept.begin(), result.kept.end());
     lines.insert(lines.end(), result.deletionReport.failures.begin(), result.deletionReport.failures.end());
     std::string message = joinStrings(lines, "\n");
     context.log(lines.front());
-    ResultAlert shown{"Space Reclaimed", message, ResultOutcome::complete, 0};
+    ResultAlert shown{moveToTrash ? "Moved to the Trash" : "Space Reclaimed", message,
+                      ResultOutcome::complete, 0};
     if (!result.deletionReport.failures.empty()) {
-        shown = {"Reclaim Failed", message, ResultOutcome::errors,
+        shown = {moveToTrash ? "Move to the Trash Failed" : "Reclaim Failed", message, ResultOutcome::errors,
                  static_cast<int>(result.deletionReport.failures.size())};
     } else if (!result.kept.empty()) {
-        shown = {"Space Partly Reclaimed", message, ResultOutcome::dataRemaining,
-                 static_cast<int>(result.kept.size())};
+        shown = {moveToTrash ? "Partly Moved to the Trash" : "Space Partly Reclaimed", message,
+                 ResultOutcome::dataRemaining, static_cast<int>(result.kept.size())};
     }
+    shown.measured = std::move(measured);
     if (trash) closeTrashSession(context, *trash, shown);
     return shown;
 }

@@ -24,8 +24,12 @@ enum class ResultOutcome { complete, dataRemaining, errors, unknown };
 
 /// What a run of a plan did, measured on disk by planning again right after it.
 struct MeasuredRun {
-    /// On-disk bytes of the inodes the plan would free that are gone now.
+    /// On-disk bytes of the inodes the plan would free that are gone now; 0 for a run that moved
+    /// what went to the Trash, which frees nothing.
     std::uint64_t bytesFreed = 0;
+    /// For a run that moved what went to the Trash: on-disk bytes of what the plan removes that is
+    /// no longer where it was.
+    std::uint64_t bytesMoved = 0;
     /// Items the plan would remove that are gone now.
     std::uint64_t itemsRemoved = 0;
     /// What stays in the targets, with why.

@@ -164,13 +164,18 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
                     return outcome;
                 }
             }
-            WorkerContext confirmed = context;
-            if (before) confirmed.planned = std::make_shared<const PlannedTargets>(before->plannedTargets());
-            outcome.alert = work(confirmed);
-            if (before && before->ledger && !before->ledger->empty()) {
+            bool measurable = before && before->ledger && !before->ledger->empty();
+            WorkerContext working = context;
+            if (before) working.planned = std::make_shared<const PlannedTargets>(before->plannedTargets());
+            if (measurable) {
                 // Measured: what the plan right before the run met and a plan right after no longer meets.
-                auto after = planOperation(context, *bound, apps, self, PlanScope::filesystem);
-                outcome.alert.measured = measuredRun(*before, after);
+                working.measureRun = [&] {
+                    return measuredRun(*before, planAfterRun(context, *bound, *before, apps, self));
+                };
+            }
+            outcome.alert = work(working);
+            if (measurable) {
+                if (!outcome.alert.measured) outcome.alert.measured = working.measureRun();
                 std::string line = freedLine(*outcome.alert.measured, movesToTrash(*bound));
                 context.log(line);
                 // Under an uninstall's first line, which names no one; else where the summary ends.

@@ -154,11 +154,13 @@ void UninstallerViewModel::performSelfUninstall() {
 }
 
 void UninstallerViewModel::reclaimSpace(const std::vector<ReclaimFinding>& findings, bool moveToTrash) {
-    runSingleItemOperation("Reclaiming space",
-                           "=== Reclaiming space: " + std::to_string(findings.size()) + " item(s) ===",
-                           [findings, moveToTrash](const WorkerContext& context) {
-                               return reclaimOperation(context, findings, moveToTrash);
-                           });
+    runSingleItemOperation(
+        moveToTrash ? "Moving unused model data to the Trash" : "Reclaiming space",
+        (moveToTrash ? "=== Moving unused model data to the Trash: " : "=== Reclaiming space: ") +
+            std::to_string(findings.size()) + " proposed removal(s) ===",
+        [findings, moveToTrash](const WorkerContext& context) {
+            return reclaimOperation(context, findings, moveToTrash);
+        });
 }
 
 PendingConfirmation UninstallerViewModel::reclaimConfirmation(const std::vector<ReclaimKind>& kinds,

@@ -7,6 +7,7 @@
 
 #include "catalogue/ApplicationCatalogue.h"
 #include "controller/CancellableOperation.h"
+#include "controller/ResultAlert.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "docker/DockerExecutableLocating.h"
 #include "process/CommandExecuting.h"
@@ -41,6 +42,10 @@ struct WorkerContext {
     std::function<void(const std::string&)> progress;
     /// In the run of a confirmed plan: what it named, all the run's engine may act on.
     std::shared_ptr<const PlannedTargets> planned{};
+    /// Set for a run of a plan: measures what the run has done against that plan. Work whose lines
+    /// give a count calls it once done and gives the measured figures (and the result's `measured`),
+    /// so that the lines and the report say one number.
+    std::function<MeasuredRun()> measureRun;
 
     [[nodiscard]] bool isCancelled() const {
         return (cancellation && cancellation->isCancelled()) || (closing && closing->load());

@@ -19,6 +19,31 @@ ByteSizes InodeLedger::record(const struct stat& info, bool removed) {
     return added;
 }
 
+std::uint64_t InodeLedger::takenSince(const InodeLedger& after) const {
+    std::uint64_t total = 0;
+    for (const auto& [key, inode] : inodes_) {
+        if (inode.removedNames > 0 && after.inodes_.count(key) == 0) total += inode.onDisk;
+    }
+    return total;
+}
+
+bool InodeLedger::takenEarlier(const struct stat& info) const {
+    auto found = inodes_.find(
+        std::make_pair(static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)));
+    return found != inodes_.end() && freed(found->second);
+}
+
+bool InodeLedger::mayHoldTaken(const std::string& path) const {
+    auto within = [](const std::string& inner, const std::string& outer) {
+        return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+               (outer.back() == '/' || inner[outer.size()] == '/');
+    };
+    for (const auto& target : takingTargets_) {
+        if (target == path || within(target, path) || within(path, target)) return true;
+    }
+    return false;
+}
+
 std::uint64_t InodeLedger::freedOnDisk() const {
     std::uint64_t total = 0;
     for (const auto& [key, inode] : inodes_) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tarnwick {
 
@@ -42,7 +44,19 @@ public:
     /// Of the inodes this plan frees, the on-disk bytes of those `after` no longer meets: what a run
     /// between the two plans measurably freed.
     [[nodiscard]] std::uint64_t freedSince(const InodeLedger& after) const;
+    /// Of the inodes with a name this plan removes, the on-disk bytes of those `after` no longer
+    /// meets: what a run between the two plans took away from where it was (to the Trash, say).
+    [[nodiscard]] std::uint64_t takenSince(const InodeLedger& after) const;
     [[nodiscard]] bool empty() const { return inodes_.empty(); }
+
+    /// Whether every name of the inode `info` describes is recorded as removed: an earlier target
+    /// of the plan takes it, so a later target no longer finds it there.
+    [[nodiscard]] bool takenEarlier(const struct stat& info) const;
+    /// Records that the target at the canonical `path` removes something.
+    void recordTaking(const std::string& path) { takingTargets_.push_back(path); }
+    /// Whether a target recorded so far may have taken something inside the folder at the
+    /// canonical `path`: one lies inside it, or it lies inside one.
+    [[nodiscard]] bool mayHoldTaken(const std::string& path) const;
 
 private:
     struct Inode {
@@ -55,6 +69,7 @@ private:
     }
 
     std::map<std::pair<std::uint64_t, std::uint64_t>, Inode> inodes_;
+    std::vector<std::string> takingTargets_;
 };
 
 }  // namespace tarnwick

@@ -127,6 +127,9 @@ DeletionPlan SafeDeletionEngine::planItem(const std::string& path, bool preserve
     DeletionPlan plan{path, {}, {}};
     plan.report = act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, &ledger,
                       &plan.identity, nullptr);
+    // Later targets of the plan then know what this one takes.
+    if (!plan.report.removed.empty() || plan.report.removedSize.items > 0)
+        ledger.recordTaking(canonicalPath(path));
     if (trash_ && (!plan.report.removed.empty() || plan.report.removedSize.items > 0)) {
         plan.trashRefusal = trashRefusal(path);
         plan.toTrash = !plan.trashRefusal;
@@ -171,6 +174,8 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
         if (errno == ENOENT || errno == ENOTDIR) return {};
         return failure(pathFailure(path, errno));
     }
+    // Taken by an earlier target of the plan: missing by the time this one runs.
+    if (plan != nullptr && plan->takenEarlier(info)) return {};
     if (identity != nullptr) *identity = targetIdentityOf(info);
     // Not the target the plan named: nothing of it is touched. A directory is compared again on
     // the descriptor the walk opens, in case it is replaced after this look.

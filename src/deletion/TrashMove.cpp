@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -38,10 +39,19 @@ std::string changedMessage(const std::string& caller) {
     return caller + ": changed while it was being moved to the Trash; it stays";
 }
 
-// The disk space a folder in the trash takes, as `du -B1` counts it (each inode once), for
-// directorysizes and the journal; measured across the process's pool.
-std::int64_t folderDiskUsage(const std::string& folder) {
-    return getDiskUsage({folder}, &WorkPool::shared());
+// What a folder in the trash holds: the disk space it takes, as `du -B1` counts it (each inode
+// once), for directorysizes and the journal, and its items, itself included, as a deletion counts
+// them; measured across the process's pool.
+struct MovedFolder {
+    std::int64_t onDisk = 0;
+    std::uint64_t items = 1;
+};
+
+MovedFolder movedFolder(const std::string& folder) {
+    MovedFolder moved;
+    moved.onDisk = getDiskUsage({folder}, &WorkPool::shared(), &moved.items);
+    moved.items = std::max<std::uint64_t>(moved.items, 1);
+    return moved;
 }
 
 // How a checked rename ended.
@@ -62,6 +72,8 @@ public:
         : policy_(policy), mount_(mount), shield_(policy.preserveCredentials) {}
 
     bool tooDeep = false;
+    /// Entries the looks inside have listed, to count what a folder moved in one rename held.
+    std::uint64_t entriesLooked = 0;
 
     // Why `entry` of the open folder `fd` named `folder` (at canonical `path`) stays; none when it
     // may go.
@@ -89,6 +101,7 @@ public:
         std::vector<DirectoryEntry> entries;
         if (listFolder(fd, entries) != 0) return true;
         if (policy_.afterOpeningDirectory) policy_.afterOpeningDirectory(caller);
+        entriesLooked += entries.size();
         for (const auto& entry : entries) {
             std::string inner = path + "/" + entry.name;
             if (protection(fd, folder, entry, inner)) return true;
@@ -196,10 +209,13 @@ private:
             keep(report, innerCaller, std::string(kReasonOtherFilesystem));
             return true;
         }
+        size_t lookedBefore = entriesLooked;
         if (!holdsKept(child.get(), name, inner, innerCaller, depth + 1)) {
+            // A folder moved in one rename moved every item the look met in it, as a deletion counts them.
+            std::uint64_t items = entriesLooked - lookedBefore + 1;
             Move moved =
                 moveChecked(fd, name, mirror, name, info, child.get(), inner, innerCaller, depth + 1);
-            if (moved != Move::changedInside) return settle(moved, innerCaller, report);
+            if (moved != Move::changedInside) return settle(moved, innerCaller, report, items);
         }
         if (mkdirat(mirror, name.c_str(), 0700) != 0 && errno != EEXIST) {
             report.failures.push_back(pathFailure(innerCaller, errno));
@@ -219,11 +235,12 @@ private:
     }
 
     // Reports a checked rename; false when the entry is to be looked at again.
-    static bool settle(Move moved, const std::string& caller, DeletionReport& report) {
+    static bool settle(Move moved, const std::string& caller, DeletionReport& report,
+                       std::uint64_t items = 1) {
         switch (moved) {
             case Move::moved:
                 report.removed.push_back(caller);
-                ++report.removedItemCount;
+                report.removedItemCount += items;
                 return true;
             case Move::gone: return true;
             case Move::failed: report.failures.push_back(pathFailure(caller, errno)); return true;
@@ -279,10 +296,10 @@ std::optional<DeletionReport> moveWhole(int parent, const std::string& name, con
         return failureReport(pathFailure(caller, error));
     }
     std::string destination = placement.bin->filesPath(placement.name);
-    std::int64_t size =
-        isFolder ? folderDiskUsage(destination) : static_cast<std::int64_t>(inspected.st_blocks) * 512;
-    trash.moved(placement, size, isFolder);
-    DeletionReport report{{caller}, {}, {}, 1};
+    MovedFolder sized = isFolder ? movedFolder(destination)
+                                 : MovedFolder{static_cast<std::int64_t>(inspected.st_blocks) * 512, 1};
+    trash.moved(placement, sized.onDisk, isFolder);
+    DeletionReport report{{caller}, {}, {}, sized.items};
     report.trashed.emplace_back(caller, destination);
     return report;
 }
@@ -351,7 +368,7 @@ std::optional<DeletionReport> attemptMove(int parent, const std::string& name, c
         return report;
     }
     std::string destination = placement.bin->filesPath(placement.name);
-    trash.moved(placement, folderDiskUsage(destination), true);
+    trash.moved(placement, movedFolder(destination).onDisk, true);
     report.trashed.emplace_back(caller, destination);
     return report;
 }

@@ -37,6 +37,7 @@ struct Frame {
     bool mayHoldExplicit = false;
     WalkOutcomes::Folder folder = 0;  // this directory in the walk's record
     WalkOutcomes::Mark mark;          // the record before this directory was entered
+    bool mayHoldTaken = false;        // a plan's: an earlier target may take entries in here
     FolderOutcomes outcomes;
     ByteSizes kept;  // a plan's: what stays inside this directory
 };
@@ -67,6 +68,7 @@ public:
         top.mayHoldExplicit = holdsExplicitInside(path_);
         top.mark = record_.mark();
         top.folder = record_.root(caller_);
+        top.mayHoldTaken = planning() && policy_.plan->mayHoldTaken(path_);
         push(std::move(top));
         while (!stack_.empty()) {
             size_t index = stack_.size() - 1;
@@ -234,7 +236,16 @@ private:
         return std::nullopt;
     }
 
+    // A plan's: what an earlier target of the same plan removes is no longer there for this one.
+    [[nodiscard]] bool takenEarlier(size_t index, const std::string& name) const {
+        struct stat info;
+        return stack_[index].mayHoldTaken &&
+               fstatat(stack_[index].fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               policy_.plan->takenEarlier(info);
+    }
+
     void visit(size_t index, const DirectoryEntry& entry) {
+        if (takenEarlier(index, entry.name)) return;
         int directory = stack_[index].fd.get();
         if (shield()) {
             if (auto reason = protection(index, entry))
@@ -264,6 +275,7 @@ private:
                 child.mayHoldExplicit = stack_[index].mayHoldExplicit && holdsExplicitInside(path_);
                 child.mark = record_.mark();
                 child.folder = record_.folder(stack_[index].folder, entry.name);
+                child.mayHoldTaken = stack_[index].mayHoldTaken && policy_.plan->mayHoldTaken(path_);
                 return push(std::move(child));
             }
             if (error == ENOENT) return;  // gone meanwhile: nothing left to do

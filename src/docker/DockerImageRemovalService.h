@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "docker/DockerRecords.h"
@@ -26,6 +27,10 @@ public:
 
     [[nodiscard]] DockerImageRemovalResult remove(const DockerImage& image,
                                                   const std::string& executablePath) const;
+
+    /// Why `remove` refuses `image` without asking Docker (an invalid ID, a container using it, or
+    /// usage the scan could not tell), in the words of its result; none when it would ask.
+    [[nodiscard]] static std::optional<std::string> refusal(const DockerImage& image);
 
 private:
     std::shared_ptr<const CommandExecuting> commands_;

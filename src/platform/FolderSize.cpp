@@ -92,6 +92,9 @@ public:
         return inodes_->first(info) ? static_cast<int64_t>(info.st_blocks) * 512 : 0;
     }
 
+    /// The entries listed so far (every entry below the root once, folders included).
+    [[nodiscard]] size_t entriesListed() const { return seen_; }
+
     int64_t run(const std::string& path) {
         // Only what lies below the root is refused for being a link; the root itself may be one.
         UniqueFd root(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -251,7 +254,8 @@ int64_t getFolderSize(const std::string& path, WorkPool* pool, const std::functi
     }
 }
 
-int64_t getDiskUsage(const std::vector<std::string>& paths, WorkPool* pool) {
+int64_t getDiskUsage(const std::vector<std::string>& paths, WorkPool* pool, std::uint64_t* entries) {
+    if (entries != nullptr) *entries = 0;
     try {
         SeenInodes inodes;
         std::vector<std::string> roots;
@@ -266,7 +270,12 @@ int64_t getDiskUsage(const std::vector<std::string>& paths, WorkPool* pool) {
             struct stat info;
             if (lstat(root.c_str(), &info) != 0 || !inodes.first(info)) continue;
             total += static_cast<int64_t>(info.st_blocks) * 512;
-            if (S_ISDIR(info.st_mode)) total += SizeWalk(pool, {}, &inodes).run(root);
+            if (entries != nullptr) ++*entries;
+            if (!S_ISDIR(info.st_mode)) continue;
+            const std::function<void(int)> noHook;  // the walk holds it by reference
+            SizeWalk walk(pool, noHook, &inodes);
+            total += walk.run(root);
+            if (entries != nullptr) *entries += walk.entriesListed();
         }
         return total;
     } catch (...) {

@@ -34,7 +34,10 @@ class WorkPool;
 /// The space `paths` take on disk (allocated blocks), each inode once however many links or paths
 /// reach it: a path inside another of `paths` adds nothing more. A link among `paths` counts as
 /// itself, never followed; a missing path adds nothing. Folders are walked as `getFolderSize`
-/// walks them, on `pool` (the calling thread alone when null). Never throws.
-[[nodiscard]] int64_t getDiskUsage(const std::vector<std::string>& paths, WorkPool* pool);
+/// walks them, on `pool` (the calling thread alone when null). `entries`, when given, receives
+/// how many entries were met: each path and everything listed below it, as a removal counts its
+/// items. Never throws.
+[[nodiscard]] int64_t getDiskUsage(const std::vector<std::string>& paths, WorkPool* pool,
+                                   std::uint64_t* entries = nullptr);
 
 }  // namespace tarnwick

@@ -222,7 +222,11 @@ QString TarnwickBridge::planTotal() const {
 QString TarnwickBridge::planNotes() const {
     const auto& pending = flow_.pending();
     if (!pending || !pending->plan) return {};
-    return shownLines(joinStrings(pending->plan->notes, "\n"), quoted_);
+    // What the run refuses comes first: it decides whether anything happens at all.
+    std::vector<std::string> lines;
+    for (const auto& refusal : pending->plan->refusals) lines.push_back("Refused: " + refusal);
+    lines.insert(lines.end(), pending->plan->notes.begin(), pending->plan->notes.end());
+    return shownLines(joinStrings(lines, "\n"), quoted_);
 }
 
 QString TarnwickBridge::trashStateText() const {

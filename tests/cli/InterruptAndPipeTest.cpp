@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <map>
+
 #include "cli/CommandLineFixture.h"
+#include "support/TreeState.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -76,6 +80,64 @@ TEST_F(CommandLineTest, SignalAtTheCodePromptEndsWithoutChanges) {
     EXPECT_EQ(result.exitCode, 130) << result.stdoutText;
     EXPECT_FALSE(contains(result.stdoutText, "Uninstallation"));
     EXPECT_EQ(treeSnapshot(home.path()), before);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The folder is replaced at the first code prompt, so the code typed there meets a changed selection
+// and the prompt comes again with a new code; one interrupt there ends the command, nothing changed.
+TEST_F(CommandLineTest, OneSignalAtTheCodePromptShownAgainEndsWithoutChanges) {
+    const struct {
+        const char* name;
+        bool key;  // the terminal's interrupt key rather than a signal sent
+        int signal;
+        int status;
+    } cases[] = {{"interrupt key", true, SIGINT, 130},
+                 {"SIGINT", false, SIGINT, 130},
+                 {"SIGTERM", false, SIGTERM, 143}};
+    const std::string prompt = "Code (Uninstall): ";
+    const std::string marker = "authorize the action: ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plant();
+        std::map<std::string, std::string> swapped;
+        int sent = 0;
+        auto result = tarnwick(
+            {"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::pseudoTerminal,
+            [&](ChildControl& child) {
+                size_t prompts = occurrences(child.output(), prompt);
+                if (prompts == 1 && sent == 0) {
+                    size_t at = child.output().find(marker);
+                    ASSERT_NE(at, std::string::npos);
+                    removeTree(home / ".hermes-moved");
+                    ASSERT_EQ(std::rename((home / ".hermes").c_str(), (home / ".hermes-moved").c_str()), 0);
+                    writeFile(home / ".hermes/config.yaml", "b: 2");
+                    swapped = treeState(home.path());
+                    child.type(child.output().substr(at + marker.size(), 8) + "\n");
+                    ++sent;
+                } else if (prompts == 2 && sent == 1) {
+                    if (c.key) {
+                        child.type("\x03");
+                    } else {
+                        child.signal(c.signal);
+                    }
+                    ++sent;
+                }
+            });
+        EXPECT_EQ(sent, 2) << result.stdoutText;
+        EXPECT_FALSE(result.timedOut) << "the signal was ignored at the prompt";
+        EXPECT_EQ(result.exitCode, c.status) << result.stdoutText;
+        EXPECT_TRUE(contains(result.stdoutText, "The selection changed since the code was shown"))
+            << result.stdoutText;
+        EXPECT_FALSE(contains(result.stdoutText, "Uninstallation Completed")) << result.stdoutText;
+        EXPECT_EQ(treeState(home.path()), swapped) << "nothing changed after the code was shown again";
+        removeTree(home / ".hermes");
+    }
 }
 
 TEST_F(CommandLineTest, ClosedOutputDuringAScanEndsQuietly) {

@@ -2,12 +2,19 @@
 // up to what the run frees, and changes nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 
 #include "cli/CommandLineFixture.h"
+#include "support/FakeDockerEngine.h"
 #include "support/LockedFolder.h"
+#include "support/PlantedModelStores.h"
 #include "support/TreeState.h"
 
 namespace tarnwick::testing {
@@ -45,14 +52,15 @@ TEST_F(PlanCommandTest, DryRunListsEveryPathARealRunRemovesWithSizesThatAddUpToW
     scanJson();
     auto before = treeState(home.path());
     auto table = tarnwick({"uninstall", "Claude Code", "Hermes", "--dry-run"});
-    EXPECT_EQ(table.exitCode, 0) << table.stderrText;
+    // The status the run has: the Shield keeps the credentials, so data remains.
+    EXPECT_EQ(table.exitCode, 3) << table.stderrText;
     EXPECT_TRUE(contains(table.stdoutText, "SIZE")) << table.stdoutText;
     EXPECT_TRUE(contains(table.stdoutText, "Total: Removes ")) << table.stdoutText;
     EXPECT_TRUE(contains(table.stdoutText, home / ".local/bin/claude")) << table.stdoutText;
     EXPECT_TRUE(contains(table.stdoutText, home / ".claude/.credentials.json")) << table.stdoutText;
     EXPECT_FALSE(contains(table.stdoutText + table.stderrText, "Type this code"));
     auto dry = tarnwick({"uninstall", "Claude Code", "Hermes", "--dry-run", "--json"});
-    EXPECT_EQ(dry.exitCode, 0) << dry.stderrText;
+    EXPECT_EQ(dry.exitCode, 3) << dry.stderrText;
     EXPECT_EQ(treeState(home.path()), before) << "a dry run changes nothing";
     EXPECT_FALSE(exists(home / "npm-calls"));
 
@@ -94,7 +102,9 @@ TEST_F(PlanCommandTest, EveryDestructiveCommandHasADryRun) {
     EXPECT_TRUE(contains(model.stdoutText, "is shared with llama3:8b")) << model.stdoutText;
     EXPECT_TRUE(contains(model.stdoutText, "Runs 'ollama rm -- llama3:latest'")) << model.stdoutText;
     auto self = tarnwick({"self-uninstall", "--dry-run", "--json"});
-    EXPECT_EQ(self.exitCode, 0) << self.stderrText;
+    // As the run ends: a build that was never installed has nothing of its own to remove.
+    EXPECT_EQ(self.exitCode, 1) << self.stderrText;
+    EXPECT_EQ(json::parse(self.stdoutText)["plan"]["refusals"].size(), 1U) << self.stdoutText;
     EXPECT_EQ(json::parse(self.stdoutText)["action"], "Self-Uninstall Tarnwick?");
     EXPECT_EQ(treeState(home.path()), before);
     EXPECT_FALSE(exists(home / "ollama-calls"));
@@ -150,6 +160,195 @@ TEST_F(PlanCommandTest, AModelThatCannotBeDeletedIsRefusedBeforeAnyCode) {
     EXPECT_TRUE(contains(refused->stdoutText, "cannot delete llama3:latest: ")) << refused->stdoutText;
     EXPECT_FALSE(contains(refused->stdoutText, "Type this code"));
     EXPECT_TRUE(exists(manifests + "/latest"));
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The console lines from the operation's first one on, the scan before it left out.
+std::string operationLines(const std::string& console, const std::string& first) {
+    size_t at = console.find(first);
+    return at == std::string::npos ? std::string() : console.substr(at);
+}
+
+// A dry run, then the run: the same exit status, the items the plan counts are the items the run
+// removes (and its console says), the bytes it frees are those it freed; to the Trash nothing is
+// freed and no line of the operation says so.
+TEST_F(PlanCommandTest, PlanAndRunAgreeInEveryFigure) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void(const std::string& home)> plant;
+        bool trash;
+        const char* firstLine;
+    } cases[] = {
+        {"Hermes with the Shield on, its tool inside the data the Shield keeps",
+         {"uninstall", "Hermes"},
+         [](const std::string& h) {
+             writeFile(h + "/.hermes/hermes-agent/venv/bin/hermes", "#!/bin/sh\n", 0755);
+             writeFile(h + "/.hermes/.env", "KEY=secret");
+             writeFile(h + "/.hermes/config.yaml", "a: 1");
+         },
+         false,
+         "=== Starting Application Uninstallation ==="},
+        {"Hermes to the Trash",
+         {"uninstall", "Hermes", "--shield", "off", "--trash"},
+         [](const std::string& h) {
+             writeFile(h + "/.local/bin/hermes", "#!/bin/sh\n", 0755);
+             writeFile(h + "/.hermes/sessions/today.db", std::string(30000, 's'));
+         },
+         true,
+         "=== Starting Application Uninstallation ==="},
+        {"Hermes to the Trash with the Shield on, a folder of it moved whole",
+         {"uninstall", "Hermes", "--trash"},
+         [](const std::string& h) {
+             writeFile(h + "/.local/bin/hermes", "#!/bin/sh\n", 0755);
+             writeFile(h + "/.hermes/.env", "KEY=secret");
+             // Uncertain data stays; folders that hold none go whole.
+             makeDirectories(h + "/.hermes/sessions/2026/01");
+         },
+         true,
+         "=== Starting Application Uninstallation ==="},
+        {"A HuggingFace revision no ref points to: a folder, its links and its blobs",
+         {"reclaim", "clean", "hf-revisions"},
+         [](const std::string& h) {
+             PlantedHubRepository repo(h + "/.cache/huggingface/hub/models--org--repo");
+             const std::string kept(40, '1'), old(40, '2');
+             repo.file(kept, "model.bin", "b1", "kept weights");
+             repo.file(old, "model.bin", "b2", std::string(9000, 'o'));
+             repo.file(old, "tokenizer.json", "b3", "{}");
+             repo.ref("main", kept);
+         },
+         false,
+         "=== Reclaiming space"},
+        {"Unused Ollama blobs to the Trash",
+         {"reclaim", "clean", "ollama-orphans", "--trash"},
+         [](const std::string& h) {
+             PlantedOllamaStore store(h + "/.ollama/models");
+             store.manifest("m", "latest", store.blob("config"), {});
+             (void)store.blob(std::string(50000, 'o'));
+         },
+         true,
+         "=== Moving unused model data to the Trash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* planted : {".hermes", ".local/bin/hermes", ".ollama", ".cache"})
+            removeTree(home / planted);
+        c.plant(home.path());
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--dry-run", "--json"});
+        auto dry = tarnwick(arguments);
+        auto table = c.arguments;
+        table.push_back("--dry-run");
+        auto shown = tarnwick(table);
+        arguments = c.arguments;
+        arguments.insert(arguments.end(), {"--yes", "--json"});
+        auto run = tarnwick(arguments);
+        EXPECT_EQ(dry.exitCode, run.exitCode) << dry.stdoutText << run.stdoutText << run.stderrText;
+        json plan = json::parse(dry.stdoutText)["plan"];
+        json result = json::parse(run.stdoutText)["result"];
+        std::uint64_t items = plan["removed"]["items"];
+        EXPECT_GT(items, 0U);
+        EXPECT_EQ(result["itemsRemoved"].get<std::uint64_t>(), items) << run.stdoutText;
+        std::string console = operationLines(run.stderrText, c.firstLine);
+        EXPECT_FALSE(console.empty()) << run.stderrText;
+        // The count the console gives: "Removed N filesystem items …" or "… from N item(s)".
+        size_t removedAt = console.find("] Removed ");
+        if (removedAt != std::string::npos &&
+            console.find(" filesystem items", removedAt) != std::string::npos) {
+            EXPECT_EQ(std::stoull(console.substr(removedAt + 10)), items) << console;
+        }
+        size_t fromAt = console.find(" bytes) from ");
+        if (fromAt != std::string::npos) {
+            EXPECT_EQ(std::stoull(console.substr(fromAt + 13)), items) << console;
+        }
+        EXPECT_TRUE(removedAt != std::string::npos || fromAt != std::string::npos) << console;
+        if (c.trash) {
+            EXPECT_EQ(result["bytesFreed"].get<std::uint64_t>(), 0U);
+            EXPECT_EQ(result["bytesMoved"].get<std::uint64_t>(),
+                      plan["removed"]["onDiskBytes"].get<std::uint64_t>());
+            EXPECT_EQ(plan["freesOnDiskBytes"].get<std::uint64_t>(), 0U);
+            for (const std::string& said :
+                 {result["title"].get<std::string>(), result["message"].get<std::string>(), console,
+                  shown.stdoutText}) {
+                EXPECT_EQ(lowered(said).find("free"), std::string::npos) << said;
+                EXPECT_EQ(lowered(said).find("reclaim"), std::string::npos) << said;
+            }
+        } else {
+            EXPECT_EQ(result["bytesFreed"].get<std::uint64_t>(),
+                      plan["freesOnDiskBytes"].get<std::uint64_t>());
+            EXPECT_EQ(result["bytesMoved"].get<std::uint64_t>(), 0U);
+        }
+    }
+}
+
+// `ollama rm` is asked first; what it leaves on disk is not freed, whatever the plan expected.
+TEST_F(PlanCommandTest, FreedAfterOllamaRmCountsOnlyWhatLeftTheDisk) {
+    const struct {
+        const char* name;
+        bool ollamaRemoves;
+    } cases[] = {{"an ollama that removes nothing", false}, {"an ollama that removes the model", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string store = home / ".ollama/models";
+        removeTree(store);
+        PlantedOllamaStore planted(store);
+        std::string own = planted.blob(std::string(40000, 'w'));
+        std::string manifest = planted.manifest("llama3", "latest", planted.blob("config"), {own});
+        std::vector<std::string> files{manifest, planted.blobPath(own)};
+        std::string removal = c.ollamaRemoves ? "/bin/rm -f \"" + files[0] + "\" \"" + files[1] + "\"\n" : "";
+        writeFile(home / ".local/bin/ollama", "#!/bin/sh\n" + removal + "exit 0\n", 0755);
+        std::map<std::string, std::uint64_t> blocks;
+        for (const auto& path : files) {
+            struct stat info;
+            ASSERT_EQ(lstat(path.c_str(), &info), 0) << path;
+            blocks[path] = static_cast<std::uint64_t>(info.st_blocks) * 512U;
+        }
+        auto run = tarnwick({"model", "delete", "llama3:latest", "--yes", "--json"});
+        ASSERT_EQ(run.exitCode, 0) << run.stdoutText << run.stderrText;
+        std::uint64_t gone = 0;
+        for (const auto& [path, bytes] : blocks) {
+            if (!exists(path)) gone += bytes;
+        }
+        EXPECT_EQ(exists(files[1]), !c.ollamaRemoves);
+        json result = json::parse(run.stdoutText)["result"];
+        EXPECT_EQ(result["bytesFreed"].get<std::uint64_t>(), gone) << run.stdoutText;
+        EXPECT_EQ(result["itemsRemoved"].get<std::uint64_t>(), c.ollamaRemoves ? 2U : 1U) << run.stdoutText;
+    }
+}
+
+// An image a container uses is planned as the run will treat it: refused, with the run's reason,
+// and the dry run ends with the run's status.
+TEST_F(PlanCommandTest, AnImageInUseIsPlannedAsRefused) {
+    auto client = FakeDockerEngine::realClient();
+    if (!client) GTEST_SKIP() << "no docker client on this machine";
+    makeDirectories(root + "/usr/local/bin");
+    std::filesystem::create_symlink(*client, root + "/usr/local/bin/docker");
+    FakeDockerEngine engine(home.path(), fakeEngineState());
+    ASSERT_TRUE(engine.started());
+    auto docker = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--root", root});
+        return runTarnwick(
+            TARNWICK_CLI_PATH,
+            {std::move(arguments), home.path(), ChildTerminal::none, {{"DOCKER_HOST", engine.host()}}, {}});
+    };
+    const std::string used = "sha256:" + std::string(64, 'a');
+    auto dry = docker({"image", "rm", used, "--dry-run", "--json"});
+    auto table = docker({"image", "rm", used, "--dry-run"});
+    auto run = docker({"image", "rm", used, "--yes", "--json"});
+    EXPECT_EQ(run.exitCode, 1) << run.stdoutText << run.stderrText;
+    EXPECT_EQ(dry.exitCode, run.exitCode) << dry.stdoutText;
+    const std::string reason = "Image " + used + " is used by a container; it was not removed.";
+    json target = json::parse(dry.stdoutText)["plan"]["targets"][0];
+    EXPECT_EQ(target["refused"], reason) << dry.stdoutText;
+    EXPECT_EQ(target["removed"]["items"], 0) << dry.stdoutText;
+    EXPECT_TRUE(contains(table.stdoutText, "refused")) << table.stdoutText;
+    EXPECT_TRUE(contains(table.stdoutText, reason)) << table.stdoutText;
+    EXPECT_EQ(json::parse(run.stdoutText)["result"]["message"], reason) << run.stdoutText;
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "confirmation/ConfirmationCopy.h"
 #include "confirmation/DestructiveConfirmationCode.h"
+#include "confirmation/PendingConfirmation.h"
+#include "confirmation/PlanRows.h"
 #include "controller/ResultAlert.h"
 
 namespace tarnwick {
@@ -73,6 +78,37 @@ TEST(ConfirmationCopy, Applications) {
               "recognized nested "
               "credentials, will be permanently removed.");
     EXPECT_EQ(ConfirmationCopy::applications({}, false).rfind("Selected: . Files", 0), 0u);
+}
+
+// What goes to the Trash is not freed: no text of a Trash confirmation says it is.
+TEST(PendingConfirmation, NothingMovedToTheTrashIsSaidToBeFreed) {
+    ReclaimFinding blob;
+    blob.description = "sha256-3f2a in /store";
+    blob.paths = {"/store/blobs/sha256-3f2a"};
+    blob.sizeBytes = 18'000'000;
+    const struct {
+        const char* name;
+        PendingConfirmation pending;
+    } cases[] = {
+        {"Uninstall", {PendingConfirmation::Apps{{AppInfo{}}, true, {}, true}}},
+        {"Model",
+         {PendingConfirmation::Model{LocalModel{"llama3:latest", "Ollama", 4000, "/m", false}, true}}},
+        {"Reclaim", {PendingConfirmation::Reclaim{{blob}, true}}},
+    };
+    OperationPlan plan;
+    plan.moveToTrash = true;
+    plan.removed = {18'000'000, 18'000'000, 3};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(movesToTrash(c.pending));
+        for (std::string text :
+             {modalTitle(c.pending), modalMessage(c.pending), actionTitle(c.pending), planTotalText(plan)}) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+            EXPECT_EQ(text.find("free"), std::string::npos) << text;
+            EXPECT_EQ(text.find("reclaim"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST(ResultOutcome, LabelsSummariesAndApplicationRule) {

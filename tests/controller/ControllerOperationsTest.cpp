@@ -600,8 +600,14 @@ TEST_F(ControllerOperationsTest, ReclaimIsCheckedAgainAtConfirmation) {
     EXPECT_FALSE(exists(store.blobPath(gone)));
     EXPECT_EQ(c->resultAlertTitle(), "Space Partly Reclaimed");
     EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::dataRemaining);
-    EXPECT_EQ(
-        c->resultAlertMessage().rfind("Freed " + formatByteCount(8) + " (8 bytes) from 1 item(s).\n", 0), 0u)
+    // The figures measured on disk, as the result reports them.
+    ASSERT_TRUE(c->resultAlertMeasured());
+    auto freed = c->resultAlertMeasured()->bytesFreed;
+    EXPECT_GT(freed, 0u);
+    EXPECT_EQ(c->resultAlertMessage().rfind("Freed " + formatByteCount(static_cast<int64_t>(freed)) + " (" +
+                                                std::to_string(freed) + " bytes) from 1 item(s).\n",
+                                            0),
+              0u)
         << c->resultAlertMessage();
     EXPECT_TRUE(logged(*c, "Removed: Blob " + gone.substr(0, 12) + " in " + store.folder()));
     EXPECT_TRUE(c->reclaimable().findings.empty()) << "the rescan after the clean is published";

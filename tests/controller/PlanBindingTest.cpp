@@ -225,6 +225,78 @@ TEST_F(PlanBindingTest, AnOllamaTagSharingBlobsFreesOnlyWhatIsItsOwn) {
     EXPECT_LT(pending.plan->freedOnDisk, 300000U);
 }
 
+// npm, which removes the package folder it is asked to uninstall, as the real one does.
+class RemovingNpm : public CommandExecuting {
+public:
+    explicit RemovingNpm(std::string package) : package_(std::move(package)) {}
+    CommandResult run(const std::string&, const std::vector<std::string>& arguments, double) const override {
+        if (std::find(arguments.begin(), arguments.end(), "uninstall") != arguments.end())
+            testing::removeTree(package_);
+        return ScriptedRunner::ok("");
+    }
+
+private:
+    std::string package_;
+};
+
+// What npm took before the engine ran is counted with the rest: the console's count, the result's
+// and the plan's are one number.
+TEST(PlanBindingNpm, WhatNpmRemovesFirstIsCountedOnceWithTheRest) {
+    testing::ScratchDirectory root{"binding-npm"};
+    auto at = [&](const std::string& path) { return testing::rootedPath(root.path(), path); };
+    std::string package = at("/npm/lib/node_modules/@anthropic-ai/claude-code");
+    writeFile(package + "/cli.js", std::string(20000, 'j'));
+    writeFile(package + "/package.json", "{}");
+    writeFile(at("~/.local/bin/claude"), "#!/bin/sh\n", 0755);
+    UninstallerViewModel::Configuration configuration;
+    configuration.catalogue = testing::catalogueRootedAt(root.path());
+    for (auto& rule : configuration.catalogue.rules) {
+        if (rule.name != "Claude Code") continue;
+        rule.installedPaths = {at("~/.local/bin/claude"), package};
+        rule.uninstallPaths = {package, at("~/.local/bin/claude")};
+    }
+    configuration.autoScan = false;
+    configuration.commandRunner = std::make_shared<RemovingNpm>(package);
+    configuration.processAliveChecker = [](const ProcessMatch&) { return RunningCheck{}; };
+    configuration.dockerLocator = std::make_shared<NoDocker>();
+    configuration.bundleLocation = [] { return std::string(); };
+    configuration.exitProcess = [](int) {};
+    auto queue = std::make_shared<EventLoopMainQueue>();
+    auto c = UninstallerViewModel::create(queue, std::move(configuration));
+    auto finish = [&] {
+        queue->runUntil([&] { return !c->isBusy(); });
+        queue->drainPending();
+    };
+    c->scanSystem();
+    finish();
+    std::vector<AppInfo> apps;
+    for (const auto& app : c->apps()) {
+        if (app.isDetected && app.name == "Claude Code") apps.push_back(app);
+    }
+    ASSERT_EQ(apps.size(), 1U);
+    std::optional<PendingConfirmation> pending;
+    c->planConfirmation({PendingConfirmation::Apps{apps, false}},
+                        [&](PendingConfirmation p) { pending = std::move(p); });
+    queue->runUntil([&] { return pending.has_value(); });
+    ASSERT_TRUE(pending->plan);
+    const std::uint64_t planned = pending->plan->removed.items;
+    EXPECT_EQ(planned, 4U) << "the package folder and its two files, and the tool";
+    c->perform(*pending);
+    finish();
+    EXPECT_FALSE(exists(package));
+    ASSERT_TRUE(c->resultAlertMeasured());
+    EXPECT_EQ(c->resultAlertMeasured()->itemsRemoved, planned);
+    EXPECT_EQ(c->resultAlertMessage().rfind("Removed " + std::to_string(planned) + " filesystem items", 0),
+              0U)
+        << c->resultAlertMessage();
+    bool logged = false;
+    for (const auto& line : c->logs()) {
+        logged = logged ||
+                 line.find("] Removed " + std::to_string(planned) + " filesystem items") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+}
+
 // Docker as the scan saw it, then as it is at confirmation.
 class SwitchedRunner : public CommandExecuting {
 public:
@@ -239,9 +311,11 @@ struct FixedDocker : DockerExecutableLocating {
     std::optional<std::string> locate() const override { return "/fake/docker"; }
 };
 
-std::shared_ptr<ScriptedRunner> dockerWith(const std::string& containerStatus, bool imageUsed) {
+std::shared_ptr<ScriptedRunner> dockerWith(const std::string& containerStatus, bool imageUsed,
+                                           bool inspectFails = false) {
     std::string id(64, '1'), image = "sha256:" + std::string(64, 'a');
     auto runner = std::make_shared<ScriptedRunner>();
+    if (inspectFails) runner->answer("inspect", ScriptedRunner::failed("Error: inspect failed\n"));
     runner->answer("show", ScriptedRunner::ok("default\n"));
     runner->answer("version", ScriptedRunner::ok("28.0.0\n"));
     runner->answer(
@@ -309,6 +383,64 @@ TEST(PlanBindingDocker, AContainerThatStartedOrAnImageNowInUseIsAChangedSelectio
     finish();
     EXPECT_FALSE(c->takeReplannedConfirmation());
     EXPECT_EQ(c->resultAlertTitle(), "Container Removed");
+}
+
+// The plan treats such an image as the run does: refused before Docker is asked, with the run's
+// reason, nothing counted as removed, and an outcome of errors.
+TEST(PlanBindingDocker, AnImageInUseOrOfUnknownUseIsPlannedRefused) {
+    const struct {
+        const char* name;
+        bool used;
+        bool inspectFails;
+        DockerImageUsage usage;
+        const char* reason;
+    } cases[] = {
+        {"in use", true, false, DockerImageUsage::inUse, " is used by a container; it was not removed."},
+        {"of unknown use", false, true, DockerImageUsage::unknown,
+         " has unknown container usage; it was not removed."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runner = dockerWith("Up 2 seconds", c.used, c.inspectFails);
+        auto queue = std::make_shared<EventLoopMainQueue>();
+        testing::ScratchDirectory root{"refused-image"};
+        UninstallerViewModel::Configuration configuration;
+        configuration.catalogue = testing::catalogueRootedAt(root.path());
+        configuration.autoScan = false;
+        configuration.commandRunner = runner;
+        configuration.dockerLocator = std::make_shared<FixedDocker>();
+        configuration.exitProcess = [](int) {};
+        auto controller = UninstallerViewModel::create(queue, std::move(configuration));
+        auto finish = [&] {
+            queue->runUntil([&] { return !controller->isBusy(); });
+            queue->drainPending();
+        };
+        controller->scanSystem();
+        finish();
+        ASSERT_EQ(controller->dockerImages().size(), 1U);
+        const DockerImage image = controller->dockerImages()[0];
+        ASSERT_EQ(image.usage, c.usage);
+        std::optional<PendingConfirmation> pending;
+        controller->planConfirmation({PendingConfirmation::Image{image}},
+                                     [&](PendingConfirmation p) { pending = std::move(p); });
+        queue->runUntil([&] { return pending.has_value(); });
+        ASSERT_TRUE(pending->plan);
+        const std::string reason = "Image " + image.imageID + c.reason;
+        ASSERT_EQ(pending->plan->targets.size(), 1U);
+        EXPECT_EQ(pending->plan->targets[0].refusal, reason);
+        EXPECT_EQ(pending->plan->removed.items, 0U);
+        auto rows = planRows(*pending->plan);
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].fate, "refused");
+        EXPECT_EQ(plannedOutcome(*pending), ResultOutcome::errors);
+
+        controller->perform(*pending);
+        finish();
+        EXPECT_EQ(controller->resultAlertMessage(), reason);
+        EXPECT_EQ(controller->resultAlertOutcome(), ResultOutcome::errors);
+        for (const auto& run : runner->runs()) {
+            EXPECT_TRUE(std::find(run.arguments.begin(), run.arguments.end(), "rm") == run.arguments.end());
+        }
+    }
 }
 
 }  // namespace

@@ -222,5 +222,67 @@ TEST(DeletionPlan, PlansOfAFileALinkAndNothing) {
     EXPECT_EQ(relative.report.failures, engine.deleteItem("relative/path", true).failures);
 }
 
+// Several targets planned in one plan, then run in order: each target's plan is what the run then
+// does to it, after the earlier targets took what they remove.
+TEST(DeletionPlan, ALaterTargetIsPlannedWithoutWhatEarlierTargetsTake) {
+    struct Target {
+        const char* path;  // relative to the scratch folder
+        bool shield;
+        bool keepUncertain;
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        std::vector<Target> targets;
+    } cases[] = {
+        {"A tool inside a data folder the Shield keeps, then that folder",
+         [](const std::string& d) {
+             writeFile(d + "/data/agent/venv/bin/tool", "#!/bin/sh\n");
+             writeFile(d + "/data/.env", "KEY=1");
+             writeFile(d + "/data/notes.txt", "n");
+         },
+         {{"data/agent/venv/bin/tool", true, false}, {"data", true, true}}},
+        {"A folder, then a file inside it",
+         [](const std::string& d) { writeFile(d + "/tree/sub/file", "f"); },
+         {{"tree", false, false}, {"tree/sub/file", false, false}}},
+        {"The same folder twice",
+         [](const std::string& d) { writeFile(d + "/tree/a/b", "b"); },
+         {{"tree", false, false}, {"tree", false, false}}},
+        {"A hard link's other name stays for the later target",
+         [](const std::string& d) {
+             writeFile(d + "/one/file", "shared");
+             testing::makeDirectories(d + "/two");
+             ASSERT_EQ(link((d + "/one/file").c_str(), (d + "/two/file").c_str()), 0);
+         },
+         {{"one", false, false}, {"two", false, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory dir("plan-order");
+        c.plant(dir.path());
+        SafeDeletionEngine engine;
+        InodeLedger ledger;
+        std::vector<DeletionPlan> plans;
+        for (const auto& target : c.targets)
+            plans.push_back(
+                engine.planItem(dir / target.path, target.shield, {}, target.keepUncertain, ledger));
+        std::uint64_t planned = 0;
+        for (size_t i = 0; i < c.targets.size(); ++i) {
+            SCOPED_TRACE(c.targets[i].path);
+            const Target& target = c.targets[i];
+            DeletionReport run =
+                engine.deleteItem(dir / target.path, target.shield, {}, target.keepUncertain);
+            EXPECT_EQ(run.removed, plans[i].report.removed);
+            EXPECT_EQ(run.preserved, plans[i].report.preserved);
+            EXPECT_EQ(run.removedItemCount, plans[i].report.removedItemCount);
+            EXPECT_EQ(run.failures, plans[i].report.failures);
+            planned += plans[i].report.removedSize.items;
+        }
+        std::uint64_t counted = 0;
+        for (const auto& plan : plans) counted += plan.report.removedItemCount;
+        EXPECT_EQ(planned, counted) << "each item the run removes is counted once";
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -62,7 +62,7 @@ Column {
                     x: 70; y: 3; width: 54
                     text: entry.fate
                     color: entry.fate === "kept" ? WarmPalette.systemGreen
-                         : entry.fate === "fails" ? WarmPalette.copper : WarmPalette.danger
+                         : entry.fate === "fails" || entry.fate === "refused" ? WarmPalette.copper : WarmPalette.danger
                     font.pixelSize: 11; font.weight: Font.DemiBold
                 }
                 Text {
