@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ByteCount.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -109,6 +111,14 @@ TEST(PendingConfirmation, NothingMovedToTheTrashIsSaidToBeFreed) {
             EXPECT_EQ(text.find("reclaim"), std::string::npos) << text;
         }
     }
+}
+
+// Small Trash entries read in the units the Trash list gives them, never as "0 MB".
+TEST(PendingConfirmation, EmptyingTheTrashSaysItsSizeInTheTrashListsUnits) {
+    PendingConfirmation pending{PendingConfirmation::TrashEmpty{2, 4096, std::nullopt}};
+    EXPECT_NE(modalMessage(pending).find("the 2 Trash entries (" + formatSmallByteCount(4096) + ")"),
+              std::string::npos)
+        << modalMessage(pending);
 }
 
 TEST(ResultOutcome, LabelsSummariesAndApplicationRule) {
