@@ -126,7 +126,8 @@ private:
     [[nodiscard]] std::optional<std::string> runningRefusal(const ApplicationDetectionRule& rule,
                                                             const PathExpander& pathExpander) const;
     [[nodiscard]] bool stopsService(const std::string& unit, const PathExpander& pathExpander) const;
-    void uninstallPackage(const std::vector<std::string>& arguments, ApplicationUninstallResult& result) const;
+    void uninstallPackage(const std::vector<std::string>& arguments,
+                          ApplicationUninstallResult& result) const;
     void stopService(const std::string& unit, const PathExpander& pathExpander, const Logger& log,
                      ApplicationUninstallResult& result) const;
 
