@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "app/WindowFrame.h"
-#include "cli/RootArgument.h"
+#include "platform/RootArgument.h"
 #include "controller/UninstallerViewModel.h"
 #include "platform/DisplayText.h"
 #include "platform/SystemError.h"

@@ -11,7 +11,7 @@
 #include "cli/Interrupts.h"
 #include "cli/InventoryJson.h"
 #include "cli/PlanOutput.h"
-#include "cli/QuotedValues.h"
+#include "controller/QuotedValues.h"
 #include "cli/ReclaimCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/Session.h"

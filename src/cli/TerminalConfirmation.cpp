@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "cli/QuotedValues.h"
+#include "controller/QuotedValues.h"
 #include "confirmation/ConfirmationFlow.h"
 #include "platform/DisplayText.h"
 #include "platform/FullWrite.h"

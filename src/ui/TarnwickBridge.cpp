@@ -6,7 +6,7 @@
 
 #include <QPointer>
 
-#include "cli/QuotedValues.h"
+#include "controller/QuotedValues.h"
 #include "confirmation/PlanRows.h"
 #include "controller/ResultPresentation.h"
 #include "platform/ByteCount.h"
