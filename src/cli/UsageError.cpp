@@ -64,7 +64,7 @@ CommandWalk walk(const CLI::App& app, const std::vector<std::string>& arguments)
                 if (!reached.unknownOption) reached.unknownOption = word;
                 continue;
             }
-            if (word.find('=') == std::string::npos && option->get_type_size() > 0) ++at;
+            if (word.find('=') == std::string::npos && option->get_expected_min() > 0) ++at;
             continue;
         }
         if (commandsEnded) continue;
