@@ -161,19 +161,24 @@ private:
                 command->add_flag("--all", options().all, "Every catalogue entry, detected or not");
                 return;
             case CommandOption::shield:
-                command->add_option("--shield", shield_, "Safety Shield: on keeps credentials and uncertain data")
+                command
+                    ->add_option("--shield", shield_,
+                                 "Safety Shield: on keeps credentials and uncertain data")
                     ->check(CLI::IsMember({"on", "off"}).description(""))
                     ->type_name("on|off");
                 return;
             case CommandOption::trash: command->add_flag("--trash", options().trash, kTrashHelp); return;
             case CommandOption::olderThan:
-                command->add_option("--older-than", olderThan_, "Only entries moved there at least DAYS days ago")
+                command
+                    ->add_option("--older-than", olderThan_,
+                                 "Only entries moved there at least DAYS days ago")
                     ->type_name("DAYS")
                     ->check(kDays);
                 return;
             case CommandOption::hashGguf:
-                command->add_flag("--hash-gguf", options().hashWeights,
-                                  "Also hash LM Studio's GGUF files (each read once) to find them in other stores");
+                command->add_flag(
+                    "--hash-gguf", options().hashWeights,
+                    "Also hash LM Studio's GGUF files (each read once) to find them in other stores");
                 return;
         }
     }

@@ -13,7 +13,8 @@ inline constexpr int kHelpMaxColumns = 100;
 [[nodiscard]] int helpColumns();
 
 /// The same from a $COLUMNS value and a terminal's width.
-[[nodiscard]] int helpColumns(const std::optional<std::string>& columnsVariable, std::optional<int> terminalColumns);
+[[nodiscard]] int helpColumns(const std::optional<std::string>& columnsVariable,
+                              std::optional<int> terminalColumns);
 
 /// `help` with every line longer than `columns` broken at spaces. A line that lists an option or
 /// a command ("  --root DIR   Inspect ...") continues under its description; any other line

@@ -112,8 +112,8 @@ std::string parserText(const CommandWalk& reached, const std::string& message) {
     if (message == "A subcommand is required") {
         return "'" + reached.path + "' needs a command: " + joinStrings(commandNames(reached.command), ", ");
     }
-    for (const std::string prefix : {"The following argument was not expected: ",
-                                     "The following arguments were not expected: "}) {
+    for (const std::string prefix :
+         {"The following argument was not expected: ", "The following arguments were not expected: "}) {
         if (message.rfind(prefix, 0) == 0) {
             return "unexpected argument for '" + reached.path + "': " + message.substr(prefix.size());
         }
@@ -130,7 +130,7 @@ std::optional<std::string> unknownCommandIn(const CLI::App& app, const std::vect
 std::string usageErrorText(const CLI::App& app, const std::vector<std::string>& arguments,
                            const std::string& parserMessage) {
     auto reached = walk(app, arguments);
-    std::string message = reached.unknownCommand ? *reached.unknownCommand
+    std::string message = reached.unknownCommand  ? *reached.unknownCommand
                           : reached.unknownOption ? unknownOptionText(reached)
                                                   : parserText(reached, parserMessage);
     return "tarnwick: " + displayEscaped(message) + "\nTry '" + displayEscaped(reached.path) +
