@@ -4,7 +4,7 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -53,6 +53,26 @@ std::string tableSummary(const std::string& path) {
         if (group.name == path) return std::string(group.summary);
     }
     return "";
+}
+
+// The description zsh's script gives `child`: in the command list ('scan:...') at the top, else in
+// the _tarnwick_verb call of its parent ('list\\:"..."').
+std::optional<std::string> zshDescription(const std::string& script, const std::string& parent,
+                                          const std::string& child) {
+    std::string_view text = script;
+    std::string opening = "'" + child + ":";
+    char closing = '\'';
+    if (!parent.empty()) {
+        auto call = text.find("_tarnwick_verb " + parent + " ");
+        if (call == std::string_view::npos) return std::nullopt;
+        text = text.substr(call, text.find(";;", call) - call);
+        opening = "'" + child + "\\:\"";
+        closing = '"';
+    }
+    auto start = text.find(opening);
+    if (start == std::string_view::npos) return std::nullopt;
+    start += opening.size();
+    return std::string(text.substr(start, text.find(closing, start) - start));
 }
 
 std::string lowerFirst(std::string text) {
@@ -196,13 +216,10 @@ TEST_F(ManualPageTest, EveryRowOfTheCommandTableIsInTheHelpThePageAndTheCompleti
         }
         for (const auto& child : children) {
             std::string path = parent.empty() ? child : parent + " " + child;
-            std::smatch found;
-            std::regex entry(parent.empty()
-                                 ? "\\n\\s+'" + child + ":([^']*)'"
-                                 : "_tarnwick_verb " + parent + " [^;]*'" + child + "\\\\:\"([^\"]*)\"'");
-            ASSERT_TRUE(std::regex_search(zsh, found, entry)) << "zsh lacks " << path;
-            EXPECT_EQ(lowerFirst(tableSummary(path)).rfind(lowerFirst(found[1].str()), 0), 0u)
-                << "zsh describes " << path << " as '" << found[1] << "'";
+            auto described = zshDescription(zsh, parent, child);
+            ASSERT_TRUE(described) << "zsh lacks " << path;
+            EXPECT_EQ(lowerFirst(tableSummary(path)).rfind(lowerFirst(*described), 0), 0u)
+                << "zsh describes " << path << " as '" << *described << "'";
         }
     }
 }
