@@ -26,7 +26,7 @@ std::optional<int> terminalWidth(int fd) {
 // follows the line's own first word. None for a plain line.
 size_t descriptionColumn(const std::string& line) {
     size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos || first == 0) return first == 0 ? 0 : line.size();
+    if (first == 0 || first == std::string::npos) return 0;
     size_t gap = line.find("  ", first);
     if (gap == std::string::npos) return first;
     size_t description = line.find_first_not_of(' ', gap);
