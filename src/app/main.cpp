@@ -14,9 +14,9 @@
 #include <system_error>
 
 #include "app/WindowFrame.h"
-#include "cli/RootArgument.h"
 #include "controller/UninstallerViewModel.h"
 #include "platform/DisplayText.h"
+#include "platform/RootArgument.h"
 #include "platform/SystemError.h"
 #include "platform/SystemRoot.h"
 #include "ui/QtMainQueue.h"

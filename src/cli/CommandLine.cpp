@@ -2,12 +2,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <iostream>
+#include <sstream>
 
-#include "cli/NearestName.h"
-#include "cli/RootArgument.h"
+#include "cli/CommandTable.h"
+#include "cli/HelpText.h"
+#include "cli/UsageError.h"
 #include "models/ReclaimFinding.h"
-#include "platform/DisplayText.h"
+#include "platform/RootArgument.h"
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -17,10 +21,12 @@ namespace {
 constexpr const char* kDescription =
     "Tarnwick - Environment Cleaner: finds the AI tooling installed for this user and removes what you pick, "
     "safely.\nEvery destructive command shows a code to type at the terminal before it goes ahead.";
-constexpr const char* kExitStatusFooter =
+constexpr const char* kFooter =
+    "Run 'tarnwick help COMMAND' or 'tarnwick COMMAND --help' for a command's options.\n"
     "Exit status: 0 complete, 3 data remains, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 "
-    "when "
-    "SIGINT or SIGTERM cancelled the operation (its result is still printed).";
+    "when SIGINT or SIGTERM cancelled the operation (its result is still printed).";
+// The width of the options' column of a help text on an 80-column line or wider.
+constexpr int kOptionColumns = 30;
 constexpr const char* kYesHelp = "Confirm without typing the code (needed without a terminal)";
 constexpr const char* kTrashHelp =
     "Move what goes to the Trash instead of deleting it (same filesystem only); tarnwick restore brings it "
@@ -31,7 +37,26 @@ constexpr const char* kDryRunHelp =
 constexpr const char* kPlanJsonHelp =
     "Print the plan and the result as one JSON document (the plan's table goes to standard error)";
 
-// Every command of the tree, its options bound to one request.
+// --older-than takes whole days; anything else is named as such, not as a range of doubles.
+const CLI::Validator kDays(
+    [](std::string& text) -> std::string {
+        int days = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size() || days < 0) {
+            return "expected a number of days, got '" + text + "'";
+        }
+        return "";
+    },
+    "");
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> found;
+    std::istringstream stream{std::string(text)};
+    for (std::string word; stream >> word;) found.push_back(word);
+    return found;
+}
+
+// Every command of the table, its options bound to one request.
 class Definitions {
 public:
     Definitions() {
@@ -39,117 +64,13 @@ public:
         app_.require_subcommand(0, 1);
         // Lets "model --root DIR delete ..." and the like reach the top-level options.
         app_.fallthrough();
-        app_.footer(kExitStatusFooter);
+        app_.footer(kFooter);
         topJson_ = app_.add_flag("--json", options().json, "Same as scan --json");
-
-        auto* scan = leaf(&app_, "scan", "List applications, local models and Docker items (the default)",
-                          Command::scan, "tarnwick scan --json > inventory.json");
-        scan->add_flag("--json", options().json,
-                       "Print one JSON document; console lines go to standard error");
-
-        auto* uninstall = leaf(&app_, "uninstall", "Uninstall detected applications", Command::uninstall,
-                               "tarnwick uninstall \"Claude Code\" hermes");
-        uninstall
-            ->add_option("NAME", request_.names,
-                         "Catalogue name or display name, as the scan lists it (any case)")
-            ->required();
-        uninstall->add_option("--shield", shield_, "Safety Shield: on keeps credentials and uncertain data")
-            ->check(CLI::IsMember({"on", "off"}).description(""))
-            ->type_name("on|off");
-        uninstall->add_flag("--trash", options().trash, kTrashHelp);
-        uninstall->add_flag("--yes", options().yes, kYesHelp);
-        destructive_.push_back(uninstall);
-
-        auto* app = group("app", "Catalogued applications");
-        listLeaf(app, "List the detected applications", Command::appList, "tarnwick app list --all")
-            ->add_flag("--all", options().all, "Every catalogue entry, detected or not");
-
-        auto* model = group("model", "Local model weights");
-        listLeaf(model, "List the local models", Command::modelList, "tarnwick model list --json");
-        auto* modelDelete = leaf(model, "delete", "Delete a local model", Command::modelDelete,
-                                 "tarnwick model delete llama3");
-        modelDelete
-            ->add_option(
-                "NAME-OR-PATH", request_.target,
-                "The model's name or path, as the scan lists it; an Ollama name without a tag means :latest")
-            ->required();
-        modelDelete->add_flag("--trash", options().trash, kTrashHelp);
-        modelDelete->add_flag("--yes", options().yes, kYesHelp);
-        destructive_.push_back(modelDelete);
-
-        auto* container = group("container", "Docker containers");
-        listLeaf(container, "List the containers", Command::containerList, "tarnwick container list");
-        auto* containerStop = leaf(container, "stop", "Stop a container (no code asked)",
-                                   Command::containerStop, "tarnwick container stop web");
-        auto* containerRemove = leaf(container, "rm", "Delete a container (stopped first if running)",
-                                     Command::containerRemove, "tarnwick container rm web");
-        for (auto* command : {containerStop, containerRemove}) {
-            command->add_option("NAME-OR-ID", request_.target, "The container's name, ID or unique ID prefix")
-                ->required();
-        }
-        containerRemove->add_flag("--yes", options().yes, kYesHelp);
-        destructive_.push_back(containerRemove);
-
-        auto* image = group("image", "Docker images");
-        listLeaf(image, "List the images", Command::imageList, "tarnwick image list --json");
-        auto* imageRemove = leaf(image, "rm", "Remove an image no container uses", Command::imageRemove,
-                                 "tarnwick image rm app:1.0");
-        imageRemove
-            ->add_option("ID-OR-TAG", request_.target,
-                         "The image's ID, unique ID prefix, tag, or repository when only one image has it")
-            ->required();
-        imageRemove->add_flag("--yes", options().yes, kYesHelp);
-        destructive_.push_back(imageRemove);
-
-        auto* selfUninstall = leaf(&app_, "self-uninstall", "Remove the installed Tarnwick and its data",
-                                   Command::selfUninstall, "tarnwick self-uninstall");
-        selfUninstall->add_flag("--yes", options().yes, kYesHelp);
-        destructive_.push_back(selfUninstall);
-        for (auto* command : destructive_) {
-            command->add_flag("--dry-run", options().dryRun, kDryRunHelp);
-            command->add_flag("--json", options().json, kPlanJsonHelp);
-        }
-
-        auto* trash = group("trash", "What Tarnwick moved to the Trash");
-        listLeaf(trash, "List Tarnwick's Trash operations: number, date, entries, size", Command::trashList,
-                 "tarnwick trash list");
-        auto* trashEmpty = leaf(trash, "empty", "Delete for good what Tarnwick moved to the Trash",
-                                Command::trashEmpty, "tarnwick trash empty --older-than 30");
-        trashEmpty->add_option("--older-than", olderThan_, "Only entries moved there at least DAYS days ago")
-            ->type_name("DAYS")
-            ->check(CLI::NonNegativeNumber.description(""));
-        trashEmpty->add_flag("--yes", options().yes, kYesHelp);
-        trashEmpty->add_flag("--dry-run", options().dryRun, kDryRunHelp);
-        trashEmpty->add_flag("--json", options().json, kPlanJsonHelp);
-        auto* restore =
-            leaf(&app_, "restore", "Move back what a Trash operation moved (the last one by default)",
-                 Command::restore, "tarnwick restore 3");
-        restore->add_option("OPERATION-OR-PATH", request_.target,
-                            "The operation's number (trash list), or an original path it moved");
-
-        auto* reclaim = leaf(&app_, "reclaim", "List what the model stores hold that nothing uses",
-                             Command::reclaim, "tarnwick reclaim --json");
-        reclaim->require_subcommand(0, 1);
-        reclaim->add_flag("--json", options().json, kJsonHelp);
-        auto* reclaimClean =
-            leaf(reclaim, "clean", "Remove what nothing uses, every kind or the kinds named",
-                 Command::reclaimClean, "tarnwick reclaim clean ollama-orphans hf-revisions");
-        std::vector<std::string> kinds;
-        for (ReclaimKind kind : kReclaimKinds) kinds.emplace_back(reclaimKindName(kind));
-        reclaimClean->add_option("KIND", request_.names, "What to remove: " + joinStrings(kinds, ", "))
-            ->check(CLI::IsMember(kinds).description(""));
-        reclaimClean->add_flag("--yes", options().yes, kYesHelp);
-        reclaimClean->add_flag("--trash", options().trash, kTrashHelp);
-        reclaimClean->add_flag("--dry-run", options().dryRun, kDryRunHelp);
-        reclaimClean->add_flag("--json", options().json, kPlanJsonHelp);
-        for (auto* command : {reclaim, reclaimClean}) {
-            command->add_flag(
-                "--hash-gguf", options().hashWeights,
-                "Also hash LM Studio's GGUF files (each read once) to find them in other stores");
-        }
-
+        for (const auto& row : commandTable()) add(row);
         // On every command, so that each --help shows them; each writes the one value.
-        for (auto* command : commandsWithCommonOptions()) {
+        std::vector<CLI::App*> commands{&app_};
+        for (const auto& [command, which] : leaves_) commands.push_back(command);
+        for (auto* command : commands) {
             rootOptions_.push_back(command->add_option("--root", root_, kRootOptionHelp)->type_name("DIR"));
             command->add_flag("-q,--quiet", options().quiet,
                               "No console lines on standard error (errors still are)");
@@ -178,27 +99,88 @@ public:
 private:
     CommandOptions& options() { return request_.options; }
 
-    CLI::App* group(const char* name, const char* description) {
-        auto* command = app_.add_subcommand(name, description);
+    // The command `name` under `parent`: made from the group table when it is not there yet.
+    CLI::App* parentFor(CLI::App* parent, const std::string& name) {
+        for (auto* command : parent->get_subcommands([](CLI::App*) { return true; })) {
+            if (command->get_name() == name) {
+                // A command of the table that has commands of its own may still stand alone.
+                if (command->get_require_subcommand_max() == 0) command->require_subcommand(0, 1);
+                return command;
+            }
+        }
+        std::string summary;
+        for (const auto& group : commandGroups()) {
+            if (group.name == name) summary = group.summary;
+        }
+        auto* command = parent->add_subcommand(name, summary);
         command->require_subcommand(1);
         return command;
     }
-    CLI::App* leaf(CLI::App* parent, const char* name, const char* description, Command which,
-                   const char* example) {
-        auto* command = parent->add_subcommand(name, description);
-        command->footer(std::string("Example: ") + example);
-        leaves_.emplace_back(command, which);
-        return command;
+
+    void add(const CommandRow& row) {
+        auto path = words(row.name);
+        CLI::App* parent = &app_;
+        for (size_t at = 0; at + 1 < path.size(); ++at) parent = parentFor(parent, path[at]);
+        auto* command = parent->add_subcommand(path.back(), std::string(row.summary));
+        command->footer("Example: " + std::string(row.example));
+        leaves_.emplace_back(command, row.command);
+        addOperand(command, row);
+        for (CommandOption option : row.options) addOption(command, option);
+        if (row.destructive) {
+            command->add_flag("--yes", options().yes, kYesHelp);
+            command->add_flag("--dry-run", options().dryRun, kDryRunHelp);
+            command->add_flag("--json", options().json, kPlanJsonHelp);
+        }
     }
-    CLI::App* listLeaf(CLI::App* parent, const char* description, Command which, const char* example) {
-        auto* command = leaf(parent, "list", description, which, example);
-        command->add_flag("--json", options().json, kJsonHelp);
-        return command;
+
+    void addOperand(CLI::App* command, const CommandRow& row) {
+        const std::string name(row.operandName), help(row.operandHelp);
+        switch (row.operand) {
+            case Operand::none: return;
+            case Operand::names: command->add_option(name, request_.names, help)->required(); return;
+            case Operand::target: command->add_option(name, request_.target, help)->required(); return;
+            case Operand::optionalTarget: command->add_option(name, request_.target, help); return;
+            case Operand::reclaimKinds: {
+                std::vector<std::string> kinds;
+                for (ReclaimKind kind : kReclaimKinds) kinds.emplace_back(reclaimKindName(kind));
+                command->add_option(name, request_.names, help + joinStrings(kinds, ", "))
+                    ->check(CLI::IsMember(kinds).description(""));
+                return;
+            }
+        }
     }
-    std::vector<CLI::App*> commandsWithCommonOptions() {
-        std::vector<CLI::App*> commands{&app_};
-        for (const auto& [command, which] : leaves_) commands.push_back(command);
-        return commands;
+
+    void addOption(CLI::App* command, CommandOption option) {
+        switch (option) {
+            case CommandOption::inventoryJson:
+                command->add_flag("--json", options().json,
+                                  "Print one JSON document; console lines go to standard error");
+                return;
+            case CommandOption::listJson: command->add_flag("--json", options().json, kJsonHelp); return;
+            case CommandOption::all:
+                command->add_flag("--all", options().all, "Every catalogue entry, detected or not");
+                return;
+            case CommandOption::shield:
+                command
+                    ->add_option("--shield", shield_,
+                                 "Safety Shield: on keeps credentials and uncertain data")
+                    ->check(CLI::IsMember({"on", "off"}).description(""))
+                    ->type_name("on|off");
+                return;
+            case CommandOption::trash: command->add_flag("--trash", options().trash, kTrashHelp); return;
+            case CommandOption::olderThan:
+                command
+                    ->add_option("--older-than", olderThan_,
+                                 "Only entries moved there at least DAYS days ago")
+                    ->type_name("DAYS")
+                    ->check(kDays);
+                return;
+            case CommandOption::hashGguf:
+                command->add_flag(
+                    "--hash-gguf", options().hashWeights,
+                    "Also hash LM Studio's GGUF files (each read once) to find them in other stores");
+                return;
+        }
     }
 
     CLI::App app_{kDescription, "tarnwick"};
@@ -209,44 +191,24 @@ private:
     CLI::Option* topJson_ = nullptr;
     std::vector<CLI::Option*> rootOptions_;
     std::vector<std::pair<CLI::App*, Command>> leaves_;
-    std::vector<CLI::App*> destructive_;
 };
 
-// Whether `word` is an option of `command` or of a command above it that takes a value.
-bool takesValue(const CLI::App* command, const std::string& word) {
-    for (; command != nullptr; command = command->get_parent()) {
-        if (const auto* option = command->get_option_no_throw(word)) return option->get_type_size() > 0;
-    }
-    return false;
-}
-
-std::optional<std::string> unknownCommandIn(const CLI::App& app, const std::vector<std::string>& arguments) {
-    const CLI::App* current = &app;
-    std::string path = "tarnwick";
+// "help [COMMAND...]" is "[COMMAND...] --help" when "help" is the first word that is no option.
+std::vector<std::string> withHelpWord(std::vector<std::string> arguments) {
     for (size_t at = 0; at < arguments.size(); ++at) {
         const std::string& word = arguments[at];
-        if (word == "--") return std::nullopt;
-        if (word.size() > 1 && word[0] == '-') {
-            if (word.find('=') == std::string::npos && takesValue(current, word)) ++at;
-            continue;
+        if (word == "--root") {
+            ++at;
+        } else if (word.empty() || word[0] != '-') {
+            if (word != "help") return arguments;
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(at));
+            arguments.emplace_back("--help");
+            return arguments;
+        } else if (word == "--") {
+            return arguments;
         }
-        auto subcommands = current->get_subcommands([](const CLI::App*) { return true; });
-        if (subcommands.empty()) return std::nullopt;
-        const CLI::App* next = nullptr;
-        std::vector<std::string> names;
-        for (const auto* command : subcommands) {
-            names.push_back(command->get_name());
-            if (command->get_name() == word) next = command;
-        }
-        if (next == nullptr) {
-            std::string message = "'" + word + "' is not a " + path + " command; ";
-            if (auto nearest = nearestName(word, names)) return message + "did you mean '" + *nearest + "'?";
-            return message + "the commands are: " + joinStrings(names, ", ");
-        }
-        current = next;
-        path += " " + word;
     }
-    return std::nullopt;
+    return arguments;
 }
 
 }  // namespace
@@ -254,29 +216,32 @@ std::optional<std::string> unknownCommandIn(const CLI::App& app, const std::vect
 std::variant<CommandRequest, int> parseCommandLine(int argc, const char* const* argv) {
     Definitions definitions;
     auto& app = definitions.app();
+    auto arguments = withHelpWord(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);
-        std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-        if (auto message = unknownCommandIn(app, arguments)) {
-            std::cerr << "tarnwick: " << displayEscaped(*message) << std::endl;
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp& error) {
+        // "help frob" and "frob --help" name no command to show.
+        if (unknownCommandIn(app, arguments)) {
+            std::cerr << usageErrorText(app, arguments, error.what()) << std::flush;
             return kExitUsage;
         }
-        (void)app.exit(error);
+        const int columns = helpColumns();
+        app.get_formatter()->column_width(static_cast<size_t>(std::min(kOptionColumns, columns * 3 / 8)));
+        std::cout << wrapHelp(app.help(), columns);
+        return kExitComplete;
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == 0) return app.exit(error);
+        std::cerr << usageErrorText(app, arguments, error.what()) << std::flush;
         return kExitUsage;
     }
     auto request = definitions.request();
     if (auto* error = std::get_if<std::string>(&request)) {
-        std::cerr << "tarnwick: " << *error << std::endl;
+        std::cerr << usageErrorText(app, arguments, *error) << std::flush;
         return kExitUsage;
     }
     return std::get<CommandRequest>(request);
-}
-
-std::optional<std::string> unknownCommandMessage(const std::vector<std::string>& arguments) {
-    Definitions definitions;
-    return unknownCommandIn(definitions.app(), arguments);
 }
 
 }  // namespace tarnwick

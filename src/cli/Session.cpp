@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "cli/QuotedValues.h"
+#include "controller/QuotedValues.h"
 #include "platform/DisplayText.h"
 #include "platform/MainBundle.h"
 

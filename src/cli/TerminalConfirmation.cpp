@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "cli/QuotedValues.h"
 #include "confirmation/ConfirmationFlow.h"
+#include "controller/QuotedValues.h"
 #include "platform/DisplayText.h"
 #include "platform/FullWrite.h"
 #include "platform/UniqueFd.h"

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "cli/CommandLine.h"
+#include "cli/CommandTable.h"
 #include "cli/Commands.h"
 #include "cli/Interrupts.h"
 #include "cli/StandardOutput.h"
@@ -13,29 +14,6 @@
 using namespace tarnwick;
 
 namespace {
-
-int run(const CommandRequest& request) {
-    const auto& options = request.options;
-    switch (request.command) {
-        case Command::scan: return runScan(options);
-        case Command::uninstall: return runUninstall(request.names, options);
-        case Command::appList: return runList(ListCommand::apps, options);
-        case Command::modelList: return runList(ListCommand::models, options);
-        case Command::modelDelete: return runModelDelete(request.target, options);
-        case Command::containerList: return runList(ListCommand::containers, options);
-        case Command::containerStop: return runContainer("stop", request.target, options);
-        case Command::containerRemove: return runContainer("rm", request.target, options);
-        case Command::imageList: return runList(ListCommand::images, options);
-        case Command::imageRemove: return runImageRemove(request.target, options);
-        case Command::selfUninstall: return runSelfUninstall(options);
-        case Command::trashList: return runTrashList(options);
-        case Command::trashEmpty: return runTrashEmpty(request.olderThanDays, options);
-        case Command::restore: return runRestore(request.target, options);
-        case Command::reclaim: return runReclaim(options);
-        case Command::reclaimClean: return runReclaimClean(request.names, options);
-    }
-    return kExitUsage;
-}
 
 // What the command said is only what reached its reader: a full disk is an error, a reader that
 // went away is not.
@@ -67,7 +45,7 @@ int main(int argc, char** argv) {
         return finished(kExitErrors);
     }
     try {
-        return finished(run(request));
+        return finished(commandRow(request.command).handler(request));
     } catch (const std::system_error& error) {
         // The operation queue's worker and other threads start with the command.
         std::cerr << "tarnwick: " << threadStartFailure(error) << std::endl;

@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
-#include "cli/QuotedValues.h"
 #include "confirmation/PlanRows.h"
+#include "controller/QuotedValues.h"
 #include "controller/ResultPresentation.h"
 #include "platform/ByteCount.h"
 #include "platform/Text.h"

@@ -29,12 +29,13 @@ inline std::vector<std::string> sectionWords(const std::string& help, const std:
     while (std::getline(lines, line)) {
         if (line == section) {
             inside = true;
-        } else if (inside && line.rfind("  ", 0) == 0) {
+        } else if (inside && line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ') {
+            // Two spaces start an entry; more start the wrapped rest of its description.
             std::istringstream fields(line);
             std::string word;
             fields >> word;
             words.push_back(word);
-        } else if (inside) {
+        } else if (inside && line.rfind("   ", 0) != 0) {
             break;
         }
     }

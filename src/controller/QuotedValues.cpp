@@ -1,4 +1,4 @@
-#include "cli/QuotedValues.h"
+#include "controller/QuotedValues.h"
 
 #include "controller/UninstallerViewModel.h"
 

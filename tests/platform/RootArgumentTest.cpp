@@ -1,4 +1,4 @@
-#include "cli/RootArgument.h"
+#include "platform/RootArgument.h"
 
 #include <gtest/gtest.h>
 
