@@ -218,9 +218,10 @@ TEST_F(ApplicationUninstallServiceTest, SystemLocationsOnlyAnAdministratorMayRem
     EXPECT_FALSE(exists(at("~/.ollama")));
     EXPECT_TRUE(exists(at("/usr/bin/ollama")));
     EXPECT_EQ(result.needsAdministrator,
-              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama")}));
+              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama"),
+                                        at("/usr/share/ollama")}));
     EXPECT_EQ(result.remainingDataPaths,
-              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama")}));
+              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama")}));
     EXPECT_EQ(result.presence, InstallationPresence::residualData) << "data remains, not an error";
     EXPECT_TRUE(result.succeeded());
 }
