@@ -208,13 +208,18 @@ std::string expandLocation(const std::string& path, const UserLocations& locatio
     const std::string npmPrefix = isInside(locations.npmPrefix, locations.home)
                                       ? locations.npmPrefix
                                       : underSystemRoot(locations.npmPrefix);
+    // What a variable names outside the home is a system location, under the root like every other.
+    const std::string llmUserPath = isInside(locations.llmUserPath, locations.home) ||
+                                            isInside(locations.llmUserPath, locations.configHome)
+                                        ? locations.llmUserPath
+                                        : underSystemRoot(locations.llmUserPath);
     const std::array<std::pair<std::string_view, const std::string*>, 6> placeholders{{
         {"$XDG_CONFIG_HOME", &locations.configHome},
         {"$XDG_DATA_HOME", &locations.dataHome},
         {"$XDG_CACHE_HOME", &locations.cacheHome},
         {"$XDG_STATE_HOME", &locations.stateHome},
         {"$NPM_PREFIX", &npmPrefix},
-        {"$LLM_USER_PATH", &locations.llmUserPath},
+        {"$LLM_USER_PATH", &llmUserPath},
     }};
     for (const auto& [name, folder] : placeholders) {
         if (!startsWith(path, name)) continue;

@@ -50,8 +50,9 @@ struct UserLocations {
 
 /// A catalogue location made concrete: a leading "~" becomes the home; a leading "$XDG_CONFIG_HOME",
 /// "$XDG_DATA_HOME", "$XDG_CACHE_HOME" or "$XDG_STATE_HOME" (followed by "/" or nothing) that
-/// folder; "$LLM_USER_PATH" llm's folder; "$NPM_PREFIX" the npm prefix, under the system root unless it lies
-/// in the home; any other absolute path goes under the system root; anything else is returned unchanged.
+/// folder; "$LLM_USER_PATH" llm's folder and "$NPM_PREFIX" the npm prefix, each under the system root
+/// unless it lies in the home (or, for llm's, the config folder); any other absolute path goes under the
+/// system root; anything else is returned unchanged.
 [[nodiscard]] std::string expandLocation(const std::string& path, const UserLocations& locations);
 
 /// The glob pattern that finds what `rulePath` (which holds a wildcard) names, given `expanded`, its

@@ -252,6 +252,10 @@ TEST(InstallationDetector, LlmDataIsFoundWhereLlmUserPathPointsAndOnlyThere) {
          "cfg/io.datasette.llm/keys.json",
          InstallationPresence::residualData},
         {"unset", {}, "cfg/io.datasette.llm/keys.json", InstallationPresence::residualData},
+        {"outside the home, under the system root",
+         {{"LLM_USER_PATH", "/srv/llm"}},
+         "root/srv/llm/logs.db",
+         InstallationPresence::residualData},
     };
     RootGuard guard;
     for (const auto& row : rows) {
