@@ -1,0 +1,52 @@
+// Whole Linux installs, removed through the tarnwick executable under a scratch system root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cli/CommandLineFixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+// Ollama's archive unpacked into /usr with its service enabled: every piece goes, the GPU
+// libraries with the Shield on too.
+TEST_F(CommandLineTest, OllamaArchiveInstallWithItsServiceGoesWhole) {
+    writeFile(root + "/usr/bin/ollama", "#!/bin/sh\n", 0755);
+    writeFile(root + "/usr/lib/ollama/libggml-base.so", std::string(200000, 'l'));
+    writeFile(root + "/usr/lib/ollama/cuda_v12/libggml-cuda.so", std::string(300000, 'c'));
+    writeFile(root + "/etc/systemd/system/ollama.service", "[Service]\nExecStart=/usr/bin/ollama serve\n");
+    writeFile(root + "/etc/systemd/system/ollama.service.d/override.conf",
+              "[Service]\nEnvironment=\"OLLAMA_HOST=0.0.0.0\"\n");
+    makeDirectories(root + "/etc/systemd/system/default.target.wants");
+    ASSERT_EQ(symlink("../ollama.service",
+                      (root + "/etc/systemd/system/default.target.wants/ollama.service").c_str()),
+              0);
+    auto result = tarnwick({"uninstall", "Ollama", "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
+    EXPECT_TRUE(contains(result.stdoutText, "COMPLETE\n")) << result.stdoutText;
+    for (const char* gone : {"/usr/bin/ollama", "/usr/lib/ollama", "/etc/systemd/system/ollama.service",
+                             "/etc/systemd/system/ollama.service.d",
+                             "/etc/systemd/system/default.target.wants/ollama.service"}) {
+        EXPECT_FALSE(exists(root + gone)) << gone;
+    }
+    EXPECT_EQ(status(scanJson(), "Ollama"), "Not found");
+}
+
+// A native Claude Code keeps its program in ~/.local/share/claude/versions: that goes with the
+// Shield on, the login stays.
+TEST_F(CommandLineTest, NativeClaudeCodeProgramGoesWithTheShieldOn) {
+    if (ApplicationUninstallService::liveProcessAliveChecker()({{"claude"}, {}}).running) GTEST_SKIP();
+    writeFile(home / ".local/share/claude/versions/2.0.1", std::string(500000, 'x'), 0755);
+    makeDirectories(home / ".local/bin");
+    ASSERT_EQ(
+        symlink((home / ".local/share/claude/versions/2.0.1").c_str(), (home / ".local/bin/claude").c_str()),
+        0);
+    writeFile(home / ".claude/.credentials.json", "secret");
+    auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
+    EXPECT_EQ(result.exitCode, 3) << result.stdoutText << result.stderrText;
+    EXPECT_FALSE(exists(home / ".local/share/claude/versions/2.0.1")) << result.stdoutText;
+    EXPECT_FALSE(exists(home / ".local/bin/claude"));
+    EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
