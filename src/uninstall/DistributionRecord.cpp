@@ -117,6 +117,34 @@ std::optional<std::string> schemeBinFolder(const std::string& sitePackages) {
     return prefix + "/bin";
 }
 
+RecordListing parseRecord(std::string_view text, const std::string& sitePackages,
+                          const std::string& recordName) {
+    RecordListing result;
+    const auto bin = schemeBinFolder(sitePackages);
+    auto rows = csvRows(text);
+    if (!rows) {
+        result.refusal = recordName + ": cannot be parsed (an unclosed quote)";
+        return result;
+    }
+    std::set<std::string> listed;
+    for (const auto& row : *rows) {
+        if (row.size() != 3 || row[0].empty() || row[0].find('\0') != std::string::npos ||
+            !isHashField(row[1]) || !isSizeField(row[2])) {
+            result.refusal = recordName + ": cannot be parsed (a row that is not path,hash,size)";
+            return result;
+        }
+        std::string path = standardizedPath(row[0][0] == '/' ? row[0] : sitePackages + "/" + row[0]);
+        bool confined = isStrictlyInside(path, sitePackages) || (bin && isStrictlyInside(path, *bin));
+        if (!confined) {
+            result.refusal = recordName + ": lists a path outside " + sitePackages + ": " + row[0];
+            return result;
+        }
+        listed.insert(std::move(path));
+    }
+    result.paths.assign(listed.begin(), listed.end());
+    return result;
+}
+
 DistributionFiles recordedFiles(const std::string& distInfoFolder) {
     DistributionFiles result;
     const std::string recordPath = distInfoFolder + "/RECORD";
@@ -130,31 +158,19 @@ DistributionFiles recordedFiles(const std::string& distInfoFolder) {
                              : recordPath + ": not a regular file of at most 32 MiB";
         return result;
     }
-    auto rows = csvRows(*text);
-    if (!rows) {
-        result.refusal = recordPath + ": cannot be parsed (an unclosed quote)";
+    RecordListing listing = parseRecord(*text, sitePackages, recordPath);
+    if (listing.refusal) {
+        result.refusal = std::move(listing.refusal);
         return result;
     }
-    std::set<std::string> listed;
-    for (const auto& row : *rows) {
-        if (row.size() != 3 || row[0].empty() || row[0].find('\0') != std::string::npos ||
-            !isHashField(row[1]) || !isSizeField(row[2])) {
-            result.refusal = recordPath + ": cannot be parsed (a row that is not path,hash,size)";
-            return result;
-        }
-        std::string path = standardizedPath(row[0][0] == '/' ? row[0] : sitePackages + "/" + row[0]);
-        bool confined = isStrictlyInside(path, sitePackages) || (bin && isStrictlyInside(path, *bin));
-        if (!confined) {
-            result.refusal = recordPath + ": lists a path outside " + sitePackages + ": " + row[0];
-            return result;
-        }
+    for (const auto& path : listing.paths) {
         struct stat info;
         if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            result.refusal = recordPath + ": lists a folder, not a file: " + row[0];
+            result.refusal = recordPath + ": lists a folder, not a file: " + path;
             return result;
         }
-        listed.insert(path);
     }
+    const std::set<std::string> listed(listing.paths.begin(), listing.paths.end());
 
     // Folders the listed files lie in, deepest first, so a folder is judged after its subfolders.
     std::set<std::string> folders;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -23,6 +24,20 @@ struct DistributionFiles {
 /// PREFIX/lib/pythonX.Y/site-packages (a `--user` install on Linux: ~/.local) and for macOS's
 /// PREFIX/lib/python/site-packages; none for any other shape.
 [[nodiscard]] std::optional<std::string> schemeBinFolder(const std::string& sitePackages);
+
+/// The paths a RECORD's `text` lists, or why it cannot be trusted (`recordName` names it there).
+struct RecordListing {
+    /// Absolute and standardised, sorted, each once.
+    std::vector<std::string> paths;
+    std::optional<std::string> refusal;
+};
+
+/// `text` as Python's csv module writes a RECORD: each row a path, a "name=digest" hash or none,
+/// and a byte count or none. Each path, relative to `sitePackages` or absolute, must resolve (".."
+/// taken back lexically) strictly inside `sitePackages` or its scheme's bin folder; anything else
+/// refuses the whole text.
+[[nodiscard]] RecordListing parseRecord(std::string_view text, const std::string& sitePackages,
+                                        const std::string& recordName);
 
 /// The files `distInfoFolder`'s RECORD lists. The RECORD is outside input: each row must have a
 /// path, a "name=digest" hash or none, and a byte count or none; each path must resolve (".."
