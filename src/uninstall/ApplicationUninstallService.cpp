@@ -162,7 +162,11 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
                 result.keptPackages.emplace_back(folder, *files.refusal);
                 continue;
             }
-            for (auto& file : files.targets) result.paths.push_back({std::move(file), false});
+            for (auto& file : files.targets) {
+                bool listed = std::any_of(result.paths.begin(), result.paths.end(),
+                                          [&](const Target& target) { return target.path == file; });
+                if (!listed) result.paths.push_back({std::move(file), false});
+            }
         }
     }
     return result;

@@ -48,5 +48,36 @@ TEST_F(CommandLineTest, NativeClaudeCodeProgramGoesWithTheShieldOn) {
     EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
 }
 
+// `pip install --user llm`: exactly the files its RECORD lists go, the rest of site-packages stays;
+// a second package whose RECORD reaches outside is kept and the plan says why.
+TEST_F(CommandLineTest, PipUserInstallLosesExactlyTheFilesItsRecordLists) {
+    const std::string site = home / ".local/lib/python3.11/site-packages";
+    writeFile(site + "/llm/__init__.py", "from .cli import cli\n");
+    writeFile(home / ".local/bin/llm", "#!/usr/bin/python3\n", 0755);
+    writeFile(site + "/llm-0.13.dist-info/RECORD",
+              "llm/__init__.py,sha256=QPWtj5wDRTINDxVUL7XPqG3HoxHNvYOg08EnuSZB2Hc,21\r\n"
+              "../../../bin/llm,sha256=GL8GCaFP0ey6mhnaOgcgdmtgGjWZr7Fc8wi5Rs0Utls,19\r\n"
+              "llm-0.13.dist-info/RECORD,,\r\n");
+    writeFile(site + "/requests/__init__.py", "x");
+    writeFile(site + "/openai/__init__.py", "x");
+    writeFile(site + "/openai-1.50.0.dist-info/RECORD",
+              "openai/__init__.py,,\r\n../../../../.ssh/id_ed25519,,\r\n");
+    writeFile(home / ".ssh/id_ed25519", "key");
+    writeFile(home / ".local/bin/openai", "#!/usr/bin/python3\n", 0755);
+    auto planOnly = tarnwick({"uninstall", "OpenAI CLI / Python", "--shield", "off"});
+    EXPECT_TRUE(contains(planOnly.stdoutText + planOnly.stderrText,
+                         site + "/openai-1.50.0.dist-info: kept, the package's files are not known"))
+        << planOnly.stdoutText << planOnly.stderrText;
+
+    auto result = tarnwick({"uninstall", "LLM CLI", "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
+    EXPECT_FALSE(exists(site + "/llm"));
+    EXPECT_FALSE(exists(site + "/llm-0.13.dist-info"));
+    EXPECT_FALSE(exists(home / ".local/bin/llm"));
+    EXPECT_TRUE(exists(site + "/requests/__init__.py"));
+    EXPECT_TRUE(exists(site + "/openai/__init__.py"));
+    EXPECT_TRUE(exists(home / ".ssh/id_ed25519"));
+}
+
 }  // namespace
 }  // namespace tarnwick::testing

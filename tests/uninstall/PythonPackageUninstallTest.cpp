@@ -144,6 +144,13 @@ TEST_F(PythonPackageUninstallTest, PipUserInstallLosesExactlyItsFilesWithTheShie
     InodeLedger ledger;
     auto plan = service().plan(llmRule(), true, same, {}, ledger);
     EXPECT_TRUE(plan.notices.empty());
+    std::vector<std::string> planned;
+    for (const auto& target : plan.targets) planned.push_back(target.path);
+    EXPECT_EQ(std::count(planned.begin(), planned.end(), at("~/.local/bin/llm")), 1)
+        << "the rule's command and the RECORD's are one target";
+    for (const char* whole : {"/llm-0.13.dist-info", "/llm/__init__.py", "/llm/cli.py"}) {
+        EXPECT_NE(std::find(planned.begin(), planned.end(), sitePackages() + whole), planned.end()) << whole;
+    }
     auto result = service().uninstall(llmRule(), true, same);
     EXPECT_TRUE(result.succeeded()) << joinStrings(result.deletionReport.failures, "\n");
     for (const auto& file : kLlmFiles) EXPECT_FALSE(exists(sitePackages() + "/" + file.path)) << file.path;
