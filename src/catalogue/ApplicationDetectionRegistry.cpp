@@ -4,6 +4,10 @@ namespace tarnwick {
 
 namespace {
 
+// Where `pip install --user` puts packages; the bin folder three levels up holds their commands.
+const std::string kUserSitePackagesLinux = "~/.local/lib/python3.*/site-packages";
+const std::string kUserSitePackagesMac = "~/Library/Python/3.*/lib/python/site-packages";
+
 // Each rule lists a program's macOS locations first and its Linux ones after them; what does not
 // exist on this machine is skipped. "$XDG_..." and "$NPM_PREFIX" vary per user (platform/UserLocations.h).
 std::vector<ApplicationDetectionRule> buildRules() {
@@ -15,13 +19,23 @@ std::vector<ApplicationDetectionRule> buildRules() {
             // The Linux service runs as its own user, whose home is /usr/share/ollama.
             .residualDataPaths = {"~/.ollama", "~/Library/Application Support/Ollama",
                                   "/usr/share/ollama/.ollama"},
+            // The Linux archive unpacks bin/ollama and lib/ollama (its GPU libraries) into /usr,
+            // /usr/local or ~/.local; the install script adds the service's unit, enables it and
+            // gives the service user its home.
             .uninstallPaths = {"/Applications/Ollama.app", "/usr/local/bin/ollama",
                                "/opt/homebrew/bin/ollama", "~/.local/bin/ollama", "~/.ollama",
                                "~/Library/Application Support/Ollama", "~/Library/Caches/com.github.ollama",
                                "~/Library/Preferences/com.github.ollama.plist", "/usr/bin/ollama",
-                               "/usr/local/lib/ollama", "/usr/share/ollama/.ollama",
-                               "/etc/systemd/system/ollama.service"},
+                               "/usr/local/lib/ollama", "/usr/lib/ollama", "~/.local/lib/ollama",
+                               "/usr/share/ollama/.ollama", "/usr/share/ollama",
+                               "/etc/systemd/system/default.target.wants/ollama.service",
+                               "/etc/systemd/system/multi-user.target.wants/ollama.service",
+                               "/etc/systemd/system/ollama.service.d", "/etc/systemd/system/ollama.service"},
             .systemdUnit = "ollama",
+            .programPaths = {"/usr/local/lib/ollama", "/usr/lib/ollama", "~/.local/lib/ollama",
+                             "/etc/systemd/system/default.target.wants/ollama.service",
+                             "/etc/systemd/system/multi-user.target.wants/ollama.service",
+                             "/etc/systemd/system/ollama.service.d", "/etc/systemd/system/ollama.service"},
         },
         {
             .name = "Claude",
@@ -44,14 +58,15 @@ std::vector<ApplicationDetectionRule> buildRules() {
             .uninstallPaths = {"/usr/local/bin/claude", "/opt/homebrew/bin/claude", "~/.local/bin/claude",
                                "~/.claude", "$NPM_PREFIX/bin/claude",
                                "$NPM_PREFIX/lib/node_modules/@anthropic-ai/claude-code",
-                               "~/.local/share/claude", "~/.local/state/claude",
-                               "$XDG_CACHE_HOME/claude-cli-nodejs", "~/.claude.json",
+                               "~/.local/share/claude/versions", "~/.local/share/claude",
+                               "~/.local/state/claude", "$XDG_CACHE_HOME/claude-cli-nodejs", "~/.claude.json",
                                "~/.claude.json.backup*"},
             // ~/.claude.json holds the API key of a key login.
             .credentialPaths = {"~/.claude/.credentials.json", "~/.claude.json"},
             .processNames = {"claude"},
             .installedVia = "npm global / manual install",
             .npmPackage = "@anthropic-ai/claude-code",
+            .programPaths = {"~/.local/share/claude/versions"},
             // Each backup's name carries when it was made; no other tool writes such a name.
             .expandedInDetection = {"~/.claude.json.backup*"},
         },
@@ -68,28 +83,35 @@ std::vector<ApplicationDetectionRule> buildRules() {
         },
         {
             .name = "LLM CLI",
-            .installedPaths = {"/usr/local/bin/llm", "/opt/homebrew/bin/llm", "~/.local/bin/llm"},
-            .residualDataPaths = {"~/Library/Application Support/io.datasette.llm",
-                                  "$XDG_CONFIG_HOME/io.datasette.llm"},
-            // ~/.local/bin/llm links into the pipx or uv environment that holds the program.
+            // pipx and uv keep the program in a tool environment and link ~/.local/bin/llm into it.
+            .installedPaths = {"/usr/local/bin/llm", "/opt/homebrew/bin/llm", "~/.local/bin/llm",
+                               "$XDG_DATA_HOME/pipx/venvs/llm", "~/.local/pipx/venvs/llm",
+                               "$XDG_DATA_HOME/uv/tools/llm"},
+            .residualDataPaths = {"~/Library/Application Support/io.datasette.llm", "$LLM_USER_PATH"},
             .uninstallPaths = {"/usr/local/bin/llm", "/opt/homebrew/bin/llm", "~/.local/bin/llm",
                                "~/Library/Application Support/io.datasette.llm/plugins.json",
                                "~/Library/Application Support/io.datasette.llm/templates",
                                "~/Library/Application Support/io.datasette.llm/logs.db",
                                "$XDG_DATA_HOME/pipx/venvs/llm", "~/.local/pipx/venvs/llm",
-                               "~/.local/share/uv/tools/llm",
-                               "$XDG_CONFIG_HOME/io.datasette.llm/plugins.json",
-                               "$XDG_CONFIG_HOME/io.datasette.llm/templates",
-                               "$XDG_CONFIG_HOME/io.datasette.llm/logs.db"},
+                               "$XDG_DATA_HOME/uv/tools/llm", "$LLM_USER_PATH/plugins.json",
+                               "$LLM_USER_PATH/templates", "$LLM_USER_PATH/logs.db"},
             .credentialPaths = {"~/Library/Application Support/io.datasette.llm/keys.txt",
-                                "$XDG_CONFIG_HOME/io.datasette.llm/keys.json"},
+                                "$LLM_USER_PATH/keys.json"},
+            .distInfoFolders = {kUserSitePackagesLinux + "/llm-[0-9]*.dist-info",
+                                kUserSitePackagesMac + "/llm-[0-9]*.dist-info"},
         },
         {
             .name = "vLLM",
-            .installedPaths = {"/usr/local/bin/vllm", "/opt/homebrew/bin/vllm", "~/.local/bin/vllm"},
+            .installedPaths = {"/usr/local/bin/vllm", "/opt/homebrew/bin/vllm", "~/.local/bin/vllm",
+                               "$XDG_DATA_HOME/pipx/venvs/vllm", "~/.local/pipx/venvs/vllm",
+                               "$XDG_DATA_HOME/uv/tools/vllm"},
             .residualDataPaths = {"~/.cache/vllm", "$XDG_CACHE_HOME/vllm", "$XDG_CONFIG_HOME/vllm"},
             .uninstallPaths = {"/usr/local/bin/vllm", "/opt/homebrew/bin/vllm", "~/.local/bin/vllm",
-                               "~/.cache/vllm", "$XDG_CACHE_HOME/vllm", "$XDG_CONFIG_HOME/vllm"},
+                               "$XDG_DATA_HOME/pipx/venvs/vllm", "~/.local/pipx/venvs/vllm",
+                               "$XDG_DATA_HOME/uv/tools/vllm", "~/.cache/vllm", "$XDG_CACHE_HOME/vllm",
+                               "$XDG_CONFIG_HOME/vllm"},
+            .distInfoFolders = {kUserSitePackagesLinux + "/vllm-[0-9]*.dist-info",
+                                kUserSitePackagesMac + "/vllm-[0-9]*.dist-info"},
         },
         {
             .name = "OpenCode / VSCodium",
@@ -123,11 +145,16 @@ std::vector<ApplicationDetectionRule> buildRules() {
         },
         {
             .name = "OpenAI CLI / Python",
-            .installedPaths = {"/usr/local/bin/openai", "/opt/homebrew/bin/openai", "~/.local/bin/openai"},
+            .installedPaths = {"/usr/local/bin/openai", "/opt/homebrew/bin/openai", "~/.local/bin/openai",
+                               "$XDG_DATA_HOME/pipx/venvs/openai", "~/.local/pipx/venvs/openai",
+                               "$XDG_DATA_HOME/uv/tools/openai"},
             .residualDataPaths = {"~/.openai"},
             .uninstallPaths = {"~/.openai", "/usr/local/bin/openai", "/opt/homebrew/bin/openai",
-                               "~/.local/bin/openai"},
+                               "~/.local/bin/openai", "$XDG_DATA_HOME/pipx/venvs/openai",
+                               "~/.local/pipx/venvs/openai", "$XDG_DATA_HOME/uv/tools/openai"},
             .credentialPaths = {"~/.openai/api_key", "~/.openai/credentials"},
+            .distInfoFolders = {kUserSitePackagesLinux + "/openai-[0-9]*.dist-info",
+                                kUserSitePackagesMac + "/openai-[0-9]*.dist-info"},
         },
         {
             .name = "OpenRouter CLI",
@@ -187,14 +214,18 @@ std::vector<ApplicationDetectionRule> buildRules() {
             .name = "LM Studio",
             // On Linux an AppImage, wherever the user keeps it; its file name carries the version.
             .installedPaths = {"/Applications/LM Studio.app", "~/Applications/LM-Studio*.AppImage",
-                               "~/.local/bin/lm-studio*"},
+                               "~/Downloads/LM-Studio*.AppImage", "~/.local/bin/LM-Studio*.AppImage",
+                               "/opt/LM-Studio*.AppImage", "~/.local/bin/lm-studio*"},
             .residualDataPaths = {"~/.lmstudio", "~/Library/Application Support/LM Studio",
                                   "~/.cache/lm-studio", "$XDG_CONFIG_HOME/LM Studio"},
             .uninstallPaths = {"/Applications/LM Studio.app", "~/.lmstudio",
                                "~/Library/Application Support/LM Studio",
-                               "~/Applications/LM-Studio*.AppImage", "~/.local/bin/lm-studio*",
-                               "~/.cache/lm-studio", "$XDG_CONFIG_HOME/LM Studio"},
-            .expandedInDetection = {"~/Applications/LM-Studio*.AppImage", "~/.local/bin/lm-studio*"},
+                               "~/Applications/LM-Studio*.AppImage", "~/Downloads/LM-Studio*.AppImage",
+                               "~/.local/bin/LM-Studio*.AppImage", "/opt/LM-Studio*.AppImage",
+                               "~/.local/bin/lm-studio*", "~/.cache/lm-studio", "$XDG_CONFIG_HOME/LM Studio"},
+            .expandedInDetection = {"~/Applications/LM-Studio*.AppImage", "~/Downloads/LM-Studio*.AppImage",
+                                    "~/.local/bin/LM-Studio*.AppImage", "/opt/LM-Studio*.AppImage",
+                                    "~/.local/bin/lm-studio*"},
         },
         {
             .name = "VendorApp",

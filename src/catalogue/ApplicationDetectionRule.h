@@ -30,10 +30,17 @@ struct ApplicationDetectionRule {
     std::optional<std::string> npmPackage;
     /// The systemd service a system install runs; stopped and disabled before its files go.
     std::optional<std::string> systemdUnit;
+    /// Uninstall paths that hold the installed program (a version folder, GPU libraries, a
+    /// service's unit files) though they do not prove on their own that it is installed. With the
+    /// Safety Shield on they go as installed paths do: credentials inside stay, nothing else.
+    std::vector<std::string> programPaths;
     /// Patterns among the paths above that detection expands too: locations whose name carries the
     /// tool's version (an AppImage). To detection every other pattern is a literal name, so a cache
     /// folder that merely matches "*claude*" proves nothing.
     std::vector<std::string> expandedInDetection;
+    /// Patterns of the "NAME-VERSION.dist-info" folders a `pip install` leaves in a site-packages
+    /// folder: an uninstall removes exactly the files each one's RECORD lists.
+    std::vector<std::string> distInfoFolders;
 
     /// The residual data paths, then every uninstall path that is not an installed path.
     /// Duplicates stay.
@@ -62,7 +69,9 @@ struct std::hash<tarnwick::ApplicationDetectionRule> {
         tarnwick::hashCombine(seed, rule.installedVia);
         tarnwick::hashCombine(seed, rule.npmPackage);
         tarnwick::hashCombine(seed, rule.systemdUnit);
+        tarnwick::hashCombine(seed, rule.programPaths);
         tarnwick::hashCombine(seed, rule.expandedInDetection);
+        tarnwick::hashCombine(seed, rule.distInfoFolders);
         return seed;
     }
 };

@@ -54,6 +54,7 @@ void planApps(const WorkerContext& context, const PendingConfirmation::Apps& act
             plan.notes.push_back(who + ": " + path + " (kept: also used by " + keeper + ")");
         for (const auto& path : planned.needsAdministrator)
             plan.notes.push_back(who + ": " + path + " (needs administrator rights)");
+        for (const auto& notice : planned.notices) plan.notes.push_back(who + ": " + notice);
         for (const auto& target : planned.targets) {
             noteTrashRefusals(who, target, plan);
             plan.add(who, target);

@@ -190,6 +190,8 @@ UserLocations UserLocations::fromEnvironment(const std::map<std::string, std::st
     locations.huggingFaceHubCache = huggingFaceHubCacheFor(environment, base);
     locations.ollamaModels = ollamaModelsFor(environment, base);
     locations.ollamaHost = ollamaVariable(environment, "OLLAMA_HOST");
+    auto llmFolder = folderVariable(environment, "LLM_USER_PATH", base);
+    locations.llmUserPath = llmFolder ? *llmFolder : locations.configHome + "/io.datasette.llm";
     return locations;
 }
 
@@ -206,12 +208,18 @@ std::string expandLocation(const std::string& path, const UserLocations& locatio
     const std::string npmPrefix = isInside(locations.npmPrefix, locations.home)
                                       ? locations.npmPrefix
                                       : underSystemRoot(locations.npmPrefix);
-    const std::array<std::pair<std::string_view, const std::string*>, 5> placeholders{{
+    // What a variable names outside the home is a system location, under the root like every other.
+    const std::string llmUserPath = isInside(locations.llmUserPath, locations.home) ||
+                                            isInside(locations.llmUserPath, locations.configHome)
+                                        ? locations.llmUserPath
+                                        : underSystemRoot(locations.llmUserPath);
+    const std::array<std::pair<std::string_view, const std::string*>, 6> placeholders{{
         {"$XDG_CONFIG_HOME", &locations.configHome},
         {"$XDG_DATA_HOME", &locations.dataHome},
         {"$XDG_CACHE_HOME", &locations.cacheHome},
         {"$XDG_STATE_HOME", &locations.stateHome},
         {"$NPM_PREFIX", &npmPrefix},
+        {"$LLM_USER_PATH", &llmUserPath},
     }};
     for (const auto& [name, folder] : placeholders) {
         if (!startsWith(path, name)) continue;

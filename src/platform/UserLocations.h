@@ -34,6 +34,9 @@ struct UserLocations {
     std::string ollamaModels;
     /// $OLLAMA_HOST as Ollama reads it; empty when unset. Set, `ollama` talks to that server.
     std::string ollamaHost;
+    /// The llm tool's own folder: $LLM_USER_PATH when absolute ("~" is the home), else
+    /// io.datasette.llm in the config folder, as llm finds it.
+    std::string llmUserPath;
 
     /// The locations for `environment` and `home`. XDG values that are empty or relative are
     /// ignored; on macOS the XDG variables are not consulted at all, as native tools do.
@@ -47,8 +50,9 @@ struct UserLocations {
 
 /// A catalogue location made concrete: a leading "~" becomes the home; a leading "$XDG_CONFIG_HOME",
 /// "$XDG_DATA_HOME", "$XDG_CACHE_HOME" or "$XDG_STATE_HOME" (followed by "/" or nothing) that
-/// folder; "$NPM_PREFIX" the npm prefix, under the system root unless it lies in the home; any
-/// other absolute path goes under the system root; anything else is returned unchanged.
+/// folder; "$LLM_USER_PATH" llm's folder and "$NPM_PREFIX" the npm prefix, each under the system root
+/// unless it lies in the home (or, for llm's, the config folder); any other absolute path goes under the
+/// system root; anything else is returned unchanged.
 [[nodiscard]] std::string expandLocation(const std::string& path, const UserLocations& locations);
 
 /// The glob pattern that finds what `rulePath` (which holds a wildcard) names, given `expanded`, its

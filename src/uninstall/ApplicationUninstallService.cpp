@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "platform/UserLocations.h"
 #include "process/ShellCommandRunner.h"
+#include "uninstall/DistributionRecord.h"
 
 namespace tarnwick {
 
@@ -42,6 +43,10 @@ std::optional<std::string> listedFolderHolding(const std::set<std::string>& list
         if (listed.count(above) > 0) return above;
         folder = std::move(above);
     }
+}
+
+std::string keptPackageNotice(const std::string& distInfoFolder, const std::string& reason) {
+    return distInfoFolder + ": kept, the package's files are not known: " + reason;
 }
 
 }  // namespace
@@ -135,7 +140,9 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
                            ? expandWildcardPath(locationPattern(uninstallPath, expanded))
                            : std::vector<std::string>{expanded};
         bool isInstalledPath = std::find(rule.installedPaths.begin(), rule.installedPaths.end(),
-                                         uninstallPath) != rule.installedPaths.end();
+                                         uninstallPath) != rule.installedPaths.end() ||
+                               std::find(rule.programPaths.begin(), rule.programPaths.end(), uninstallPath) !=
+                                   rule.programPaths.end();
         for (const auto& target : targets) {
             // A variable such as $NPM_PREFIX may name a system folder (/usr) as well as one of the home.
             bool isSystemLocation = uninstallPath[0] == '/' ||
@@ -145,6 +152,21 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
                 continue;
             }
             result.paths.push_back({target, preserveCredentials && !isInstalledPath});
+        }
+    }
+    // A pip install's files, exactly as its RECORD lists them: program files, not uncertain data.
+    for (const auto& pattern : rule.distInfoFolders) {
+        for (const auto& folder : expandWildcardPath(locationPattern(pattern, pathExpander(pattern)))) {
+            DistributionFiles files = recordedFiles(folder);
+            if (files.refusal) {
+                result.keptPackages.emplace_back(folder, *files.refusal);
+                continue;
+            }
+            for (auto& file : files.targets) {
+                bool listed = std::any_of(result.paths.begin(), result.paths.end(),
+                                          [&](const Target& target) { return target.path == file; });
+                if (!listed) result.paths.push_back({std::move(file), false});
+            }
         }
     }
     return result;
@@ -171,6 +193,8 @@ ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDete
     }
     result.needsAdministrator = std::move(targets.needsAdministrator);
     result.keptShared = std::move(targets.keptShared);
+    for (const auto& [folder, reason] : targets.keptPackages)
+        result.notices.push_back(keptPackageNotice(folder, reason));
     return result;
 }
 
@@ -196,6 +220,8 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
     Targets targets = targetsOf(rule, preserveCredentials, pathExpander, shared);
     result.needsAdministrator = targets.needsAdministrator;
     result.keptShared = targets.keptShared;
+    for (const auto& [folder, reason] : targets.keptPackages)
+        result.notices.push_back(keptPackageNotice(folder, reason));
     for (const auto& target : targets.paths) {
         if (cancellation()) {
             report.failures.push_back("Operation cancelled.");
@@ -207,6 +233,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
 
     std::vector<std::string> candidates = report.preserved;
     candidates.insert(candidates.end(), result.needsAdministrator.begin(), result.needsAdministrator.end());
+    for (const auto& [folder, reason] : targets.keptPackages) candidates.push_back(folder);
     for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(pathExpander(path));
     std::vector<std::string> sharedLocations;
     for (const auto& [location, keeper] : shared) sharedLocations.push_back(pathExpander(location));

@@ -55,6 +55,9 @@ struct ApplicationUninstallPlan {
     std::vector<std::string> commands;
     /// Why the run would stop before any step: the tool is running, or nobody can tell.
     std::optional<std::string> refusal;
+    /// What the run leaves and why, though it is no failure: a Python package whose file list
+    /// cannot be trusted ("...dist-info: kept, ...").
+    std::vector<std::string> notices;
 };
 
 /// Uninstalls one catalogued tool: refuses while it runs or when that cannot be told (before any step),
@@ -117,6 +120,8 @@ private:
         std::vector<Target> paths;
         std::vector<std::string> needsAdministrator;
         std::vector<std::pair<std::string, std::string>> keptShared;
+        /// Python packages kept whole because their RECORD cannot be trusted: dist-info folder, why.
+        std::vector<std::pair<std::string, std::string>> keptPackages;
     };
     /// The rule's uninstall paths, patterns expanded, sorted into what the engine gets and what
     /// stays; the one decision both the run and the plan follow.

@@ -62,6 +62,8 @@ ExpectedCatalogue readExpectedCatalogue() {
         if (line.rfind("- process names:", 0) == 0) rule.processNames = values;
         if (line.rfind("- installed via:", 0) == 0) rule.installedVia = values.at(0);
         if (line.rfind("- expanded in detection:", 0) == 0) rule.expandedInDetection = values;
+        if (line.rfind("- program paths:", 0) == 0) rule.programPaths = values;
+        if (line.rfind("- dist-info folders:", 0) == 0) rule.distInfoFolders = values;
     }
     return expected;
 }
@@ -81,6 +83,8 @@ TEST(ApplicationCatalogue, RulesMatchTheDocumentedCatalogueEntryByEntry) {
         EXPECT_EQ(rules[i].processNames, expected.rules[i].processNames);
         EXPECT_EQ(rules[i].installedVia, expected.rules[i].installedVia);
         EXPECT_EQ(rules[i].expandedInDetection, expected.rules[i].expandedInDetection);
+        EXPECT_EQ(rules[i].programPaths, expected.rules[i].programPaths);
+        EXPECT_EQ(rules[i].distInfoFolders, expected.rules[i].distInfoFolders);
     }
 }
 
@@ -134,8 +138,11 @@ TEST(ApplicationCatalogue, ScanResidualDataPaths) {
               (std::vector<std::string>{
                   "~/.ollama", "~/Library/Application Support/Ollama", "/usr/share/ollama/.ollama",
                   "~/.ollama", "~/Library/Application Support/Ollama", "~/Library/Caches/com.github.ollama",
-                  "~/Library/Preferences/com.github.ollama.plist", "/usr/local/lib/ollama",
-                  "/usr/share/ollama/.ollama", "/etc/systemd/system/ollama.service"}))
+                  "~/Library/Preferences/com.github.ollama.plist", "/usr/local/lib/ollama", "/usr/lib/ollama",
+                  "~/.local/lib/ollama", "/usr/share/ollama/.ollama", "/usr/share/ollama",
+                  "/etc/systemd/system/default.target.wants/ollama.service",
+                  "/etc/systemd/system/multi-user.target.wants/ollama.service",
+                  "/etc/systemd/system/ollama.service.d", "/etc/systemd/system/ollama.service"}))
         << "the executables, /usr/bin/ollama among them, are installed paths and not listed";
 
     ApplicationDetectionRule allInstalled{.name = "x",
@@ -150,8 +157,9 @@ TEST(ApplicationCatalogue, ScanResidualDataPaths) {
 // A misspelt placeholder would be taken as a relative path and never found.
 TEST(ApplicationCatalogue, EveryPathStartsWithTheHomeTheRootOrAKnownPlaceholder) {
     const std::string placeholders[] = {"$XDG_CONFIG_HOME/", "$XDG_DATA_HOME/", "$XDG_CACHE_HOME/",
-                                        "$XDG_STATE_HOME/", "$NPM_PREFIX/"};
+                                        "$XDG_STATE_HOME/",  "$NPM_PREFIX/",    "$LLM_USER_PATH/"};
     auto wellFormed = [&](const std::string& path) {
+        if (path == "$LLM_USER_PATH") return true;
         if (path.rfind("~/", 0) == 0 || path.rfind("/", 0) == 0) return path.find("//") == std::string::npos;
         for (const auto& placeholder : placeholders) {
             if (path.rfind(placeholder, 0) == 0 && path.size() > placeholder.size()) return true;
@@ -160,8 +168,8 @@ TEST(ApplicationCatalogue, EveryPathStartsWithTheHomeTheRootOrAKnownPlaceholder)
     };
     for (const auto& rule : ApplicationDetectionRegistry::rules()) {
         SCOPED_TRACE(rule.name);
-        for (const auto* list :
-             {&rule.installedPaths, &rule.residualDataPaths, &rule.uninstallPaths, &rule.credentialPaths}) {
+        for (const auto* list : {&rule.installedPaths, &rule.residualDataPaths, &rule.uninstallPaths,
+                                 &rule.credentialPaths, &rule.programPaths, &rule.distInfoFolders}) {
             for (const auto& path : *list) EXPECT_TRUE(wellFormed(path)) << path;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <map>
 
 #include "catalogue/ApplicationDetectionRegistry.h"
 #include "platform/SystemRoot.h"
@@ -172,7 +173,11 @@ TEST(InstallationDetector, LinuxLayoutsAreFoundWhereTheirProgramsPutThem) {
          InstallationPresence::installed},
         {"Codex Tooling", "$NPM_PREFIX/bin/codex", InstallationPresence::installed},
         {"LLM CLI", "$XDG_CONFIG_HOME/io.datasette.llm/keys.json", InstallationPresence::residualData},
-        {"LLM CLI", "$XDG_DATA_HOME/pipx/venvs/llm/bin/llm", InstallationPresence::residualData},
+        {"LLM CLI", "$XDG_DATA_HOME/pipx/venvs/llm/bin/llm", InstallationPresence::installed},
+        {"LLM CLI", "$XDG_DATA_HOME/uv/tools/llm/bin/llm", InstallationPresence::installed},
+        {"OpenAI CLI / Python", "$XDG_DATA_HOME/pipx/venvs/openai/pyvenv.cfg",
+         InstallationPresence::installed},
+        {"vLLM", "$XDG_DATA_HOME/uv/tools/vllm/pyvenv.cfg", InstallationPresence::installed},
         {"OpenCode CLI", "~/.opencode/bin/opencode", InstallationPresence::installed},
         {"OpenCode CLI", "$XDG_DATA_HOME/opencode/auth.json", InstallationPresence::residualData},
         {"OpenCode CLI", "$XDG_STATE_HOME/opencode/", InstallationPresence::residualData},
@@ -184,10 +189,17 @@ TEST(InstallationDetector, LinuxLayoutsAreFoundWhereTheirProgramsPutThem) {
          InstallationPresence::residualData},
         {"LM Studio", "~/Applications/LM-Studio-0.3.5-x64.AppImage", InstallationPresence::installed},
         {"LM Studio", "~/.local/bin/lm-studio", InstallationPresence::installed},
+        {"LM Studio", "~/Downloads/LM-Studio-0.3.5-2-x64.AppImage", InstallationPresence::installed},
+        {"LM Studio", "~/.local/bin/LM-Studio-0.3.9-6-x64.AppImage", InstallationPresence::installed},
+        {"LM Studio", "/opt/LM-Studio-0.2.31-x64.AppImage", InstallationPresence::installed},
+        {"LM Studio", "~/Downloads/LM-Studio-notes.txt", InstallationPresence::absent},
         {"LM Studio", "~/.cache/lm-studio/", InstallationPresence::residualData},
         {"LM Studio", "$XDG_CONFIG_HOME/LM Studio/", InstallationPresence::residualData},
         {"Ollama", "/usr/bin/ollama", InstallationPresence::installed},
         {"Ollama", "/usr/local/lib/ollama/", InstallationPresence::residualData},
+        {"Ollama", "/usr/lib/ollama/libggml-base.so", InstallationPresence::residualData},
+        {"Ollama", "~/.local/lib/ollama/", InstallationPresence::residualData},
+        {"Ollama", "/etc/systemd/system/ollama.service.d/override.conf", InstallationPresence::residualData},
         {"Ollama", "/usr/share/ollama/.ollama/models/", InstallationPresence::residualData},
         {"Ollama", "/etc/systemd/system/ollama.service", InstallationPresence::residualData},
         {"vLLM", "$XDG_CONFIG_HOME/vllm/usage_stats.json", InstallationPresence::residualData},
@@ -215,6 +227,49 @@ TEST(InstallationDetector, LinuxLayoutsAreFoundWhereTheirProgramsPutThem) {
             writeFile(path, "", 0755);
         }
         EXPECT_EQ(detector.presence(ApplicationDetectionRegistry::rule(row.rule), expand), row.expected);
+    }
+}
+
+// llm keeps its keys, logs and plugins wherever LLM_USER_PATH names, and only there when it is set.
+TEST(InstallationDetector, LlmDataIsFoundWhereLlmUserPathPointsAndOnlyThere) {
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        const char* created;  // relative to the scratch folder
+        InstallationPresence expected;
+    };
+    const Row rows[] = {
+        {"variable set",
+         {{"LLM_USER_PATH", "~/llm-data"}},
+         "home/llm-data/logs.db",
+         InstallationPresence::residualData},
+        {"variable set, default unused",
+         {{"LLM_USER_PATH", "~/llm-data"}},
+         "cfg/io.datasette.llm/logs.db",
+         InstallationPresence::absent},
+        {"relative value ignored",
+         {{"LLM_USER_PATH", "llm-data"}},
+         "cfg/io.datasette.llm/keys.json",
+         InstallationPresence::residualData},
+        {"unset", {}, "cfg/io.datasette.llm/keys.json", InstallationPresence::residualData},
+        {"outside the home, under the system root",
+         {{"LLM_USER_PATH", "/srv/llm"}},
+         "root/srv/llm/logs.db",
+         InstallationPresence::residualData},
+    };
+    RootGuard guard;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchDirectory dir;
+        testing::makeDirectories(dir / "root");
+        ASSERT_EQ(setSystemRoot(dir / "root"), std::nullopt);
+        auto environment = row.environment;
+        environment["XDG_CONFIG_HOME"] = dir / "cfg";
+        auto locations = UserLocations::fromEnvironment(environment, dir / "home");
+        auto expand = [&](const std::string& path) { return expandLocation(path, locations); };
+        writeFile(dir / row.created, "x");
+        EXPECT_EQ(InstallationDetector().presence(ApplicationDetectionRegistry::rule("LLM CLI"), expand),
+                  row.expected);
     }
 }
 

@@ -17,6 +17,8 @@ ApplicationCatalogue catalogueRootedAt(const std::string& root) {
         move(rule.residualDataPaths);
         move(rule.uninstallPaths);
         move(rule.credentialPaths);
+        move(rule.programPaths);
+        move(rule.distInfoFolders);
     }
     return catalogue;
 }

@@ -218,9 +218,10 @@ TEST_F(ApplicationUninstallServiceTest, SystemLocationsOnlyAnAdministratorMayRem
     EXPECT_FALSE(exists(at("~/.ollama")));
     EXPECT_TRUE(exists(at("/usr/bin/ollama")));
     EXPECT_EQ(result.needsAdministrator,
-              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama")}));
+              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama"),
+                                        at("/usr/share/ollama")}));
     EXPECT_EQ(result.remainingDataPaths,
-              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama/.ollama")}));
+              (std::vector<std::string>{at("/usr/bin/ollama"), at("/usr/share/ollama")}));
     EXPECT_EQ(result.presence, InstallationPresence::residualData) << "data remains, not an error";
     EXPECT_TRUE(result.succeeded());
 }
@@ -301,6 +302,117 @@ TEST_F(ApplicationUninstallServiceTest, GlobCharactersInTheHomeNeverReachASiblin
         EXPECT_TRUE(exists(sibling + "/Library/Caches/com.anthropic.claude/cache"));
         askedFor.push_back(home);
     }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+using testing::exists;
+using testing::writeFile;
+
+// A program's own folders (Claude Code's versions, Ollama's GPU libraries, the service's unit
+// files) go with the Shield on, as its executables do; only credentials inside stay. Data folders
+// beside them keep their uncertain data.
+TEST_F(ApplicationUninstallServiceTest, ShieldOnRemovesProgramFoldersAndKeepsOnlyTheirCredentials) {
+    struct Row {
+        const char* rule;
+        std::string programFolder;  // the rule's location
+        std::string programFile;
+        std::string credential;  // inside the same program folder
+        std::string dataBeside;  // uncertain data of a data folder of the rule
+    };
+    const Row rows[] = {
+        {"Claude Code", "~/.local/share/claude/versions", "~/.local/share/claude/versions/2.0.1",
+         "~/.local/share/claude/versions/id_ed25519", "~/.local/share/claude/notes.txt"},
+        {"Ollama", "/usr/lib/ollama", "/usr/lib/ollama/cuda_v12/libggml-cuda.so",
+         "/usr/lib/ollama/id_ed25519", "~/.ollama/history"},
+        {"Ollama", "/usr/local/lib/ollama", "/usr/local/lib/ollama/libggml-base.so",
+         "/usr/local/lib/ollama/id_ed25519", "/usr/share/ollama/.ollama/history"},
+        {"Ollama", "~/.local/lib/ollama", "~/.local/lib/ollama/rocm/libggml-hip.so",
+         "~/.local/lib/ollama/id_ed25519", "~/.ollama/history"},
+        {"Ollama", "/etc/systemd/system/ollama.service.d",
+         "/etc/systemd/system/ollama.service.d/override.conf",
+         "/etc/systemd/system/ollama.service.d/id_ed25519", "~/.ollama/history"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.programFile);
+        writeFile(at(row.programFile), std::string(4096, 'x'), 0755);
+        writeFile(at(row.credential), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+        writeFile(at(row.dataBeside), "x");
+        InodeLedger ledger;
+        auto plan = service().plan(rule(row.rule), true, same, {}, ledger);
+        auto folder = std::find_if(plan.targets.begin(), plan.targets.end(), [&](const DeletionPlan& target) {
+            return target.path == at(row.programFolder);
+        });
+        ASSERT_NE(folder, plan.targets.end());
+        EXPECT_EQ(folder->report.preserved, std::vector<std::string>{at(row.credential)})
+            << "a program file is no uncertain data";
+        EXPECT_GE(folder->report.removedSize.apparent, 4096u) << "the program file is freed";
+        auto result = service().uninstall(rule(row.rule), true, same);
+        EXPECT_TRUE(result.succeeded()) << joinStrings(result.deletionReport.failures, "\n");
+        EXPECT_FALSE(exists(at(row.programFile)));
+        EXPECT_TRUE(exists(at(row.credential)));
+        EXPECT_TRUE(exists(at(row.dataBeside)));
+        testing::removeTree(root.path() + "/home");
+        testing::removeTree(root.path() + "/usr");
+        testing::removeTree(root.path() + "/etc");
+    }
+}
+
+// Every way Ollama's Linux archive and install script lay it out, removed whole: the binary, its
+// libraries, the service user's home, the unit with its drop-ins and the links that enable it.
+TEST_F(ApplicationUninstallServiceTest, OllamaLinuxInstallsGoWhole) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> files;
+    };
+    const std::vector<std::string> serviceFiles = {
+        "/etc/systemd/system/ollama.service", "/etc/systemd/system/ollama.service.d/override.conf",
+        "/usr/share/ollama/.ollama/id_ed25519", "/usr/share/ollama/.bashrc"};
+    const Row rows[] = {
+        {"archive into /usr", {"/usr/bin/ollama", "/usr/lib/ollama/libggml-base.so"}},
+        {"install script into /usr/local",
+         {"/usr/local/bin/ollama", "/usr/local/lib/ollama/cuda_v12/libcublas.so"}},
+        {"archive into ~/.local", {"~/.local/bin/ollama", "~/.local/lib/ollama/libggml-cpu.so"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& file : row.files) writeFile(at(file), "x", 0755);
+        for (const auto& file : serviceFiles) writeFile(at(file), "x");
+        for (const char* target : {"default.target", "multi-user.target"}) {
+            std::string wants = at(std::string("/etc/systemd/system/") + target + ".wants");
+            testing::makeDirectories(wants);
+            ASSERT_EQ(symlink("../ollama.service", (wants + "/ollama.service").c_str()), 0);
+        }
+        auto result = service().uninstall(rule("Ollama"), false, same);
+        EXPECT_TRUE(result.succeeded()) << joinStrings(result.deletionReport.failures, "\n");
+        EXPECT_EQ(result.presence, InstallationPresence::absent);
+        EXPECT_TRUE(result.remainingDataPaths.empty()) << joinStrings(result.remainingDataPaths, "\n");
+        for (const auto& file : row.files) EXPECT_FALSE(exists(at(file))) << file;
+        EXPECT_FALSE(exists(at("/usr/share/ollama")));
+        EXPECT_FALSE(exists(at("/etc/systemd/system/ollama.service.d")));
+        EXPECT_FALSE(exists(at("/etc/systemd/system/default.target.wants/ollama.service")));
+        EXPECT_FALSE(exists(at("/etc/systemd/system/multi-user.target.wants/ollama.service")));
+        EXPECT_TRUE(exists(at("/etc/systemd/system/default.target.wants"))) << "systemd's folder stays";
+    }
+}
+
+// Libraries only an administrator may remove are remaining data, never a complete removal.
+TEST_F(ApplicationUninstallServiceTest, OllamaLibrariesLeftForAnAdministratorAreRemainingData) {
+    writeFile(at("~/.local/bin/ollama"), "", 0755);
+    writeFile(at("/usr/lib/ollama/libggml-base.so"), "x");
+    auto forUsOnly = [this](const std::string& path) { return path.rfind(at("/usr/lib"), 0) != 0; };
+    ApplicationUninstallService service(
+        std::make_shared<SafeDeletionEngine>(), InstallationDetector(),
+        [](const ProcessMatch&) { return RunningCheck{}; }, runner, forUsOnly);
+    auto result = service.uninstall(rule("Ollama"), true, same);
+    EXPECT_FALSE(exists(at("~/.local/bin/ollama")));
+    EXPECT_EQ(result.needsAdministrator, std::vector<std::string>{at("/usr/lib/ollama")});
+    EXPECT_EQ(result.remainingDataPaths, std::vector<std::string>{at("/usr/lib/ollama")});
+    EXPECT_EQ(result.presence, InstallationPresence::residualData);
 }
 
 }  // namespace

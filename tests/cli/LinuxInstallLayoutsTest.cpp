@@ -1,0 +1,83 @@
+// Whole Linux installs, removed through the tarnwick executable under a scratch system root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cli/CommandLineFixture.h"
+
+namespace tarnwick::testing {
+namespace {
+
+// Ollama's archive unpacked into /usr with its service enabled: every piece goes, the GPU
+// libraries with the Shield on too.
+TEST_F(CommandLineTest, OllamaArchiveInstallWithItsServiceGoesWhole) {
+    writeFile(root + "/usr/bin/ollama", "#!/bin/sh\n", 0755);
+    writeFile(root + "/usr/lib/ollama/libggml-base.so", std::string(200000, 'l'));
+    writeFile(root + "/usr/lib/ollama/cuda_v12/libggml-cuda.so", std::string(300000, 'c'));
+    writeFile(root + "/etc/systemd/system/ollama.service", "[Service]\nExecStart=/usr/bin/ollama serve\n");
+    writeFile(root + "/etc/systemd/system/ollama.service.d/override.conf",
+              "[Service]\nEnvironment=\"OLLAMA_HOST=0.0.0.0\"\n");
+    makeDirectories(root + "/etc/systemd/system/default.target.wants");
+    ASSERT_EQ(symlink("../ollama.service",
+                      (root + "/etc/systemd/system/default.target.wants/ollama.service").c_str()),
+              0);
+    auto result = tarnwick({"uninstall", "Ollama", "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
+    EXPECT_TRUE(contains(result.stdoutText, "COMPLETE\n")) << result.stdoutText;
+    for (const char* gone : {"/usr/bin/ollama", "/usr/lib/ollama", "/etc/systemd/system/ollama.service",
+                             "/etc/systemd/system/ollama.service.d",
+                             "/etc/systemd/system/default.target.wants/ollama.service"}) {
+        EXPECT_FALSE(exists(root + gone)) << gone;
+    }
+    EXPECT_EQ(status(scanJson(), "Ollama"), "Not found");
+}
+
+// A native Claude Code keeps its program in ~/.local/share/claude/versions: that goes with the
+// Shield on, the login stays.
+TEST_F(CommandLineTest, NativeClaudeCodeProgramGoesWithTheShieldOn) {
+    if (ApplicationUninstallService::liveProcessAliveChecker()({{"claude"}, {}}).running) GTEST_SKIP();
+    writeFile(home / ".local/share/claude/versions/2.0.1", std::string(500000, 'x'), 0755);
+    makeDirectories(home / ".local/bin");
+    ASSERT_EQ(
+        symlink((home / ".local/share/claude/versions/2.0.1").c_str(), (home / ".local/bin/claude").c_str()),
+        0);
+    writeFile(home / ".claude/.credentials.json", "secret");
+    auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
+    EXPECT_EQ(result.exitCode, 3) << result.stdoutText << result.stderrText;
+    EXPECT_FALSE(exists(home / ".local/share/claude/versions/2.0.1")) << result.stdoutText;
+    EXPECT_FALSE(exists(home / ".local/bin/claude"));
+    EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
+}
+
+// `pip install --user llm`: exactly the files its RECORD lists go, the rest of site-packages stays;
+// a second package whose RECORD reaches outside is kept and the plan says why.
+TEST_F(CommandLineTest, PipUserInstallLosesExactlyTheFilesItsRecordLists) {
+    const std::string site = home / ".local/lib/python3.11/site-packages";
+    writeFile(site + "/llm/__init__.py", "from .cli import cli\n");
+    writeFile(home / ".local/bin/llm", "#!/usr/bin/python3\n", 0755);
+    writeFile(site + "/llm-0.13.dist-info/RECORD",
+              "llm/__init__.py,sha256=QPWtj5wDRTINDxVUL7XPqG3HoxHNvYOg08EnuSZB2Hc,21\r\n"
+              "../../../bin/llm,sha256=GL8GCaFP0ey6mhnaOgcgdmtgGjWZr7Fc8wi5Rs0Utls,19\r\n"
+              "llm-0.13.dist-info/RECORD,,\r\n");
+    writeFile(site + "/requests/__init__.py", "x");
+    writeFile(site + "/openai/__init__.py", "x");
+    writeFile(site + "/openai-1.50.0.dist-info/RECORD",
+              "openai/__init__.py,,\r\n../../../../.ssh/id_ed25519,,\r\n");
+    writeFile(home / ".ssh/id_ed25519", "key");
+    writeFile(home / ".local/bin/openai", "#!/usr/bin/python3\n", 0755);
+    auto planOnly = tarnwick({"uninstall", "OpenAI CLI / Python", "--shield", "off"});
+    EXPECT_TRUE(contains(planOnly.stdoutText + planOnly.stderrText,
+                         site + "/openai-1.50.0.dist-info: kept, the package's files are not known"))
+        << planOnly.stdoutText << planOnly.stderrText;
+
+    auto result = tarnwick({"uninstall", "LLM CLI", "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
+    EXPECT_FALSE(exists(site + "/llm"));
+    EXPECT_FALSE(exists(site + "/llm-0.13.dist-info"));
+    EXPECT_FALSE(exists(home / ".local/bin/llm"));
+    EXPECT_TRUE(exists(site + "/requests/__init__.py"));
+    EXPECT_TRUE(exists(site + "/openai/__init__.py"));
+    EXPECT_TRUE(exists(home / ".ssh/id_ed25519"));
+}
+
+}  // namespace
+}  // namespace tarnwick::testing
