@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,17 @@ struct AppDisplayEntry {
     bool operator==(const AppDisplayEntry&) const = default;
 };
 
-/// The compiled-in catalogue of 15 tools. Built once, on first use, thread safe; immutable after.
+/// The compiled-in catalogue of kSize tools. Built once, on first use, thread safe; immutable after.
 class ApplicationDetectionRegistry {
 public:
     ApplicationDetectionRegistry() = delete;
 
-    /// The 15 rules in rule-table order.
+    /// How many tools the catalogue holds: the length of both tables.
+    static constexpr size_t kSize = 15;
+
+    /// The kSize rules in rule-table order.
     [[nodiscard]] static const std::vector<ApplicationDetectionRule>& rules();
-    /// The 15 display entries in display order ("VendorApp" second).
+    /// The kSize display entries in display order ("VendorApp" second).
     [[nodiscard]] static const std::vector<AppDisplayEntry>& displayEntries();
     /// The rule named `name`. Precondition: `name` is one of the catalogue's names.
     [[nodiscard]] static ApplicationDetectionRule rule(const std::string& name);

@@ -71,7 +71,7 @@ ExpectedCatalogue readExpectedCatalogue() {
 TEST(ApplicationCatalogue, RulesMatchTheDocumentedCatalogueEntryByEntry) {
     auto expected = readExpectedCatalogue();
     const auto& rules = ApplicationDetectionRegistry::rules();
-    ASSERT_EQ(expected.rules.size(), 15u);
+    ASSERT_EQ(expected.rules.size(), ApplicationDetectionRegistry::kSize);
     ASSERT_EQ(rules.size(), expected.rules.size());
     for (size_t i = 0; i < rules.size(); ++i) {
         SCOPED_TRACE(expected.rules[i].name);
@@ -91,7 +91,7 @@ TEST(ApplicationCatalogue, RulesMatchTheDocumentedCatalogueEntryByEntry) {
 TEST(ApplicationCatalogue, DisplayTableMatchesAndCarriesItsRulesPaths) {
     auto expected = readExpectedCatalogue();
     auto apps = ApplicationCatalogue::builtIn().appsList();
-    ASSERT_EQ(expected.displayRows.size(), 15u);
+    ASSERT_EQ(expected.displayRows.size(), ApplicationDetectionRegistry::kSize);
     ASSERT_EQ(apps.size(), expected.displayRows.size());
     for (size_t i = 0; i < apps.size(); ++i) {
         const auto& row = expected.displayRows[i];
@@ -118,7 +118,7 @@ TEST(ApplicationCatalogue, DisplayTableMatchesAndCarriesItsRulesPaths) {
 TEST(ApplicationCatalogue, NamesAreUniqueAndRuleLookupIsExact) {
     std::set<std::string> names;
     for (const auto& rule : ApplicationDetectionRegistry::rules()) names.insert(rule.name);
-    EXPECT_EQ(names.size(), 15u);
+    EXPECT_EQ(names.size(), ApplicationDetectionRegistry::kSize);
     auto claudeCode = ApplicationDetectionRegistry::rule("Claude Code");
     EXPECT_EQ(claudeCode.installedVia, "npm global / manual install");
     EXPECT_EQ(claudeCode.processNames, std::vector<std::string>{"claude"});

@@ -67,10 +67,12 @@ TEST_F(CommandLineTest, AProcessLimitEndsTheCommandCleanlyAndCannotHideARunningT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string limited = system / "limited";
+        // The leak checker needs a thread of its own at exit, which the limit refuses.
         writeFile(limited,
-                  "#!/bin/sh\nexec /usr/bin/setpriv --reuid=" + user + " --regid=" + user +
-                      " --clear-groups /usr/bin/prlimit --nproc=" + std::to_string(c.limit) +
-                      " \"" TARNWICK_CLI_PATH "\" \"$@\"\n",
+                  "#!/bin/sh\nexport ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"\n"
+                  "exec /usr/bin/setpriv --reuid=" +
+                      user + " --regid=" + user + " --clear-groups /usr/bin/prlimit --nproc=" +
+                      std::to_string(c.limit) + " \"" TARNWICK_CLI_PATH "\" \"$@\"\n",
                   0755);
         std::vector<std::string> arguments = c.command;
         arguments.insert(arguments.end(), {"--root", root});

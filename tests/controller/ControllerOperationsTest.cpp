@@ -444,8 +444,10 @@ TEST_F(ControllerOperationsTest, ClosingDuringAnOperationWaitsForTheStepAndEndsC
     c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), false);
     gated->waitUntilReached();  // the npm step of the first entry is running
     size_t runsBefore = runner->runs().size();
+    // The step ends only once the controller is being destroyed, so closing precedes its end.
+    std::weak_ptr<UninstallerViewModel> watched = c;
     std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!watched.expired()) std::this_thread::yield();
         gated->release();
     });
     c.reset();  // returns once the worker has reached its next cancellation point

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "catalogue/ApplicationDetectionRegistry.h"
 #include "controller/EventLoopMainQueue.h"
 #include "docker/DockerExecutableLocator.h"
 #include "platform/FolderSize.h"
@@ -71,7 +72,7 @@ protected:
 TEST_F(UninstallerViewModelTest, WithoutAutoScanItHoldsTheCatalogueAndNothingElse) {
     auto controller = makeController();
     queue->drainPending();
-    EXPECT_EQ(controller->apps().size(), 15u);
+    EXPECT_EQ(controller->apps().size(), ApplicationDetectionRegistry::kSize);
     EXPECT_EQ(controller->apps().front().name, "Ollama");
     EXPECT_TRUE(controller->logs().empty());
     EXPECT_EQ(controller->dockerStatusMessage(), "Docker has not been scanned yet.");

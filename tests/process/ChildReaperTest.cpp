@@ -57,7 +57,9 @@ TEST(ChildReaper, WithoutAThreadAnEndedChildIsReapedAtOnce) {
 }
 
 TEST(ChildReaper, WithoutAThreadARunningChildIsReapedByALaterCall) {
-    pid_t pid = spawnShell("sleep 30");
+    // exec: the signal below ends the child itself, not a shell whose sleeping child would keep
+    // the test's output open until it ends by itself.
+    pid_t pid = spawnShell("exec sleep 300");
     EXPECT_NO_THROW(reapInBackground(pid, noThreads));
     EXPECT_GE(reapWaitingChildren(), 1U);
     EXPECT_FALSE(isReaped(pid));

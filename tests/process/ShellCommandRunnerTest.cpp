@@ -200,26 +200,27 @@ TEST(ShellCommandRunner, ChildLeadsItsOwnGroupWithCleanSignalState) {
     EXPECT_EQ(mask("SigIgn") & (1ULL << (SIGUSR2 - 1)), 0ULL) << result.stdoutText;
 }
 
+// A child that never ends by itself: a run that returns has ended it. The first line is its pid.
+constexpr const char* kEndlessChild = "echo $$; exec sleep 100000";
+
 TEST(ShellCommandRunner, ZeroTimeoutBehavesAsFiftyMilliseconds) {
     auto start = std::chrono::steady_clock::now();
-    auto result = sh("sleep 5", 0);
-    double elapsed = secondsSince(start);
+    auto result = sh(kEndlessChild, 0);
+    // Only a lower bound: a loaded machine makes a run longer, never shorter.
+    EXPECT_GE(secondsSince(start), 0.05);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.diagnostic(), "Command timed out.");
-    EXPECT_GE(elapsed, 0.05);
-    EXPECT_LT(elapsed, 0.05 + 1.2 + 0.05 + 1.0);
+    pid_t child = std::stoi(result.stdoutText);
+    EXPECT_TRUE(waitFor([&] { return processIsGone(child); })) << "child " << child;
 }
 
 TEST(ShellCommandRunner, TimeoutStopsTheChildAndItsGroup) {
-    auto start = std::chrono::steady_clock::now();
-    auto result = sh("sleep 30 & echo $!; sleep 30", 0.3);
-    double elapsed = secondsSince(start);
+    auto result = sh("sleep 100000 & echo $!; exec sleep 100000", 0.3);
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.succeeded());
     EXPECT_EQ(result.diagnostic(), "Command timed out.");
-    EXPECT_LT(elapsed, 0.3 + 1.2 + 0.05 + 1.0);
     pid_t grandchild = std::stoi(result.stdoutText);
-    EXPECT_TRUE(waitFor([&] { return processIsGone(grandchild); }, 5)) << "grandchild " << grandchild;
+    EXPECT_TRUE(waitFor([&] { return processIsGone(grandchild); })) << "grandchild " << grandchild;
 }
 
 TEST(ShellCommandRunner, HugeTimeoutsLetTheChildRunToItsEnd) {

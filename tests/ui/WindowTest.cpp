@@ -37,6 +37,10 @@ Q_IMPORT_QML_PLUGIN(TarnwickPlugin)
 
 namespace tarnwick {
 
+// How long a wait for the window or the worker may take before it fails: generous, since under the
+// sanitizers on a loaded machine a plan or a rescan takes seconds; a wait that succeeds returns at once.
+constexpr int kEventTimeout = 60000;
+
 struct NoDocker : DockerExecutableLocating {
     std::optional<std::string> locate() const override { return std::nullopt; }
 };
@@ -191,7 +195,7 @@ private:
         return nullptr;
     }
 
-    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!bridge_->isBusy(), 20000); }
+    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!bridge_->isBusy(), kEventTimeout); }
 
     void render(const QString& name) {
         QTest::qWait(50);
@@ -322,7 +326,7 @@ private slots:
         QVERIFY2(!bridge_->canSelfUninstall(), "a build folder offers no self-uninstall");
         bridge_->requestSelfUninstall();
         // Planned on the worker first.
-        QTRY_VERIFY(bridge_->modalOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->modalOpen(), kEventTimeout);
         bridge_->selectTab("apps");
         QCOMPARE(bridge_->selectedTab(), QString("console"));
         size_t lines = controller_->logs().size();
@@ -341,7 +345,7 @@ private slots:
         bridge_->toggleApp(claudeCode);
         QCOMPARE(bridge_->selectedCount(), 1);
         bridge_->requestUninstallSelected();  // the Safety Shield is on now
-        QTRY_VERIFY(bridge_->confirmationOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
         QString first = bridge_->confirmationCode();
         QCOMPARE(first.size(), 8);
         QCOMPARE(bridge_->modalTitle(), QString("Uninstall 1 Application?"));
@@ -369,7 +373,7 @@ private slots:
         QVERIFY(!bridge_->modalOpen());
 
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
         QString second = bridge_->confirmationCode();
         QVERIFY(second != first);
         controller_->setPreserveCredentials(false);  // changed after the request: must not count
@@ -377,12 +381,13 @@ private slots:
         QTest::keyClick(window_, Qt::Key_Return);
         QVERIFY(!bridge_->confirmationOpen());
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         QVERIFY(testing::exists(at("~/.claude/.credentials.json")));
         QVERIFY(!testing::exists(at("~/.local/bin/claude")));
         QCOMPARE(bridge_->resultOutcome(), QString("dataRemaining"));
         QVERIFY(bridge_->resultScrolls());
-        QTRY_VERIFY(item("resultScrollArea") && item("resultScrollArea")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item("resultScrollArea") && item("resultScrollArea")->isVisible(),
+                                 kEventTimeout);
         render("result-data-remaining");
         QTest::keyClick(window_, Qt::Key_Return);
         QVERIFY(!bridge_->modalOpen());
@@ -403,23 +408,23 @@ private slots:
         auto before = testing::detailedSnapshot(at("~/.claude"));
         bridge_->toggleApp(3);  // Claude Code
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         QVERIFY(bridge_->modalMessage().contains("will be moved to the Trash") ||
                 bridge_->modalMessage().contains("Move to Trash is on"));
         QVERIFY2(bridge_->planTotal().contains("to the Trash"), qPrintable(bridge_->planTotal()));
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         QVERIFY(!testing::exists(at("~/.local/bin/claude")));
         QVERIFY(bridge_->canRestore());
         QVERIFY(bridge_->resultSummary().contains("Moved to the Trash (operation "));
-        QTRY_VERIFY(item("restoreButton") && item("restoreButton")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item("restoreButton") && item("restoreButton")->isVisible(), kEventTimeout);
         render("result-trash");
 
         bridge_->restoreFromTrash();
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         QCOMPARE(bridge_->modalTitle(), QString("Restored"));
         QVERIFY(!bridge_->canRestore());
         QVERIFY(testing::exists(at("~/.local/bin/claude")));
@@ -467,18 +472,18 @@ private slots:
         waitIdle();
         bridge_->toggleApp(3);
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         QCOMPARE(bridge_->resultOutcome(), QString("errors"));
         QCOMPARE(bridge_->resultErrorText(),
                  QString("Claude Code (CLI) package cleanup: npm ERR! code EACCES"));
         // ~/.claude once, with the two files kept inside it counted under it.
         QVERIFY(bridge_->resultRetainedSummary().startsWith("1 retained path"));
         QVERIFY(controller_->resultAlertMessage().find("(2 kept items inside)") != std::string::npos);
-        QTRY_VERIFY(item("resultErrors") && item("resultErrors")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item("resultErrors") && item("resultErrors")->isVisible(), kEventTimeout);
         render("result-errors");
         bridge_->dismissModal();
         stop();
@@ -497,23 +502,24 @@ private slots:
         QCOMPARE(bridge_->reclaim()->count(), 1);
         QCOMPARE(bridge_->reclaim()->row(0).title, QString("Incomplete HuggingFace downloads"));
         QCOMPARE(bridge_->reclaimTotal(), QString::fromStdString(formatByteCount(4) + " in all"));
-        QTRY_VERIFY(item("reclaimSection") && item("reclaimSection")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(item("reclaimSection") && item("reclaimSection")->isVisible(),
+                                 kEventTimeout);
         render("models-reclaimable");
 
         bridge_->requestReclaim("no-such-kind");
         QVERIFY(!bridge_->modalOpen());
         bridge_->requestReclaim("hf-incomplete");
-        QTRY_VERIFY(bridge_->confirmationOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
         QCOMPARE(bridge_->modalTitle(), QString::fromStdString("Reclaim " + formatByteCount(4) + "?"));
         QCOMPARE(bridge_->actionTitle(), QString("Clean"));
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         QCOMPARE(bridge_->resultOutcome(), QString("complete"));
         QVERIFY(!testing::exists(broken));
         // The repository is empty now: the rescan proposes its folder.
-        QTRY_COMPARE(bridge_->reclaim()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bridge_->reclaim()->count(), 1, kEventTimeout);
         QCOMPARE(bridge_->reclaim()->row(0).title, QString("Empty HuggingFace repositories"));
         testing::removeTree(testing::scratchHome() + "/.cache/huggingface");
         stop();
@@ -523,8 +529,9 @@ private slots:
         start();
         waitIdle();
         // The scan's last line is posted after it ends.
-        QTRY_VERIFY(!controller_->logs().empty() &&
-                    controller_->logs().back().find("Scan completed") != std::string::npos);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller_->logs().empty() &&
+                                     controller_->logs().back().find("Scan completed") != std::string::npos,
+                                 kEventTimeout);
         const char* groups[] = {"tabChanged",    "busyChanged", "modalChanged",  "confirmationChanged",
                                 "shieldChanged", "appsChanged", "dockerChanged", "resultChanged"};
         struct Case {
@@ -542,13 +549,13 @@ private slots:
              [&] {
                  size_t lines = controller_->logs().size();
                  controller_->log("one more line");
-                 QTRY_COMPARE(controller_->logs().size(), lines + 1);
+                 QTRY_COMPARE_WITH_TIMEOUT(controller_->logs().size(), lines + 1, kEventTimeout);
              },
              {}},
             {"Opening a confirmation",
              [&] {
                  bridge_->requestSelfUninstall();
-                 QTRY_VERIFY(bridge_->confirmationOpen());
+                 QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
              },
              {"modalChanged", "confirmationChanged"}},
             {"Typing a digit", [&] { typeCode("4"); }, {"confirmationChanged"}},
@@ -588,10 +595,10 @@ private slots:
         *held_->released = false;
         bridge_->toggleApp(3);
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
-        QTRY_VERIFY(bridge_->showsCancel() && bridge_->showsBusyPanel());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->showsCancel() && bridge_->showsBusyPanel(), kEventTimeout);
         auto* panel = item("busyPanel");
         auto* header = item("cancelRow")->parentItem()->parentItem();
         for (const char* tab : {"apps", "models", "containers", "console"}) {
@@ -619,17 +626,20 @@ private slots:
         QWheelEvent wheel(over, window_->mapToGlobal(over), QPoint(), QPoint(0, -240), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QGuiApplication::sendEvent(window_, &wheel);
-        QTRY_VERIFY2(list->property("contentY").toReal() > before, "the list scrolls while busy");
+        QTRY_VERIFY2_WITH_TIMEOUT(list->property("contentY").toReal() > before, "the list scrolls while busy",
+                                  kEventTimeout);
         int selected = bridge_->selectedCount();
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(named("appName", "Ollama")));
         QCOMPARE(bridge_->selectedCount(), selected);  // but its rows cannot be chosen
 
         // The click lands on the Cancel that is shown.
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(item("cancelButton")));
-        QTRY_VERIFY(controller_->logs().back().find("Cancellation requested by user.") != std::string::npos);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            controller_->logs().back().find("Cancellation requested by user.") != std::string::npos,
+            kEventTimeout);
         *held_->released = true;
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         bridge_->dismissModal();
         stop();
     }
@@ -708,11 +718,11 @@ private slots:
         window_->resize(900, 650);
         bridge_->toggleApp(3);
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         QVERIFY(bridge_->resultErrorText().count('\n') >= 79);
         QTest::qWait(50);
         render("result-many-errors");
@@ -733,18 +743,20 @@ private slots:
         waitIdle();
         bridge_->toggleApp(3);
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
-        QTRY_VERIFY(item("copyPathsButton") && item("copyPathsButton")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(item("copyPathsButton") && item("copyPathsButton")->isVisible(),
+                                 kEventTimeout);
         QVERIFY(item("retainedPaths")->inherits("QQuickTextEdit"));
         QVERIFY(item("retainedPaths")->property("readOnly").toBool());
         QVERIFY(item("retainedPaths")->property("selectByMouse").toBool());
         QGuiApplication::clipboard()->clear();
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(item("copyPathsButton")));
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), bridge_->resultSummary());
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), bridge_->resultSummary(),
+                                  kEventTimeout);
         QVERIFY(QGuiApplication::clipboard()->text().contains(".claude"));
         render("result-copied");
         bridge_->dismissModal();
@@ -764,7 +776,7 @@ private slots:
         }
         QVERIFY(row >= 0);
         bridge_->requestDeleteModel(row);
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         QVERIFY2(bridge_->modalMessage().contains(QString::fromUtf8("(0\u00A0MB)")),
                  "a size never wraps apart");
         QTest::qWait(50);
@@ -780,7 +792,7 @@ private slots:
         bridge_->toggleApp(0);
         bridge_->toggleApp(3);
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         QTest::qWait(50);
         render("confirmation-long-plan");
         auto* message = item("confirmationMessageScroll");
@@ -804,7 +816,7 @@ private slots:
                                std::string(100 * (i + 1), 'h'));
         bridge_->toggleApp(3);
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         QVERIFY(bridge_->planTotal().startsWith("Removes "));
         const auto* plan = bridge_->plan();
         QVERIFY(plan->count() >= 10);
@@ -840,14 +852,14 @@ private slots:
         waitIdle();
         bridge_->toggleApp(3);
         bridge_->requestUninstallSelected();
-        QTRY_VERIFY(bridge_->confirmationOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
         QString first = bridge_->confirmationCode();
         QVERIFY(!bridge_->modalMessage().startsWith("The selection changed"));
         QCOMPARE(std::rename(at("~/.claude").c_str(), at("~/.claude-moved").c_str()), 0);
         testing::writeFile(at("~/.claude/settings.json"), "{}");
         typeCode(first);
         QTest::keyClick(window_, Qt::Key_Return);
-        QTRY_VERIFY(bridge_->confirmationOpen() && !bridge_->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen() && !bridge_->isBusy(), kEventTimeout);
         QVERIFY(bridge_->confirmationCode() != first);
         QVERIFY(bridge_->modalMessage().startsWith("The selection changed since the code was shown."));
         QVERIFY(!controller_->showResultAlert());
@@ -868,9 +880,9 @@ private slots:
         QTest::mouseMove(window_, over);
         QTRY_VERIFY_WITH_TIMEOUT(popupShown(), 3000);  // the row's tooltip, with nothing open
         QTest::mouseMove(window_, over + QPoint(0, 200));
-        QTRY_VERIFY(!popupShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!popupShown(), kEventTimeout);
         bridge_->requestSelfUninstall();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         QTest::qWait(20);
         QTest::mouseMove(window_, over);
         QTest::qWait(1200);
@@ -892,9 +904,9 @@ private slots:
         start();
         waitIdle();
         bridge_->requestSelfUninstall();
-        QTRY_VERIFY(bridge_->confirmationOpen());  // planned on the worker first
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
         auto* field = item("codeField");
-        QTRY_VERIFY(field->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), kEventTimeout);
         typeCode("123456");
         QTest::keyClick(window_, Qt::Key_Home);
         QCOMPARE(bridge_->confirmationCursor(), 0);
@@ -1047,14 +1059,14 @@ private slots:
         render("models-escaped-name");
 
         bridge_->requestDeleteModel(row);
-        QTRY_VERIFY(bridge_->confirmationOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
         QCOMPARE(bridge_->modalTitle(), "Delete " + shown + "?");
         QVERIFY(bridge_->modalMessage().startsWith("Permanently delete " + shown + " ("));
         QVERIFY(!bridge_->modalMessage().contains('\n'));
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY(controller_->showResultAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
         QVERIFY(!testing::exists(folder));
         // The model has left the list, and its name is still escaped whole.
         QVERIFY(bridge_->resultSummary().startsWith("Removed model " + shown + ".\nFreed "));
