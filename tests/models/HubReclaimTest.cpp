@@ -62,7 +62,7 @@ void plantWeights(testing::PlantedHubRepository& repo, int weights) {
     repo.ref("main", kMain);
 }
 
-long virtualMemoryKiB() {
+[[maybe_unused]] long virtualMemoryKiB() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
