@@ -1,6 +1,6 @@
 #include "deletion/PlannedTargets.h"
 
-#include "deletion/PathForms.h"
+#include "platform/PathForms.h"
 
 namespace tarnwick {
 

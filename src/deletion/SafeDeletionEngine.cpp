@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <set>
 
-#include "deletion/AncestorGuard.h"
-#include "deletion/PathForms.h"
 #include "deletion/PreservationReasons.h"
 #include "deletion/TrashMove.h"
 #include "deletion/TreeWalk.h"
-#include "deletion/WrittenPath.h"
+#include "platform/AncestorGuard.h"
+#include "platform/PathForms.h"
 #include "platform/SystemError.h"
+#include "platform/WrittenPath.h"
 #include "trash/TrashSession.h"
 
 namespace tarnwick {

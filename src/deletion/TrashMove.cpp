@@ -12,11 +12,11 @@
 
 #include "deletion/PreservationReasons.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderOpening.h"
 #include "platform/FolderSize.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkPool.h"
-#include "trash/FolderOpening.h"
 #include "trash/TrashSession.h"
 
 namespace tarnwick {

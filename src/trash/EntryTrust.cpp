@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "deletion/PathForms.h"
+#include "platform/PathForms.h"
 #include "trash/EntryIdentity.h"
 
 namespace tarnwick {

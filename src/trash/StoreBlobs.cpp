@@ -8,9 +8,9 @@
 
 #include "models/OllamaManifestSizer.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderOpening.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
-#include "trash/FolderOpening.h"
 
 namespace tarnwick {
 

@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <set>
 
-#include "deletion/PathForms.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderOpening.h"
 #include "platform/FullWrite.h"
+#include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SecureRandom.h"
 #include "platform/SystemError.h"
 #include "platform/UserLocations.h"
-#include "trash/FolderOpening.h"
 
 namespace tarnwick {
 

@@ -10,12 +10,12 @@
 #include <map>
 
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderOpening.h"
 #include "platform/FullWrite.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
 #include "platform/UserLocations.h"
 #include "trash/EntryIdentity.h"
-#include "trash/FolderOpening.h"
 #include "trash/JournalRecord.h"
 #include "trash/TrashBin.h"
 #include "trash/TrashInfo.h"

@@ -9,14 +9,14 @@
 #include <memory>
 #include <set>
 
-#include "deletion/PathForms.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderOpening.h"
+#include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SystemError.h"
 #include "trash/EntryIdentity.h"
 #include "trash/EntryTrust.h"
-#include "trash/FolderOpening.h"
 #include "trash/StoreBlobs.h"
 #include "trash/TrashBin.h"
 #include "trash/TrashInfo.h"

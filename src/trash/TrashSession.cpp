@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
+#include "platform/FolderOpening.h"
 #include "platform/SystemError.h"
 #include "trash/EntryIdentity.h"
-#include "trash/FolderOpening.h"
 #include "trash/TrashInfo.h"
 
 namespace tarnwick {

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <set>
 
-#include "deletion/PathForms.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"

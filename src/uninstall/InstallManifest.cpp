@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "deletion/PathForms.h"
+#include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"

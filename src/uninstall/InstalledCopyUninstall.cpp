@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "deletion/PathForms.h"
 #include "platform/FileExistence.h"
+#include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/Text.h"
 #include "uninstall/SelfUninstallService.h"

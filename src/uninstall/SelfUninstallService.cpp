@@ -4,9 +4,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "deletion/PathForms.h"
 #include "platform/FileExistence.h"
 #include "platform/HomeDirectory.h"
+#include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/PropertyList.h"
 #include "platform/SmallFile.h"

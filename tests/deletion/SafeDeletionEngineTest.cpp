@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "deletion/PathForms.h"
 #include "deletion/PreservationReasons.h"
 #include "deletion/ReportExpectations.h"
+#include "platform/PathForms.h"
 #include "support/ScratchHome.h"
 #include "support/TreeSnapshot.h"
 

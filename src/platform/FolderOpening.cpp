@@ -1,4 +1,4 @@
-#include "trash/FolderOpening.h"
+#include "platform/FolderOpening.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "deletion/AncestorGuard.h"
-#include "deletion/PathForms.h"
+#include "platform/AncestorGuard.h"
+#include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SystemError.h"
 

@@ -1,4 +1,4 @@
-#include "deletion/WrittenPath.h"
+#include "platform/WrittenPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "deletion/AncestorGuard.h"
+#include "platform/AncestorGuard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "deletion/PathForms.h"
+#include "platform/PathForms.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "deletion/PathForms.h"
+#include "platform/PathForms.h"
 
 #include <unistd.h>
 
