@@ -9,6 +9,7 @@
 
 #include "controller/UninstallerViewModel.h"
 #include "platform/FullWrite.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/SmallFile.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserLocations.h"
@@ -64,7 +65,7 @@ bool writeCompletionNames(const UninstallerViewModel& controller, const std::str
     size_t slash = folder.find_last_of('/');
     if (slash != std::string::npos && slash > 0) (void)madeFolder(folder.substr(0, slash));
     if (!madeFolder(folder)) return false;
-    UniqueFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd directory(open(folder.c_str(), kOpenFolder));
     if (!directory.valid()) return false;
 
     std::string text = "# tarnwick completion names: KIND<TAB>NAME, from the last scan\n";

@@ -17,6 +17,7 @@
 #include "platform/CoreCount.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/MountIdentity.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WalkChunks.h"
@@ -26,7 +27,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // What open() answers for a directory on another mount: kept, never listed.
 constexpr int kOtherMount = -1;
 // Tasks at once in one directory. Unlinking holds the directory's lock: a second task overlaps
@@ -141,7 +141,7 @@ private:
     int open(const std::shared_ptr<Node>& parent, int parentFd, const std::string& name,
              const std::string& path, std::shared_ptr<Node>& opened) {
         auto node = std::make_shared<Node>();
-        node->fd.reset(openat(parentFd, name.c_str(), kOpenDirectory));
+        node->fd.reset(openat(parentFd, name.c_str(), kOpenFolder));
         struct stat info;
         if (!node->fd.valid() || fstat(node->fd.get(), &info) != 0) return errno;
         auto mount = mountIdentityAt(node->fd.get(), "");

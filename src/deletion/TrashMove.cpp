@@ -14,6 +14,7 @@
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderOpening.h"
 #include "platform/FolderSize.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkPool.h"
@@ -23,7 +24,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // The look inside holds one descriptor per level; deeper trees are not moved with it.
 constexpr size_t kMaximumShieldDepth = 200;
 // Times an entry that changed while it moved is looked at again before it is left in place.

@@ -12,6 +12,7 @@
 #include "deletion/FolderOutcomes.h"
 #include "deletion/PreservationReasons.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 
@@ -19,7 +20,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // What openDirectory answers for a directory on another mount: kept, never listed.
 constexpr int kOtherMount = -1;
 // What openDirectory answers for a directory that is not the one expected: left alone.
@@ -156,7 +156,7 @@ private:
     // 0, kOtherMount, kChanged, or an errno.
     int openDirectory(int parent, const std::string& name, Frame& frame,
                       const TargetIdentity* expected = nullptr) {
-        UniqueFd fd(openat(parent, name.c_str(), kOpenDirectory));
+        UniqueFd fd(openat(parent, name.c_str(), kOpenFolder));
         struct stat info;
         if (!fd.valid() || fstat(fd.get(), &info) != 0) return errno;
         if (expected != nullptr && targetIdentityOf(info) != *expected) return kChanged;
@@ -307,7 +307,7 @@ private:
         if (index == 0) return rootParent_;
         Frame& holder = stack_[index - 1];
         if (holder.fd.valid()) return holder.fd.get();
-        UniqueFd reopened(openat(stack_[index].fd.get(), "..", kOpenDirectory));
+        UniqueFd reopened(openat(stack_[index].fd.get(), "..", kOpenFolder));
         struct stat info;
         if (!reopened.valid() || fstat(reopened.get(), &info) != 0 || info.st_dev != holder.device ||
             info.st_ino != holder.inode) {

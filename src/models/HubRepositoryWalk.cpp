@@ -16,6 +16,7 @@
 #include "platform/ChunkedWork.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/MountIdentity.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
@@ -24,7 +25,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr size_t kMaximumRefBytes = 4096;
 constexpr int kMaximumRefDepth = 8;
 // Deeper than the hub lays out; a deeper tree is treated as not fully read.

@@ -10,6 +10,7 @@
 #include "models/StoreReclaim.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/LockProbe.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkPool.h"
@@ -19,7 +20,6 @@ namespace tarnwick {
 namespace {
 
 constexpr const char* kStoreName = "HuggingFace";
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kMaximumLockDepth = 8;
 
 bool isRepository(const std::string& name) {

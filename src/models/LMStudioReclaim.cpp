@@ -4,6 +4,7 @@
 #include "models/ModelDiscovery.h"
 #include "models/StoreReclaim.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
 
@@ -24,7 +25,7 @@ public:
         : root_(root), now_(now), digests_(digests), scan_(scan) {}
 
     void run() {
-        UniqueFd fd(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd fd(open(root_.c_str(), kOpenFolder));
         if (fd.valid()) (void)folder(fd.get(), root_, 0);
     }
 
@@ -46,7 +47,7 @@ private:
                 if (S_ISREG(info.st_mode)) file(child, entry.name, info, depth);
                 continue;
             }
-            UniqueFd sub(openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));
             // A folder made this last hour may be a download just starting.
             const bool settled = now_ - info.st_mtime >= kInProgressSeconds;
             if (!sub.valid() || depth >= kMaximumDepth || !folder(sub.get(), child, depth + 1) || !settled) {

@@ -21,6 +21,7 @@
 #include "platform/FolderChain.h"
 #include "platform/FolderSize.h"
 #include "platform/HomeDirectory.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
@@ -33,7 +34,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr const char* kLinkNotFollowed = ": a symbolic link, not followed";
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

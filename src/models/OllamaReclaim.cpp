@@ -10,6 +10,7 @@
 #include "models/StoreReclaim.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/OpenFileHolders.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/SmallFile.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -146,7 +147,7 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
     }
 
     const std::string blobs = store + "/blobs";
-    UniqueFd fd(open(blobs.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(open(blobs.c_str(), kOpenFolder));
     if (!fd.valid()) {
         if (errno != ENOENT) scan.warnings.push_back(pathFailure(blobs, errno));
         return scan;

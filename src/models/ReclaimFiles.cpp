@@ -6,13 +6,13 @@
 
 #include "models/StoreReclaim.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Deeper than any model store lays out; a deeper tree is treated as not fully read.
 constexpr int kMaximumDepth = 64;
 

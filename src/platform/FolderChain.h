@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/OpenFolderFlags.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
@@ -61,7 +62,7 @@ private:
     };
 
     static bool reopen(int childFd, Link& parent) {
-        UniqueFd up(openat(childFd, "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd up(openat(childFd, "..", kOpenFolder));
         struct stat info;
         if (!up.valid() || fstat(up.get(), &info) != 0) return false;
         if (info.st_dev != parent.device || info.st_ino != parent.inode) return false;

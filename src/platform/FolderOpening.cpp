@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/AncestorGuard.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SystemError.h"
@@ -15,8 +16,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 const std::string kLinkRefusal = "Refusing to traverse symlink ancestor: ";
 

@@ -16,6 +16,7 @@
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderChain.h"
 #include "platform/MountIdentity.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/PathText.h"
 #include "platform/UniqueFd.h"
 #include "platform/WalkChunks.h"
@@ -25,7 +26,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr size_t kParallelThreshold = kWalkParallelThreshold;
 // Tasks at once on one listing's chunks: looking entries up does not lock the folder.
 constexpr size_t kMaxRunnersPerListing = 16;

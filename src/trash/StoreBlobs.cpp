@@ -9,6 +9,7 @@
 #include "models/OllamaManifestSizer.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderOpening.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 
@@ -16,7 +17,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // manifests/REGISTRY/NAMESPACE/MODEL/TAG, with room for registries that nest deeper.
 constexpr int kMaximumManifestDepth = 8;
 

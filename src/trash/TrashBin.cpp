@@ -10,6 +10,7 @@
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderOpening.h"
 #include "platform/FullWrite.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SecureRandom.h"
@@ -80,7 +81,7 @@ std::variant<TrashBin, std::string> TrashBin::onMount(const std::string& topdir)
     struct stat shared;
     if (fstatat(topFd, ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
         (shared.st_mode & S_ISVTX) != 0) {
-        UniqueFd sharedFd(openat(topFd, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd sharedFd(openat(topFd, ".Trash", kOpenFolder));
         UniqueFd own = sharedFd.valid() ? openOrMakeFolderAt(sharedFd.get(), uid, true, 0700) : UniqueFd();
         if (own.valid() && isOwnedFolder(own.get())) {
             auto bin = open(std::move(own), base + "/.Trash/" + uid, topdir, true);

@@ -12,6 +12,7 @@
 #include "deletion/SafeDeletionEngine.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderOpening.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SystemError.h"
@@ -24,8 +25,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isDigits(const std::string& text) {
     return !text.empty() &&

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/DirectoryEntries.h"
+#include "platform/OpenFolderFlags.h"
 #include "platform/PathForms.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
@@ -93,7 +94,7 @@ bool isStrictlyInside(const std::string& path, const std::string& folder) {
 // it cannot be listed, so its files go one by one.
 bool holdsOnly(const std::string& folder, const std::set<std::string>& listed,
                const std::set<std::string>& removable) {
-    UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(open(folder.c_str(), kOpenFolder));
     if (fd.get() < 0) return false;
     std::vector<DirectoryEntry> entries;
     if (readDirectoryEntries(fd.get(), entries) != 0) return false;

@@ -3,14 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/OpenFolderFlags.h"
 #include "platform/UniqueFd.h"
 #include "support/ScratchHome.h"
 
 namespace tarnwick::testing {
 
 namespace {
-
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool makeFiles(int folder, const std::vector<std::string>& files) {
     for (const auto& file : files) {
