@@ -7,13 +7,13 @@
 #include <set>
 
 #include "deletion/PreservationReasons.h"
+#include "deletion/TrashDestination.h"
 #include "deletion/TrashMove.h"
 #include "deletion/TreeWalk.h"
 #include "platform/AncestorGuard.h"
 #include "platform/PathForms.h"
 #include "platform/SystemError.h"
 #include "platform/WrittenPath.h"
-#include "trash/TrashSession.h"
 
 namespace tarnwick {
 
@@ -68,7 +68,7 @@ std::optional<std::string> SafeDeletionEngine::deletionRefusal(const std::string
     return std::nullopt;
 }
 
-SafeDeletionEngine SafeDeletionEngine::movingToTrash(std::shared_ptr<TrashSession> trash) const {
+SafeDeletionEngine SafeDeletionEngine::movingToTrash(std::shared_ptr<TrashDestination> trash) const {
     SafeDeletionEngine engine = *this;
     engine.trash_ = std::move(trash);
     return engine;

@@ -14,7 +14,7 @@
 
 namespace tarnwick {
 
-class TrashSession;
+class TrashDestination;
 
 /// The one component that deletes. It refuses a relative path, a path reached through a
 /// symbolic-link ancestor (other than /tmp, /var and /etc) and one whose ".." leads elsewhere than
@@ -36,7 +36,7 @@ public:
     /// instead (renames from the descriptors it holds, same filesystem only), with the same
     /// refusals, link and race guarantees, and Shield decisions. Other destructive operations take
     /// this engine to offer the Trash.
-    [[nodiscard]] SafeDeletionEngine movingToTrash(std::shared_ptr<TrashSession> trash) const;
+    [[nodiscard]] SafeDeletionEngine movingToTrash(std::shared_ptr<TrashDestination> trash) const;
     /// Whether this engine moves to the Trash instead of deleting.
     [[nodiscard]] bool movesToTrash() const { return trash_ != nullptr; }
 
@@ -92,7 +92,7 @@ private:
 
     CredentialMatcher matcher_;
     Hooks hooks_;
-    std::shared_ptr<TrashSession> trash_;
+    std::shared_ptr<TrashDestination> trash_;
     std::shared_ptr<const PlannedTargets> planned_;
 };
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "deletion/PreservationReasons.h"
+#include "deletion/TrashDestination.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderOpening.h"
 #include "platform/FolderSize.h"
@@ -18,7 +19,6 @@
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkPool.h"
-#include "trash/TrashSession.h"
 
 namespace tarnwick {
 
@@ -271,12 +271,12 @@ private:
 std::optional<DeletionReport> moveWhole(int parent, const std::string& name, const std::string& caller,
                                         const struct stat& inspected, int folder,
                                         const std::string& canonical, ShieldedMove& shielded,
-                                        TrashSession& trash, bool& keepsInside) {
+                                        TrashDestination& trash, bool& keepsInside) {
     bool isFolder = S_ISDIR(inspected.st_mode);
     auto placed = trash.place(parent, name, caller, false);
     if (auto* error = std::get_if<std::string>(&placed)) return failureReport(*error);
-    auto& placement = std::get<TrashSession::Placement>(placed);
-    int files = placement.bin->filesFd();
+    auto& placement = std::get<TrashDestination::Placement>(placed);
+    int files = placement.folder;
     Move moved =
         shielded.moveChecked(parent, name, files, placement.name, inspected, folder, canonical, caller, 0);
     if (moved != Move::moved) {
@@ -287,7 +287,7 @@ std::optional<DeletionReport> moveWhole(int parent, const std::string& name, con
             return failureReport(caller +
                                  ": changed while it was being moved to the Trash and could not be put "
                                  "back from " +
-                                 placement.bin->filesPath(placement.name) + ": " + std::strerror(error));
+                                 placement.path + ": " + std::strerror(error));
         }
         trash.failed(placement);
         if (moved == Move::changedInside) keepsInside = true;
@@ -295,7 +295,7 @@ std::optional<DeletionReport> moveWhole(int parent, const std::string& name, con
         if (moved == Move::gone) return DeletionReport{};
         return failureReport(pathFailure(caller, error));
     }
-    std::string destination = placement.bin->filesPath(placement.name);
+    std::string destination = placement.path;
     MovedFolder sized = isFolder ? movedFolder(destination)
                                  : MovedFolder{static_cast<std::int64_t>(inspected.st_blocks) * 512, 1};
     trash.moved(placement, sized.onDisk, isFolder);
@@ -307,7 +307,7 @@ std::optional<DeletionReport> moveWhole(int parent, const std::string& name, con
 // One look at the target and its move; none when it changed meanwhile and is to be looked at again.
 std::optional<DeletionReport> attemptMove(int parent, const std::string& name, const std::string& canonical,
                                           const std::string& caller, const WalkPolicy& policy,
-                                          TrashSession& trash) {
+                                          TrashDestination& trash) {
     ShieldedMove unshielded(policy, {});
     UniqueFd folder(openat(parent, name.c_str(), kOpenFolder));
     struct stat info;
@@ -349,8 +349,8 @@ std::optional<DeletionReport> attemptMove(int parent, const std::string& name, c
 
     auto placed = trash.place(parent, name, caller, true);
     if (auto* error = std::get_if<std::string>(&placed)) return failureReport(*error);
-    auto& placement = std::get<TrashSession::Placement>(placed);
-    int files = placement.bin->filesFd();
+    auto& placement = std::get<TrashDestination::Placement>(placed);
+    int files = placement.folder;
     UniqueFd mirror;
     if (mkdirat(files, placement.name.c_str(), 0700) != 0 ||
         !(mirror = UniqueFd(openat(files, placement.name.c_str(), kOpenFolder))).valid()) {
@@ -367,7 +367,7 @@ std::optional<DeletionReport> attemptMove(int parent, const std::string& name, c
         trash.failed(placement);
         return report;
     }
-    std::string destination = placement.bin->filesPath(placement.name);
+    std::string destination = placement.path;
     trash.moved(placement, movedFolder(destination).onDisk, true);
     report.trashed.emplace_back(caller, destination);
     return report;
@@ -377,7 +377,7 @@ std::optional<DeletionReport> attemptMove(int parent, const std::string& name, c
 
 DeletionReport moveToTrash(int parent, const std::string& name, const std::string& canonical,
                            const std::string& caller, bool /*isFolder*/, const WalkPolicy& policy,
-                           TrashSession& trash) {
+                           TrashDestination& trash) {
     for (int attempt = 0; attempt < kMaximumAttempts; ++attempt) {
         if (auto report = attemptMove(parent, name, canonical, caller, policy, trash))
             return std::move(*report);

@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-class TrashSession;
+class TrashDestination;
 
 /// The engine's trash mode for the entry `name` inside the open folder `parent` (`canonical` and
 /// `caller` its two path forms): moved into a trash by renames from descriptors already open, never
@@ -21,6 +21,6 @@ class TrashSession;
 /// move looks again itself.
 [[nodiscard]] DeletionReport moveToTrash(int parent, const std::string& name, const std::string& canonical,
                                          const std::string& caller, bool isFolder, const WalkPolicy& policy,
-                                         TrashSession& trash);
+                                         TrashDestination& trash);
 
 }  // namespace tarnwick

@@ -106,9 +106,10 @@ std::optional<std::string> TrashSession::refusal(int holder, const std::string& 
     return std::nullopt;
 }
 
-std::variant<TrashSession::Placement, std::string> TrashSession::place(int holder, const std::string& name,
-                                                                       const std::string& path,
-                                                                       bool mirrored) {
+std::variant<TrashDestination::Placement, std::string> TrashSession::place(int holder,
+                                                                           const std::string& name,
+                                                                           const std::string& path,
+                                                                           bool mirrored) {
     std::lock_guard guard(mutex_);
     if (!recovered_) {
         recovered_ = true;
@@ -127,7 +128,7 @@ std::variant<TrashSession::Placement, std::string> TrashSession::place(int holde
     // A mirror folder is made later; a whole entry is known now, and recovery will look for it.
     if (!mirrored) entry.identity = identityBeneath(holder, name);
     operation_.entries.push_back(entry);
-    Placement placement{bin, "", entry.index};
+    Placement placement{bin->filesFd(), "", "", entry.index};
     // Pending before its info file exists: recovery knows what to look for.
     if (!record(entry.index)) {
         operation_.entries.pop_back();
@@ -138,6 +139,8 @@ std::variant<TrashSession::Placement, std::string> TrashSession::place(int holde
         (void)record(entry.index);
         return *error;
     }
+    placement.path = bin->filesPath(placement.name);
+    placedIn_[entry.index] = bin;
     if (hook_) hook_("reserved");
     return placement;
 }
@@ -150,16 +153,21 @@ void TrashSession::moved(const Placement& placement, std::int64_t size, bool isF
     entry.state = TrashedEntry::State::moved;
     entry.size = size;
     // What restore and emptying will ask for: what now stands under the name.
-    entry.identity = identityBeneath(placement.bin->filesFd(), placement.name, &entry.changed);
-    if (isFolder) placement.bin->recordDirectorySize(placement.name, size);
+    entry.identity = identityBeneath(placement.folder, placement.name, &entry.changed);
+    if (isFolder) placedIn_.at(placement.index)->recordDirectorySize(placement.name, size);
     (void)record(placement.index);
 }
 
 void TrashSession::failed(const Placement& placement) {
-    placement.bin->discard(placement.name);
+    binOf(placement.index)->discard(placement.name);
     std::lock_guard guard(mutex_);
     operation_.entries[placement.index].state = TrashedEntry::State::emptied;
     (void)record(placement.index);
+}
+
+std::shared_ptr<const TrashBin> TrashSession::binOf(size_t index) {
+    std::lock_guard guard(mutex_);
+    return placedIn_.at(index);
 }
 
 bool TrashSession::record(size_t index) {

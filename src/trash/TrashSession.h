@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "deletion/TrashDestination.h"
 #include "platform/UniqueFd.h"
 #include "platform/UserLocations.h"
 #include "trash/TrashBin.h"
@@ -24,7 +25,7 @@ namespace tarnwick {
 /// in the trash, or loses its info file again. Without a journal nothing moves. The record grows
 /// as it goes, so a crash leaves nothing that recovery cannot settle.
 /// Making a session changes nothing; the first entry placed settles what earlier runs cut short.
-class TrashSession {
+class TrashSession : public TrashDestination {
 public:
     /// A test seam: called with "reserved" once an entry's info file is written and with "moved"
     /// right after its rename, before the journal knows.
@@ -32,29 +33,22 @@ public:
 
     TrashSession(UserLocations locations, TrashJournal journal, std::string description,
                  std::time_t now = std::time(nullptr), StageHook hook = {});
-    ~TrashSession();
+    ~TrashSession() override;
     TrashSession(const TrashSession&) = delete;
     TrashSession& operator=(const TrashSession&) = delete;
-
-    /// A reserved place in a trash for one entry.
-    struct Placement {
-        std::shared_ptr<const TrashBin> bin;
-        std::string name;
-        size_t index = 0;
-    };
 
     /// Why the entry `name` in the open folder `holder` (the absolute `path`) cannot go to the
     /// Trash, or none: the trash for its mount, made when missing, must take it by rename. Makes
     /// nothing: a trash that does not exist yet counts when it could be made.
     [[nodiscard]] std::optional<std::string> refusal(int holder, const std::string& name,
-                                                     const std::string& path);
+                                                     const std::string& path) override;
     /// Reserves a place for the entry, or says why there is none.
     [[nodiscard]] std::variant<Placement, std::string> place(int holder, const std::string& name,
-                                                             const std::string& path, bool mirrored);
+                                                             const std::string& path, bool mirrored) override;
     /// The entry reached the trash; a folder's `size` goes to directorysizes too.
-    void moved(const Placement& placement, std::int64_t size, bool isFolder);
+    void moved(const Placement& placement, std::int64_t size, bool isFolder) override;
     /// The entry did not move: its info file goes and the record forgets it.
-    void failed(const Placement& placement);
+    void failed(const Placement& placement) override;
 
     /// Closes the record; the operation's entries as they ended.
     const TrashOperation& finish();
@@ -71,6 +65,8 @@ private:
     const std::optional<std::string>& homeProblem();
     /// Appends the entry at `index` to the record; false (the error kept) when it cannot.
     bool record(size_t index);
+    /// The trash the entry at `index` was placed in.
+    std::shared_ptr<const TrashBin> binOf(size_t index);
 
     UserLocations locations_;
     TrashJournal journal_;
@@ -86,6 +82,7 @@ private:
     std::optional<std::optional<std::string>> journalProblem_;
     std::optional<std::string> journalError_;
     std::map<std::pair<dev_t, std::uint64_t>, std::shared_ptr<const TrashBin>> bins_;
+    std::map<size_t, std::shared_ptr<const TrashBin>> placedIn_;
 };
 
 }  // namespace tarnwick
