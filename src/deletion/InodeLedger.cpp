@@ -1,4 +1,5 @@
 #include "deletion/InodeLedger.h"
+#include "platform/PathText.h"
 
 namespace tarnwick {
 
@@ -34,12 +35,8 @@ bool InodeLedger::takenEarlier(const struct stat& info) const {
 }
 
 bool InodeLedger::mayHoldTaken(const std::string& path) const {
-    auto within = [](const std::string& inner, const std::string& outer) {
-        return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-               (outer.back() == '/' || inner[outer.size()] == '/');
-    };
     for (const auto& target : takingTargets_) {
-        if (target == path || within(target, path) || within(path, target)) return true;
+        if (isSameOrInside(target, path) || isSameOrInside(path, target)) return true;
     }
     return false;
 }

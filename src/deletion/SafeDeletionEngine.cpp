@@ -12,6 +12,7 @@
 #include "deletion/TreeWalk.h"
 #include "platform/AncestorGuard.h"
 #include "platform/PathForms.h"
+#include "platform/PathText.h"
 #include "platform/SystemError.h"
 #include "platform/WrittenPath.h"
 
@@ -24,12 +25,6 @@ const std::string kRelativeRefusal = "Refusing to delete a relative path: ";
 const std::string kEmptyRefusal = "Refusing to delete an empty path";
 const std::string kElsewhereRefusal =
     "Refusing to delete a path whose \"..\" leads elsewhere than it reads: ";
-
-bool isInsideOrEqual(const std::string& path, const std::string& container) {
-    return path == container ||
-           (path.size() > container.size() && path.compare(0, container.size(), container) == 0 &&
-            path[container.size()] == '/');
-}
 
 DeletionReport failure(std::string message) { return {{}, {}, {std::move(message)}}; }
 
@@ -97,7 +92,7 @@ std::optional<std::string> SafeDeletionEngine::protection(
     const std::string& canonical, const std::vector<std::string>& explicitCredentials) const {
     if (auto reason = matcher_.credentialReason(canonical)) return credentialPreservationReason(*reason);
     for (const auto& credential : explicitCredentials) {
-        if (isInsideOrEqual(canonical, credential)) return std::string(kReasonExplicitCredential);
+        if (isSameOrInside(canonical, credential)) return std::string(kReasonExplicitCredential);
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "deletion/PreservationReasons.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/OpenFolderFlags.h"
+#include "platform/PathText.h"
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 
@@ -143,11 +144,7 @@ private:
     [[nodiscard]] bool holdsExplicitInside(const std::string& directory) const {
         if (!shield() || policy_.explicitCredentials == nullptr) return false;
         for (const auto& credential : *policy_.explicitCredentials) {
-            if (credential.size() > directory.size() + 1 &&
-                credential.compare(0, directory.size(), directory) == 0 &&
-                credential[directory.size()] == '/') {
-                return true;
-            }
+            if (isBelow(credential, directory)) return true;
         }
         return false;
     }

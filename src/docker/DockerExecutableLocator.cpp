@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/HomeDirectory.h"
+#include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserLocations.h"
 
@@ -27,8 +28,7 @@ std::optional<std::string> resolved(const std::string& path) {
 }
 
 bool isInside(const std::string& path, const std::string& folder) {
-    return !folder.empty() && folder != "/" && path.size() > folder.size() &&
-           path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    return !folder.empty() && folder != "/" && path != folder && isSameOrInside(path, folder);
 }
 
 }  // namespace

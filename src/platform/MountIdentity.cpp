@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PathText.h"
 #include "platform/SmallFile.h"
 
 #if defined(__linux__)
@@ -75,7 +76,6 @@ std::optional<bool> mountsBelow(int directoryFd) {
     if (!path) return std::nullopt;
     auto table = readSmallRegularFile("/proc/self/mountinfo", size_t{64} << 20);
     if (!table || table->empty()) return std::nullopt;
-    std::string prefix = *path == "/" ? "/" : *path + "/";
     std::string_view rest(*table);
     while (!rest.empty()) {
         size_t end = rest.find('\n');
@@ -89,7 +89,7 @@ std::optional<bool> mountsBelow(int directoryFd) {
         }
         if (start == std::string_view::npos) return std::nullopt;  // a line it cannot read
         std::string point = unescapedMountPath(line.substr(start, line.find(' ', start) - start));
-        if (point.size() > prefix.size() && point.compare(0, prefix.size(), prefix) == 0) return true;
+        if (isBelow(point, *path)) return true;
     }
     return false;
 }

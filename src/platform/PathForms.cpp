@@ -1,4 +1,5 @@
 #include "platform/PathForms.h"
+#include "platform/PathText.h"
 
 #include <unistd.h>
 
@@ -52,11 +53,7 @@ std::string standardizedPath(std::string_view path) {
 
 std::string aliasNormalized(std::string_view path) {
     for (const auto& [alias, real] : kSystemAliases) {
-        if (path == alias) return std::string(real);
-        if (path.size() > alias.size() && path.substr(0, alias.size()) == alias &&
-            path[alias.size()] == '/') {
-            return std::string(real) + std::string(path.substr(alias.size()));
-        }
+        if (isSameOrInside(path, alias)) return std::string(real) + std::string(path.substr(alias.size()));
     }
     return std::string(path);
 }

@@ -20,4 +20,9 @@ bool isSameOrInside(std::string_view path, std::string_view folder) {
            path[folder.size()] == '/';
 }
 
+bool isBelow(std::string_view path, std::string_view folder) {
+    if (folder == "/") return path.size() > 1 && path[0] == '/';
+    return path.size() > folder.size() + 1 && isSameOrInside(path, folder);
+}
+
 }  // namespace tarnwick

@@ -16,4 +16,7 @@ namespace tarnwick {
 /// `path` is `folder` or lies below it, compared component by component.
 [[nodiscard]] bool isSameOrInside(std::string_view path, std::string_view folder);
 
+/// `path` lies below `folder` with at least one more component ("/a/b" is below "/a" and "/").
+[[nodiscard]] bool isBelow(std::string_view path, std::string_view folder);
+
 }  // namespace tarnwick

@@ -9,6 +9,7 @@
 #include "platform/Environment.h"
 #include "platform/Glob.h"
 #include "platform/HomeDirectory.h"
+#include "platform/PathText.h"
 #include "platform/SystemRoot.h"
 #include "platform/Text.h"
 
@@ -29,8 +30,7 @@ bool isAbsolute(std::string_view path) { return !path.empty() && path[0] == '/';
 
 bool isInside(const std::string& path, const std::string& folder) {
     if (folder.empty() || folder == "/") return false;
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+    return isSameOrInside(path, folder);
 }
 
 std::optional<std::string> lookup(const std::map<std::string, std::string>& environment,

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/PathForms.h"
+#include "platform/PathText.h"
 #include "trash/EntryIdentity.h"
 
 namespace tarnwick {
@@ -13,12 +14,6 @@ namespace {
 
 bool isAbsoluteStandard(const std::string& path) {
     return !path.empty() && path[0] == '/' && standardizedPath(path) == path;
-}
-
-bool isBelow(const std::string& path, const std::string& folder) {
-    if (folder == "/") return path.size() > 1;
-    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
 }
 
 }  // namespace

@@ -125,10 +125,7 @@ std::string TrashBin::mountTopFolder(const std::string& path) {
 
 std::string TrashBin::storedPath(const std::string& original) const {
     if (topdir_.empty() || topdir_ == "/") return topdir_.empty() ? original : original.substr(1);
-    if (original.size() > topdir_.size() + 1 && original.compare(0, topdir_.size(), topdir_) == 0 &&
-        original[topdir_.size()] == '/') {
-        return original.substr(topdir_.size() + 1);
-    }
+    if (isBelow(original, topdir_)) return original.substr(topdir_.size() + 1);
     return original;
 }
 

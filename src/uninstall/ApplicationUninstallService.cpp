@@ -240,11 +240,8 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
     std::set<std::string> listed;
     for (const auto& path : detector_.existingPaths(candidates)) {
         bool isShared =
-            std::any_of(sharedLocations.begin(), sharedLocations.end(), [&](const std::string& location) {
-                return path == location ||
-                       (path.size() > location.size() && path.compare(0, location.size(), location) == 0 &&
-                        path[location.size()] == '/');
-            });
+            std::any_of(sharedLocations.begin(), sharedLocations.end(),
+                        [&](const std::string& location) { return isSameOrInside(path, location); });
         if (isShared) continue;
         if (auto outer = listedFolderHolding(listed, path)) {
             ++result.keptInside[*outer];

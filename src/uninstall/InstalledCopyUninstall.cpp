@@ -37,8 +37,7 @@ std::vector<std::string> checkFiles(const InstallManifest& manifest, const std::
     }
     std::vector<std::string> messages;
     for (const auto& file : removalOrder(manifest)) {
-        bool underPrefix = file.size() > manifest.prefix.size() + 1 &&
-                           file.compare(0, manifest.prefix.size() + 1, manifest.prefix + "/") == 0;
+        bool underPrefix = isBelow(file, manifest.prefix);
         if (file.empty() || file[0] != '/' || standardizedPath(file) != file || !underPrefix) {
             messages.push_back("The install manifest names a file outside " + manifest.prefix + ": " + file);
             continue;

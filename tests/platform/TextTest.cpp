@@ -58,6 +58,20 @@ TEST(PathText, FolderPartsAndContainment) {
         EXPECT_EQ(isSameOrInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
+TEST(PathText, BelowNeedsAComponentAfterTheFolder) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool below;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a", true}, {"/a", "/a", false}, {"/a/", "/a", false}, {"/ab", "/a", false},
+        {"/x", "/", true},    {"/", "/", false},   {"x", "/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isBelow(c.path, c.folder), c.below) << c.path << " below " << c.folder;
+}
+
 TEST(Text, LinesAsTheyAreAndTrimmed) {
     EXPECT_EQ(splitLines("a\n\n b \nlast"), (std::vector<std::string>{"a", "", " b ", "last"}));
     EXPECT_EQ(splitLines("a\n"), std::vector<std::string>{"a"});
