@@ -12,6 +12,7 @@
 
 #include "deletion/CredentialMatcher.h"
 #include "platform/SystemError.h"
+#include "platform/Text.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
@@ -141,11 +142,9 @@ bool holdsKubernetesCredentials(std::string_view text) {
     bool users = hasJsonKey(text, "users");
     bool secret = false;
     for (auto key : kUserSecrets) secret = secret || hasJsonKey(text, key);
-    for (size_t at = 0; at < text.size() && !(users && secret);) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    for (const auto& whole : splitLines(text)) {
+        if (users && secret) break;
+        std::string_view line = whole;
         if (line.substr(0, 6) == "users:") users = true;
         size_t start = line.find_first_not_of(' ');
         if (start == std::string_view::npos) continue;

@@ -12,6 +12,7 @@
 
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
+#include "platform/Text.h"
 
 #if defined(__linux__)
 #include <linux/stat.h>
@@ -76,11 +77,7 @@ std::optional<bool> mountsBelow(int directoryFd) {
     if (!path) return std::nullopt;
     auto table = readSmallRegularFile("/proc/self/mountinfo", size_t{64} << 20);
     if (!table || table->empty()) return std::nullopt;
-    std::string_view rest(*table);
-    while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    for (std::string_view line : splitLines(*table)) {
         // Fields: mount id, parent id, major:minor, root, mount point, ...
         size_t start = 0;
         for (int field = 0; field < 4 && start != std::string_view::npos; ++field) {

@@ -72,9 +72,7 @@ std::vector<std::string> splitAtNul(const std::string& bytes) {
 
 /// The value after "Key:" on its line of a status file, if the line is there.
 std::optional<std::string> statusField(const std::string& status, const std::string& key) {
-    std::istringstream lines(status);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const auto& line : splitLines(status)) {
         if (line.compare(0, key.size() + 1, key + ":") == 0)
             return std::string(trimWhitespace(std::string_view(line).substr(key.size() + 1)));
     }
@@ -190,9 +188,7 @@ ProcessTable readProcFolder(const std::string& procRoot, long self) {
 ProcessTable processTableFromPs(const std::string& stateListing, const std::string& argsListing) {
     ProcessTable table;
     std::map<long, std::vector<std::string>> arguments;
-    std::istringstream argsLines(argsListing);
-    std::string line;
-    while (std::getline(argsLines, line)) {
+    for (const auto& line : splitLines(argsListing)) {
         std::istringstream fields(line);
         long pid = -1;
         if (!(fields >> pid)) continue;
@@ -200,8 +196,7 @@ ProcessTable processTableFromPs(const std::string& stateListing, const std::stri
         std::getline(fields, rest);
         arguments[pid] = splitAtSpaces(rest);
     }
-    std::istringstream stateLines(stateListing);
-    while (std::getline(stateLines, line)) {
+    for (const auto& line : splitLines(stateListing)) {
         if (trimWhitespace(line).empty()) continue;
         std::istringstream fields(line);
         ProcessEntry entry;

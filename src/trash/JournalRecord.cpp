@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Text.h"
 #include "trash/TrashInfo.h"
 
 namespace tarnwick {
@@ -180,9 +181,8 @@ RecordReading readJournalRecord(std::string_view text, int number) {
     size_t lastNewline = text.rfind('\n');
     std::string_view whole =
         lastNewline == std::string_view::npos ? std::string_view() : text.substr(0, lastNewline + 1);
-    size_t firstEnd = whole.find('\n');
-    json header =
-        json::parse(whole.substr(0, firstEnd == std::string_view::npos ? 0 : firstEnd), nullptr, false);
+    auto lines = splitLines(whole);
+    json header = json::parse(lines.empty() ? std::string() : lines.front(), nullptr, false);
     if (!header.is_object() || !header.contains("journal")) return readLegacyRecord(text, number);
 
     RecordReading reading;
@@ -199,11 +199,8 @@ RecordReading readJournalRecord(std::string_view text, int number) {
         operation.description = fields.path("description");
         error = fields.error();
     }
-    size_t start = firstEnd + 1;
-    for (size_t line = 2; error.empty() && start < whole.size(); ++line) {
-        size_t end = whole.find('\n', start);
-        json item = json::parse(whole.substr(start, end - start), nullptr, false);
-        start = end + 1;
+    for (size_t line = 2; error.empty() && line <= lines.size(); ++line) {
+        json item = json::parse(lines[line - 1], nullptr, false);
         std::string fault;
         if (item.is_discarded()) {
             fault = "it is not JSON";

@@ -15,6 +15,7 @@
 #include "platform/PathText.h"
 #include "platform/SecureRandom.h"
 #include "platform/SystemError.h"
+#include "platform/Text.h"
 #include "platform/UserLocations.h"
 
 namespace tarnwick {
@@ -208,12 +209,7 @@ void TrashBin::forgetDirectorySizes(const std::vector<std::string>& names) const
     std::string existing = readAllAt(folder_.get(), "directorysizes");
     std::string text;
     bool changed = false;
-    size_t start = 0;
-    while (start < existing.size()) {
-        size_t end = existing.find('\n', start);
-        if (end == std::string::npos) end = existing.size();
-        std::string entry = existing.substr(start, end - start);
-        start = end + 1;
+    for (const auto& entry : splitLines(existing)) {
         size_t second = entry.find(' ', entry.find(' ') + 1);
         if (second != std::string::npos && encoded.count(entry.substr(second + 1)) > 0) {
             changed = true;

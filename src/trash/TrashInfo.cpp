@@ -1,4 +1,5 @@
 #include "trash/TrashInfo.h"
+#include "platform/Text.h"
 
 #include <cstdio>
 #include <ctime>
@@ -100,10 +101,8 @@ std::optional<TrashInfo> parseTrashInfo(std::string_view text) {
     bool seenGroup = false;
     std::optional<std::string> path;
     std::string date;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (const auto& whole : splitLines(text)) {
+        std::string_view line = trimmed(whole);
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {
             if (seenGroup && inGroup) break;  // only the first [Trash Info] group counts
