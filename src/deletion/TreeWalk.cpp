@@ -256,11 +256,10 @@ private:
                 if (errno != EISDIR && errno != EPERM) return fail(index, errno);
                 type = DT_DIR;
             } else {
-                struct stat info;
-                if (fstatat(directory, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                    return errno == ENOENT ? void() : fail(index, errno);
-                }
-                type = S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+                int error = 0;
+                auto found = entryType(directory, entry, error);
+                if (!found) return error == ENOENT ? void() : fail(index, error);
+                type = *found == DT_DIR ? DT_DIR : DT_REG;
             }
         }
         if (type == DT_DIR) {
@@ -288,11 +287,8 @@ private:
     ByteSizes keptEntrySize(size_t index, const DirectoryEntry& entry) {
         if (!planning()) return {};
         int directory = stack_[index].fd.get();
-        bool isDirectory = entry.type == DT_DIR;
-        struct stat info;
-        if (entry.type == DT_UNKNOWN &&
-            fstatat(directory, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-            isDirectory = S_ISDIR(info.st_mode);
+        int error = 0;
+        bool isDirectory = entryType(directory, entry, error) == DT_DIR;
         if (!isDirectory) return sizeOf(directory, entry.name, false);
         return survey(directory, entry.name, callerForm());
     }

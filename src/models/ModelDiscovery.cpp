@@ -81,21 +81,6 @@ std::optional<std::string> unwritable(int fd, const char* name, const std::strin
     return pathFailure(shownPath, errno);
 }
 
-// The type an entry has, from the listing when it says, else from the entry itself; none when
-// it is gone.
-std::optional<unsigned char> entryType(int fd, const DirectoryEntry& entry, int& error) {
-    if (entry.type != DT_UNKNOWN) return entry.type;
-    struct stat info;
-    if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    if (S_ISLNK(info.st_mode)) return DT_LNK;
-    if (S_ISDIR(info.st_mode)) return DT_DIR;
-    if (S_ISREG(info.st_mode)) return DT_REG;
-    return DT_UNKNOWN;
-}
-
 // The walk of one manifests folder: a fixed depth of four, so at most five folders are open.
 class ManifestWalk {
 public:

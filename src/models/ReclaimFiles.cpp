@@ -20,17 +20,14 @@ bool walk(int fd, const EntryVisitor& visit, int depth) {
     std::vector<DirectoryEntry> entries;
     bool complete = readDirectoryEntries(fd, entries) == 0;
     for (const auto& entry : entries) {
-        unsigned char type = entry.type;
-        if (type == DT_UNKNOWN) {
-            struct stat info;
-            if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) complete = false;
-                continue;
-            }
-            type = IFTODT(info.st_mode);
+        int error = 0;
+        auto type = entryType(fd, entry, error);
+        if (!type) {
+            if (error != ENOENT) complete = false;
+            continue;
         }
-        if (type != DT_DIR) {
-            complete = visit(fd, entry.name, type) && complete;
+        if (*type != DT_DIR) {
+            complete = visit(fd, entry.name, *type) && complete;
             continue;
         }
         UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));

@@ -2,12 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 
 namespace tarnwick {
+
+std::optional<unsigned char> entryType(int fd, const DirectoryEntry& entry, int& error) {
+    if (entry.type != DT_UNKNOWN) return entry.type;
+    struct stat info;
+    if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return static_cast<unsigned char>(IFTODT(info.st_mode));
+}
 
 int forEachDirectoryEntry(int fd, const std::function<void(DirectoryEntry&&)>& visit) {
     int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
