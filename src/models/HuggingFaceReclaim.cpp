@@ -18,7 +18,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr const char* kStoreName = "HuggingFace";
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kMaximumLockDepth = 8;
 
@@ -234,7 +233,7 @@ std::vector<WeightCopy> weightCopies(const std::string& hub, const std::string& 
         return copies;
     const std::string path = hub + "/" + folder;
     removal = std::make_shared<WeightRemoval>();
-    removal->storeName = kStoreName;
+    removal->storeName = modelStoreName(ModelStoreKind::huggingFace);
     removal->storeFolder = hub;
     removal->models = {startsWith(folder, "datasets--") ? ModelDiscovery::huggingFaceDatasetName(folder)
                                                         : ModelDiscovery::huggingFaceName(folder)};

@@ -79,7 +79,7 @@ ModelDeletionPlan ModelDeletionService::plan(const std::string& name, const std:
                                              const std::string& path, InodeLedger& ledger) const {
     ModelDeletionPlan result;
     result.targets.push_back(deletion_->planItem(path, false, {}, false, ledger));
-    if (source != "Ollama") return result;
+    if (modelStoreOfSource(source) != ModelStoreKind::ollama) return result;
     // In trash mode the files move and no ollama command runs.
     if (!deletion_->movesToTrash() && stores_.removesThroughOllama(path))
         result.command = "ollama rm -- " + name;
@@ -120,7 +120,7 @@ ModelDeletionPlan ModelDeletionService::plan(const std::string& name, const std:
 ModelDeletionResult ModelDeletionService::deleteModel(const std::string& name, const std::string& source,
                                                       const std::string& path) const {
     bool trash = deletion_->movesToTrash();
-    if (source != "Ollama") {
+    if (modelStoreOfSource(source) != ModelStoreKind::ollama) {
         DeletionReport report = deletion_->deleteItem(path, false, {}, false);
         if (report.failures.empty())
             return {true, (trash ? "Moved model " + name + " to the Trash." : "Removed model " + name + "."),

@@ -398,7 +398,7 @@ void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models, WorkGroup
 void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models,
                                       const std::map<std::string, int64_t>& measured, WorkGroup& group) {
     for (auto& model : models) {
-        if (model.source != kHuggingFaceSource && model.source != kHuggingFaceDatasetSource) continue;
+        if (model.store() != ModelStoreKind::huggingFace) continue;
         auto size = measured.find(model.path);
         if (size != measured.end()) {
             model.sizeBytes = size->second;

@@ -75,10 +75,6 @@ public:
     using PathExpander = LocationExpander;
     using Logger = std::function<void(const std::string&)>;
 
-    static constexpr const char* kOllamaSource = "Ollama";
-    static constexpr const char* kHuggingFaceSource = "HuggingFace / vLLM";
-    static constexpr const char* kHuggingFaceDatasetSource = "HuggingFace dataset";
-    static constexpr const char* kLMStudioSource = "LM Studio (GGUF)";
     /// The registry whose "library" namespace `ollama list` shows without a prefix.
     static constexpr const char* kOllamaDefaultRegistry = "registry.ollama.ai";
     static constexpr const char* kLMStudioRoots[] = {"~/.cache/lm-studio/models", "~/.lmstudio/models"};

@@ -226,7 +226,7 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
         WeightCopy copy;
         copy.digest = blob.substr(7);
         auto removal = std::make_shared<WeightRemoval>();
-        removal->storeName = ModelDiscovery::kOllamaSource;
+        removal->storeName = modelStoreName(ModelStoreKind::ollama);
         removal->storeFolder = store;
         const struct stat& status = info->second.second;
         copy.path = blobs + "/" + info->second.first;
