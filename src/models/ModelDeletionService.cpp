@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "models/OllamaManifestSizer.h"
-#include "models/SharedBlobs.h"
+#include "models/ollama/OllamaManifestSizer.h"
+#include "models/ollama/SharedBlobs.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"

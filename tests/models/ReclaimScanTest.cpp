@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <set>
 
-#include "models/GgufDigestCache.h"
+#include "models/lmstudio/GgufDigestCache.h"
 #include "models/ReclaimCleaner.h"
 #include "models/StoreReclaim.h"
 #include "platform/PathText.h"

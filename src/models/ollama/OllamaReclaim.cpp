@@ -6,8 +6,8 @@
 #include <set>
 
 #include "models/ModelDiscovery.h"
-#include "models/OllamaManifestSizer.h"
 #include "models/StoreReclaim.h"
+#include "models/ollama/OllamaManifestSizer.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/OpenFileHolders.h"
 #include "platform/SmallFile.h"

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <memory>
 
-#include "models/HubRepositoryWalk.h"
 #include "models/ModelDiscovery.h"
 #include "models/StoreReclaim.h"
+#include "models/huggingface/HubRepositoryWalk.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/LockProbe.h"
 #include "platform/Text.h"
