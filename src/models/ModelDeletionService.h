@@ -8,6 +8,7 @@
 #include "deletion/DeletionReport.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "models/ModelDiscovery.h"
+#include "models/ollama/OllamaRemoval.h"
 #include "process/CommandExecuting.h"
 
 namespace tarnwick {
@@ -67,10 +68,10 @@ public:
                                          const std::string& path, InodeLedger& ledger) const;
 
 private:
-    /// Removes an Ollama model from its store without the server: the manifest, then its blobs
-    /// that nothing left in the store refers to, none when any manifest there cannot be read.
-    [[nodiscard]] ModelDeletionResult removeFromStore(const std::string& name,
-                                                      const std::string& manifest) const;
+    /// Removes an Ollama model from its store without the server, as `removal` decided: the
+    /// manifest, then its blobs that nothing left in the store refers to.
+    [[nodiscard]] ModelDeletionResult removeFromStore(const std::string& name, const std::string& manifest,
+                                                      const OllamaRemoval& removal) const;
 
     std::shared_ptr<const CommandExecuting> commands_;
     std::shared_ptr<const SafeDeletionEngine> deletion_;
