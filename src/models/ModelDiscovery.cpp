@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <utility>
 
+#include "models/ModelStore.h"
 #include "models/StoreFolders.h"
 
 namespace tarnwick {
@@ -18,6 +20,25 @@ ModelDiscovery::ModelDiscovery(PathExpander expandPath, Logger log, UserLocation
       log_(std::move(log)),
       locations_(std::move(locations)),
       searchPath_(std::move(searchPath)) {}
+
+std::vector<LocalModel> ModelDiscovery::findModels() const {
+    std::vector<LocalModel> models;
+    for (const ModelStore* store : modelStores()) {
+        auto found = store->find(*this);
+        models.insert(models.end(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
+    }
+    return models;
+}
+
+void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models, WorkGroup& group) {
+    sizeFolderModels(models, {}, group);
+}
+
+void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models,
+                                      const std::map<std::string, int64_t>& measured, WorkGroup& group) {
+    for (const ModelStore* store : modelStores()) store->size(models, measured, group);
+}
 
 ReclaimStores ModelDiscovery::reclaimStores(bool hashLMStudio) const {
     ReclaimStores stores;

@@ -37,6 +37,8 @@ public:
     ModelDiscovery(PathExpander expandPath, Logger log, UserLocations locations,
                    std::vector<std::string> searchPath);
 
+    /// Every registered store's models (see `modelStores`), in its order, hub models not sized yet.
+    [[nodiscard]] std::vector<LocalModel> findModels() const;
     /// One model per manifest of each store, named as `ollama list` names it, sized from it.
     [[nodiscard]] std::vector<LocalModel> scanOllamaModels() const;
     /// One entry per "models--" folder of the hub cache, named org/model, and per "datasets--"

@@ -5,7 +5,6 @@
 #include "models/ModelDiscovery.h"
 #include "models/StoreFolders.h"
 #include "platform/DirectoryEntries.h"
-#include "platform/FolderSize.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
 #include "platform/WorkPool.h"
@@ -28,23 +27,6 @@ std::vector<LocalModel> ModelDiscovery::scanHuggingFaceModels() const {
     sizeFolderModels(models, group);
     group.wait();
     return models;
-}
-
-void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models, WorkGroup& group) {
-    sizeFolderModels(models, {}, group);
-}
-
-void ModelDiscovery::sizeFolderModels(std::vector<LocalModel>& models,
-                                      const std::map<std::string, int64_t>& measured, WorkGroup& group) {
-    for (auto& model : models) {
-        if (model.store() != ModelStoreKind::huggingFace) continue;
-        auto size = measured.find(model.path);
-        if (size != measured.end()) {
-            model.sizeBytes = size->second;
-            continue;
-        }
-        group.submit([&model] { model.sizeBytes = getFolderSize(model.path); });
-    }
 }
 
 std::vector<LocalModel> ModelDiscovery::listHuggingFaceModels() const {

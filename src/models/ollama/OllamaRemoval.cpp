@@ -13,16 +13,6 @@ namespace tarnwick {
 
 namespace {
 
-// The store a manifest lies in: <store>/manifests/<host>/<namespace>/<model>/<tag>.
-std::optional<std::string> storeOf(const std::string& manifest) {
-    std::string folder = manifest;
-    for (int level = 0; level < 4; ++level) folder = parentOf(folder);
-    if (lastComponent(folder) != "manifests") return std::nullopt;
-    std::string store = parentOf(folder);
-    if (store == "/" || store == ".") return std::nullopt;
-    return store;
-}
-
 std::optional<std::vector<std::string>> blobsOf(const std::string& manifest) {
     auto text = readSmallRegularFile(manifest, OllamaManifestSizer::kMaximumManifestBytes);
     if (!text) return std::nullopt;
@@ -69,12 +59,21 @@ std::map<std::string, std::vector<std::string>> blobsInUse(const std::vector<std
 
 }  // namespace
 
+std::optional<std::string> ollamaStoreHoldingManifest(const std::string& manifest) {
+    std::string folder = manifest;
+    for (int level = 0; level < 4; ++level) folder = parentOf(folder);
+    if (lastComponent(folder) != "manifests") return std::nullopt;
+    std::string store = parentOf(folder);
+    if (store == "/" || store == ".") return std::nullopt;
+    return store;
+}
+
 OllamaRemoval decideOllamaRemoval(const std::string& manifest, const OllamaStores& stores,
                                   bool movesToTrash) {
     OllamaRemoval removal;
     // `ollama rm` acts on the store of whatever server OLLAMA_HOST names, not on the one listed.
     removal.throughOllama = !movesToTrash && stores.removesThroughOllama(manifest);
-    removal.store = storeOf(manifest);
+    removal.store = ollamaStoreHoldingManifest(manifest);
     if (!removal.store) {
         removal.kept = OllamaRemoval::BlobsKept::noStore;
         return removal;

@@ -30,6 +30,10 @@ struct OllamaRemoval {
     std::vector<std::string> unknown;
 };
 
+/// The store a manifest lies in: <store>/manifests/<host>/<namespace>/<model>/<tag>; none when
+/// the path is not laid out so.
+[[nodiscard]] std::optional<std::string> ollamaStoreHoldingManifest(const std::string& manifest);
+
 /// Decides how the model whose manifest is `manifest` goes, reading but changing nothing: a blob
 /// goes only when every other manifest of the stores sharing its blobs folder is known not to
 /// need it. `movesToTrash` keeps `ollama rm`, which cannot be undone, out of it.
