@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "models/ModelDiscovery.h"
 #include "models/ollama/OllamaManifestSizer.h"
 #include "platform/SmallFile.h"
@@ -24,14 +26,18 @@ std::vector<ReclaimKind> OllamaModelStore::reclaimKinds() const {
 }
 
 std::optional<time_t> OllamaModelStore::lastUse(const LocalModel& model) const {
-    // Bounded by the manifest's size; the blobs are read when the model runs.
-    std::vector<std::string> paths{model.path};
+    // Reading the manifest sets its access time (every scan reads it), so only when it was
+    // written counts; the blobs are what a run reads. Bounded by the manifest's size.
+    struct stat manifest;
+    if (lstat(model.path.c_str(), &manifest) != 0) return std::nullopt;
     auto text = readSmallRegularFile(model.path, OllamaManifestSizer::kMaximumManifestBytes);
     auto blobs = text ? OllamaManifestSizer::blobNames(*text) : std::nullopt;
     auto store = ollamaStoreHoldingManifest(model.path);
+    std::vector<std::string> paths;
     if (blobs && store)
         for (const auto& blob : *blobs) paths.push_back(*store + "/blobs/" + blob);
-    return newestUse(paths);
+    std::optional<time_t> used = newestUse(paths);
+    return std::max(used.value_or(manifest.st_mtime), manifest.st_mtime);
 }
 
 ModelDeletionPlan OllamaModelStore::plan(const LocalModel& model, const ModelRemovalTools& tools,

@@ -20,7 +20,7 @@ public:
     [[nodiscard]] ModelDeletionResult remove(const LocalModel& model,
                                              const ModelRemovalTools& tools) const override;
     [[nodiscard]] std::vector<ReclaimKind> reclaimKinds() const override;
-    /// The manifest's and the blobs' it names.
+    /// The newest use of the blobs the manifest names, or when the manifest was written.
     [[nodiscard]] std::optional<time_t> lastUse(const LocalModel& model) const override;
 
 private:
