@@ -37,6 +37,13 @@ public:
     ModelDiscovery(PathExpander expandPath, Logger log, UserLocations locations,
                    std::vector<std::string> searchPath);
 
+    /// What a store's `find` looks with: the expander, the log, the user's locations, the
+    /// children's search path.
+    [[nodiscard]] const PathExpander& expandPath() const { return expandPath_; }
+    void log(const std::string& line) const { log_(line); }
+    [[nodiscard]] const UserLocations& locations() const { return locations_; }
+    [[nodiscard]] const std::vector<std::string>& searchPath() const { return searchPath_; }
+
     /// Every registered store's models (see `modelStores`), in its order, hub models not sized yet.
     [[nodiscard]] std::vector<LocalModel> findModels() const;
     /// One model per manifest of each store, named as `ollama list` names it, sized from it.
