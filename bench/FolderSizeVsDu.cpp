@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     // As the scan sizes the hub: every repository a task of one group from the start.
     std::vector<tarnwick::LocalModel> models;
     for (int m = 0; m < 30; ++m) {
-        models.push_back({"org/model" + std::to_string(m), tarnwick::ModelDiscovery::kHuggingFaceSource, 0,
+        models.push_back({"org/model" + std::to_string(m), tarnwick::kHuggingFaceSource, 0,
                           root + "/models--org--model" + std::to_string(m), false});
     }
     double asScanned = best(

@@ -103,7 +103,8 @@ Lookup<LocalModel> findModel(const std::vector<LocalModel>& models, const std::s
     return findOne<LocalModel>(models, wanted, "model",
                                {[&](const LocalModel& m) { return m.name == wanted || m.path == wanted; },
                                 [&](const LocalModel& m) {
-                                    return untagged && m.source == "Ollama" && m.name == wanted + ":latest";
+                                    return untagged && m.store() == ModelStoreKind::ollama &&
+                                           m.name == wanted + ":latest";
                                 }},
                                [](const LocalModel& m) { return m.name + " (" + m.path + ")"; });
 }

@@ -88,10 +88,8 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
         }
     }
     ModelDiscovery discovery(expandPath, context.log);
-    for (auto found :
-         {discovery.scanOllamaModels(), discovery.listHuggingFaceModels(), discovery.scanLMStudioModels()}) {
-        snapshot.models.insert(snapshot.models.end(), found.begin(), found.end());
-    }
+    auto models = discovery.findModels();
+    snapshot.models.insert(snapshot.models.end(), models.begin(), models.end());
     if (listed) listed(snapshot);
     // Every folder to size is a task from the start, so all of them share the pool's threads; the
     // look for what nothing uses is one more, with tasks of its own, and it sizes the hub's

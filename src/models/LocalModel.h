@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "models/ModelStoreKind.h"
 #include "platform/ByteCount.h"
 #include "platform/Hash.h"
 
@@ -27,6 +28,8 @@ struct LocalModel {
     /// For a model that shares blobs with others of its store: the bytes of the blobs only it uses.
     std::optional<int64_t> ownSizeBytes;
 
+    /// The store the source names; none for a source discovery does not write.
+    [[nodiscard]] std::optional<ModelStoreKind> store() const { return modelStoreOfSource(source); }
     /// The source, one NUL character, then the path.
     [[nodiscard]] std::string id() const { return source + std::string(1, '\0') + path; }
     /// "Unknown size" below one byte, else the size in megabytes or gigabytes.

@@ -5,50 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "deletion/DeletionReport.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "models/ModelDiscovery.h"
+#include "models/ModelStore.h"
+#include "models/ollama/OllamaModelStore.h"
 #include "process/CommandExecuting.h"
 
 namespace tarnwick {
 
-struct ModelDeletionResult {
-    bool succeeded = false;
-    std::string message;
-    DeletionReport deletionReport;
-
-    bool operator==(const ModelDeletionResult&) const = default;
-};
-
-/// What a deletion of one model would do, decided as the run decides, nothing changed.
-struct ModelDeletionPlan {
-    /// What the run hands the deletion engine: the model's file or folder, or an Ollama model's
-    /// manifest and the blobs no other manifest of its store refers to.
-    std::vector<DeletionPlan> targets;
-    /// Blobs the model refers to that stay because other models use them.
-    struct SharedBlob {
-        std::string path;
-        ByteSizes size;
-        /// The other models' names, as `ollama list` shows them.
-        std::vector<std::string> usedBy;
-    };
-    std::vector<SharedBlob> shared;
-    /// The outside program the run starts first ("ollama rm -- NAME"), if any.
-    std::optional<std::string> command;
-    /// Why blobs stay whose use is unknown, in the words the run's result uses.
-    std::vector<std::string> notes;
-};
-
-/// Removes one local model, never keeping credentials. An Ollama model in the user's own store
-/// goes through `ollama rm` (which asks the server that uses that store) and then its manifest;
-/// one in another store, or when no server of that store can be asked, goes directly: its
-/// manifest, then the blobs it referred to that no other manifest of the store refers to. Any
-/// other model is deleted directly through the deletion engine. With an engine in trash mode an
-/// Ollama model never goes through `ollama rm`, which cannot be undone, but always directly, so
-/// its manifest and unused blobs move to the Trash; any other model moves as its folder.
+/// Removes one local model by the rules of its store (see `ModelStore`), never keeping
+/// credentials; a source no store writes goes as its path, whole, through the deletion engine.
 class ModelDeletionService {
 public:
-    static constexpr double kOllamaTimeout = 30.0;
+    static constexpr double kOllamaTimeout = OllamaModelStore::kOllamaTimeout;
 
     /// `stores` decide how an Ollama model goes; by default this process's.
     ModelDeletionService(
@@ -67,11 +36,6 @@ public:
                                          const std::string& path, InodeLedger& ledger) const;
 
 private:
-    /// Removes an Ollama model from its store without the server: the manifest, then its blobs
-    /// that nothing left in the store refers to, none when any manifest there cannot be read.
-    [[nodiscard]] ModelDeletionResult removeFromStore(const std::string& name,
-                                                      const std::string& manifest) const;
-
     std::shared_ptr<const CommandExecuting> commands_;
     std::shared_ptr<const SafeDeletionEngine> deletion_;
     OllamaStores stores_;

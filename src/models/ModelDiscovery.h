@@ -8,64 +8,12 @@
 
 #include "models/LocalModel.h"
 #include "models/ReclaimScan.h"
+#include "models/ollama/OllamaStores.h"
 #include "platform/UserLocations.h"
 
 namespace tarnwick {
 
 class WorkGroup;
-
-/// Turns a location ("~/…" or an absolute path) into the path to use, as the controller's
-/// `expandPath` does: the home for "~", the system root for an absolute path.
-using LocationExpander = std::function<std::string(const std::string&)>;
-
-/// One manifest of an Ollama store.
-struct OllamaManifest {
-    /// As `ollama list` shows it: "llama3:latest" in the default registry's "library",
-    /// "user/model:tag" in its other namespaces, "host/namespace/model:tag" elsewhere.
-    std::string name;
-    std::string path;
-
-    bool operator==(const OllamaManifest&) const = default;
-};
-
-/// The manifests of a store's manifests folder, laid out as <host>/<namespace>/<model>/<tag>, in
-/// listing order. No link is followed, the folder itself included. `hidden`, when given, receives
-/// what may keep manifests from the walk, one text each: a folder that could not be listed
-/// ("path: reason"), a link where a folder or a manifest could be, an entry at another depth or of
-/// another type than Ollama lays out, a name Ollama would not write (its manifests still listed).
-[[nodiscard]] std::vector<OllamaManifest> listOllamaManifests(const std::string& manifestsFolder,
-                                                              std::vector<std::string>* hidden = nullptr);
-
-/// Where Ollama keeps models for this user, each store resolved once (a store moved to another
-/// disk and linked back is used where it lies), and what decides how one of its models goes.
-struct OllamaStores {
-    /// The Linux service's store, under the system root.
-    static constexpr const char* kServiceStore = "/usr/share/ollama/.ollama/models";
-
-    /// The user's store ($OLLAMA_MODELS or ~/.ollama/models), resolved; empty when it does not exist.
-    std::string userStore;
-    /// The service's store, resolved; empty when it does not exist or is the user's own.
-    std::string serviceStore;
-    /// OLLAMA_HOST is set: `ollama` would ask a server whose store is not known here.
-    bool otherServerNamed = false;
-    /// An executable `ollama` lies on the search path that children get.
-    bool programFound = false;
-
-    /// Whether `ollama rm` is the way to remove the model whose manifest is `manifestPath`: only
-    /// for the user's own store, with no other server named and the program there. Any other
-    /// manifest is removed directly, with the blobs nothing else in its store refers to.
-    [[nodiscard]] bool removesThroughOllama(const std::string& manifestPath) const;
-
-    /// The stores for `locations`, with `expandPath` for the home-relative and system locations
-    /// and `searchPath` the folders `/usr/bin/env` looks in for `ollama`.
-    [[nodiscard]] static OllamaStores locate(const LocationExpander& expandPath,
-                                             const UserLocations& locations,
-                                             const std::vector<std::string>& searchPath);
-    /// This process's: its locations, `expandLocation` with them, and the children's search path.
-    [[nodiscard]] static OllamaStores current();
-
-    bool operator==(const OllamaStores&) const = default;
-};
 
 /// Finds model weights: Ollama manifests in the user's and the service's store, HuggingFace hub
 /// repositories (models and datasets), LM Studio GGUF files. Only reads the filesystem, never
@@ -75,10 +23,6 @@ public:
     using PathExpander = LocationExpander;
     using Logger = std::function<void(const std::string&)>;
 
-    static constexpr const char* kOllamaSource = "Ollama";
-    static constexpr const char* kHuggingFaceSource = "HuggingFace / vLLM";
-    static constexpr const char* kHuggingFaceDatasetSource = "HuggingFace dataset";
-    static constexpr const char* kLMStudioSource = "LM Studio (GGUF)";
     /// The registry whose "library" namespace `ollama list` shows without a prefix.
     static constexpr const char* kOllamaDefaultRegistry = "registry.ollama.ai";
     static constexpr const char* kLMStudioRoots[] = {"~/.cache/lm-studio/models", "~/.lmstudio/models"};
@@ -93,6 +37,15 @@ public:
     ModelDiscovery(PathExpander expandPath, Logger log, UserLocations locations,
                    std::vector<std::string> searchPath);
 
+    /// What a store's `find` looks with: the expander, the log, the user's locations, the
+    /// children's search path.
+    [[nodiscard]] const PathExpander& expandPath() const { return expandPath_; }
+    void log(const std::string& line) const { log_(line); }
+    [[nodiscard]] const UserLocations& locations() const { return locations_; }
+    [[nodiscard]] const std::vector<std::string>& searchPath() const { return searchPath_; }
+
+    /// Every registered store's models (see `modelStores`), in its order, hub models not sized yet.
+    [[nodiscard]] std::vector<LocalModel> findModels() const;
     /// One model per manifest of each store, named as `ollama list` names it, sized from it.
     [[nodiscard]] std::vector<LocalModel> scanOllamaModels() const;
     /// One entry per "models--" folder of the hub cache, named org/model, and per "datasets--"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <set>
 
-#include "models/SharedBlobs.h"
 #include "models/StoreReclaim.h"
+#include "models/ollama/SharedBlobs.h"
 #include "platform/PathText.h"
 #include "platform/Text.h"
 #include "platform/WorkPool.h"

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "models/GgufDigestCache.h"
 #include "models/ReclaimFinding.h"
+#include "models/lmstudio/GgufDigestCache.h"
 
 namespace tarnwick {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "models/OllamaManifestSizer.h"
+#include "models/ollama/OllamaManifestSizer.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FolderOpening.h"
 #include "platform/OpenFolderFlags.h"

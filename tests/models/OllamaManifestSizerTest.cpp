@@ -1,4 +1,4 @@
-#include "models/OllamaManifestSizer.h"
+#include "models/ollama/OllamaManifestSizer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

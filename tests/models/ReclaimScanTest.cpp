@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <set>
 
-#include "models/GgufDigestCache.h"
 #include "models/ReclaimCleaner.h"
 #include "models/StoreReclaim.h"
+#include "models/lmstudio/GgufDigestCache.h"
 #include "platform/PathText.h"
 #include "platform/Sha256.h"
 #include "support/LockedFolder.h"

@@ -1,4 +1,4 @@
-#include "models/OllamaNames.h"
+#include "models/ollama/OllamaNames.h"
 
 namespace tarnwick {
 

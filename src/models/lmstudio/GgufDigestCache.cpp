@@ -1,4 +1,4 @@
-#include "models/GgufDigestCache.h"
+#include "models/lmstudio/GgufDigestCache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

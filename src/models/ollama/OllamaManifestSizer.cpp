@@ -1,4 +1,4 @@
-#include "models/OllamaManifestSizer.h"
+#include "models/ollama/OllamaManifestSizer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "models/HubRepositoryWalk.h"
+#include "models/huggingface/HubRepositoryWalk.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "models/SharedBlobs.h"
+#include "models/ollama/SharedBlobs.h"
 
 #include <sys/stat.h>
 

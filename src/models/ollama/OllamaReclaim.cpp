@@ -6,8 +6,8 @@
 #include <set>
 
 #include "models/ModelDiscovery.h"
-#include "models/OllamaManifestSizer.h"
 #include "models/StoreReclaim.h"
+#include "models/ollama/OllamaManifestSizer.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/OpenFileHolders.h"
 #include "platform/OpenFolderFlags.h"
@@ -227,7 +227,7 @@ StoreScan scanOllamaStores(const std::vector<std::string>& stores, time_t now) {
         WeightCopy copy;
         copy.digest = blob.substr(7);
         auto removal = std::make_shared<WeightRemoval>();
-        removal->storeName = ModelDiscovery::kOllamaSource;
+        removal->storeName = modelStoreName(ModelStoreKind::ollama);
         removal->storeFolder = store;
         const struct stat& status = info->second.second;
         copy.path = blobs + "/" + info->second.first;

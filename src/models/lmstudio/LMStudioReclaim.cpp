@@ -14,7 +14,6 @@ namespace {
 
 // The name LM Studio downloads to until the file is complete.
 constexpr const char* kPartialSuffix = ".part";
-constexpr const char* kStoreName = "LM Studio";
 constexpr int kMaximumDepth = 64;
 // Models lie in root/publisher/model: partials there, and empty folders no deeper, are LM Studio's.
 constexpr int kModelDepth = 2;
@@ -103,7 +102,7 @@ private:
         copy.file = reclaimFile(info);
         copy.lastUsed = std::max(info.st_atime, info.st_mtime);
         auto removal = std::make_shared<WeightRemoval>();
-        removal->storeName = kStoreName;
+        removal->storeName = modelStoreName(ModelStoreKind::lmStudio);
         removal->storeFolder = root_;
         removal->models = {path.substr(root_.size() + 1)};
         removal->paths = {path};

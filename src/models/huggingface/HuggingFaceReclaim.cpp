@@ -5,9 +5,9 @@
 #include <iterator>
 #include <memory>
 
-#include "models/HubRepositoryWalk.h"
 #include "models/ModelDiscovery.h"
 #include "models/StoreReclaim.h"
+#include "models/huggingface/HubRepositoryWalk.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/LockProbe.h"
 #include "platform/OpenFolderFlags.h"
@@ -19,7 +19,6 @@ namespace tarnwick {
 
 namespace {
 
-constexpr const char* kStoreName = "HuggingFace";
 constexpr int kMaximumLockDepth = 8;
 
 bool isRepository(const std::string& name) {
@@ -234,7 +233,7 @@ std::vector<WeightCopy> weightCopies(const std::string& hub, const std::string& 
         return copies;
     const std::string path = hub + "/" + folder;
     removal = std::make_shared<WeightRemoval>();
-    removal->storeName = kStoreName;
+    removal->storeName = modelStoreName(ModelStoreKind::huggingFace);
     removal->storeFolder = hub;
     removal->models = {startsWith(folder, "datasets--") ? ModelDiscovery::huggingFaceDatasetName(folder)
                                                         : ModelDiscovery::huggingFaceName(folder)};
