@@ -85,8 +85,9 @@ std::string planJson(const PendingConfirmation& planned, const ResultAlert* resu
     }
     out["plan"] = std::move(plan);
     if (result != nullptr) {
-        json run = {
-            {"status", statusLabel(result->outcome)}, {"title", result->title}, {"message", result->message}};
+        json run = {{"status", statusLabel(result->outcome)},
+                    {"title", result->title},
+                    {"message", result->message()}};
         if (result->measured) {
             run["bytesFreed"] = result->measured->bytesFreed;
             run["bytesMoved"] = result->measured->bytesMoved;

@@ -120,10 +120,9 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
     }
     ApplicationUninstallNotice notice(removedTotal, static_cast<int>(apps.size()), remainingData, failures,
                                       keptForOthers);
-    context.log(notice.message);
-    int retained = 0;
-    for (const auto& [label, paths] : remainingData) retained += static_cast<int>(paths.size());
-    ResultAlert result{notice.title, notice.message, applicationOutcome(failures, remainingData), retained};
+    ResultAlert result{notice.title, notice.summary, applicationOutcome(failures, remainingData),
+                       notice.retainedPaths, notice.errors};
+    context.log(result.message());
     result.measured = std::move(measured);
     if (trash) closeTrashSession(context, *trash, result);
     return result;
