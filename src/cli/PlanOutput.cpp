@@ -52,7 +52,7 @@ std::string planTable(const PendingConfirmation& planned) {
     }
     out += "Total: " + planTotalText(plan) + "\n";
     for (const auto& refusal : plan.refusals) out += "Refused: " + displayEscaped(refusal) + "\n";
-    for (const auto& note : plan.notes) out += "Note: " + displayEscaped(note) + "\n";
+    for (const auto& note : plan.notes) out += "Note: " + displayEscaped(note.text) + "\n";
     return out;
 }
 
@@ -78,7 +78,7 @@ std::string planJson(const PendingConfirmation& planned, const ResultAlert* resu
         if (p.moveToTrash) plan["moveToTrash"] = true;
         plan["targets"] = std::move(targets);
         plan["refusals"] = p.refusals;
-        plan["notes"] = p.notes;
+        plan["notes"] = p.noteTexts();
         plan["removed"] = sizes(p.removed);
         plan["kept"] = sizes(p.kept);
         plan["freesOnDiskBytes"] = p.freedOnDisk;

@@ -32,26 +32,6 @@ std::string withKeptCount(const std::string& path, const ApplicationUninstallRes
 
 }  // namespace
 
-std::vector<std::string> uninstallNotes(const ApplicationCatalogue& catalogue,
-                                        const std::vector<AppInfo>& apps,
-                                        const std::vector<AppInfo>& scanned) {
-    std::set<std::string> removing;
-    for (const auto& app : apps) removing.insert(app.name);
-    InstallationDetector detector;
-    std::vector<std::string> notes;
-    for (const auto& app : apps) {
-        for (const auto& [location, keeper] : sharedDataKeepers(catalogue, app.name, scanned, removing)) {
-            for (const auto& path : detector.existingPaths({expandPath(location)})) {
-                notes.push_back(app.displayName + ": " + path + " (kept: also used by " + keeper + ")");
-            }
-        }
-        for (const auto& path : administratorLocations(catalogue.rule(app.name))) {
-            notes.push_back(app.displayName + ": " + path + " (needs administrator rights)");
-        }
-    }
-    return notes;
-}
-
 std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps) {
     std::vector<AppInfo> selection;
     for (const auto& app : apps) {

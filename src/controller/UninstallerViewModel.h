@@ -122,8 +122,8 @@ public:
     /// moving them to the Trash when asked.
     [[nodiscard]] PendingConfirmation reclaimConfirmation(const std::vector<ReclaimKind>& kinds,
                                                           bool moveToTrash = false) const;
-    /// The confirmation of an uninstall of `apps` with the Safety Shield setting given, with what the
-    /// run will leave and why.
+    /// The confirmation of an uninstall of `apps` with the Safety Shield setting given; its plan
+    /// (`planConfirmation`) adds what the run will leave and why.
     [[nodiscard]] PendingConfirmation uninstallConfirmation(const std::vector<AppInfo>& apps,
                                                             bool preserveCredentials,
                                                             bool moveToTrash = false) const;

@@ -171,8 +171,8 @@ PendingConfirmation UninstallerViewModel::reclaimConfirmation(const std::vector<
 PendingConfirmation UninstallerViewModel::uninstallConfirmation(const std::vector<AppInfo>& apps,
                                                                 bool preserveCredentials,
                                                                 bool moveToTrash) const {
-    return {PendingConfirmation::Apps{apps, preserveCredentials,
-                                      uninstallNotes(services_->catalogue, apps, apps_), moveToTrash}};
+    // Its notes come with its plan.
+    return {PendingConfirmation::Apps{apps, preserveCredentials, {}, moveToTrash}};
 }
 
 void UninstallerViewModel::perform(const PendingConfirmation& confirmed) {

@@ -220,7 +220,7 @@ QString TarnwickBridge::planNotes() const {
     // What the run refuses comes first: it decides whether anything happens at all.
     std::vector<std::string> lines;
     for (const auto& refusal : pending->plan->refusals) lines.push_back("Refused: " + refusal);
-    lines.insert(lines.end(), pending->plan->notes.begin(), pending->plan->notes.end());
+    for (const auto& note : pending->plan->notes) lines.push_back(note.text);
     return shownLines(joinStrings(lines, "\n"), quoted_);
 }
 

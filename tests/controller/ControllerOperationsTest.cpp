@@ -325,13 +325,20 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
 
     writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
     scan(*c);
-    auto confirmation = c->uninstallConfirmation(detected(*c, {"ChatGPT"}), false);
+    // The notes come with the plan, shown before the code.
+    auto planned = [&](const std::vector<std::string>& names) {
+        std::optional<PendingConfirmation> ready;
+        c->planConfirmation(c->uninstallConfirmation(detected(*c, names), false),
+                            [&](PendingConfirmation p) { ready = std::move(p); });
+        queue->runUntil([&] { return ready.has_value(); });
+        return *ready;
+    };
+    auto confirmation = planned({"ChatGPT"});
     EXPECT_NE(
         modalMessage(confirmation).find("ChatGPT: " + at("~/.codex") + " (kept: also used by Codex Tooling)"),
         std::string::npos)
         << "the confirmation says so before the code: " << modalMessage(confirmation);
-    EXPECT_EQ(modalMessage(c->uninstallConfirmation(detected(*c, {"ChatGPT", "Codex Tooling"}), false))
-                  .find("kept: also used by"),
+    EXPECT_EQ(modalMessage(planned({"ChatGPT", "Codex Tooling"})).find("kept: also used by"),
               std::string::npos);
     c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT"}), false);
     finish(*c);
@@ -646,7 +653,7 @@ TEST_F(ControllerOperationsTest, APlannedReclaimWhoseBlobANewManifestNamesPlansA
     EXPECT_TRUE(exists(store.blobPath(other))) << "nothing goes until the new plan is confirmed";
     ASSERT_EQ(replanned->plan->targets.size(), 1u);
     EXPECT_EQ(replanned->plan->targets[0].path, store.blobPath(other));
-    EXPECT_NE(replanned->plan->notes.at(0).find("no longer reclaimable"), std::string::npos);
+    EXPECT_NE(replanned->plan->notes.at(0).text.find("no longer reclaimable"), std::string::npos);
 
     c->perform(*replanned);
     finish(*c);

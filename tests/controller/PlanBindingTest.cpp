@@ -97,7 +97,9 @@ TEST_F(PlanBindingTest, ThePlanListsWhatGoesAndTheCredentialsItKeeps) {
     EXPECT_GE(plan.kept.onDisk, 40000U);
     EXPECT_EQ(plan.freedOnDisk, plan.removed.onDisk);
     bool npm = false;
-    for (const auto& note : plan.notes) npm = npm || note.find("runs 'npm uninstall -g") != std::string::npos;
+    for (const auto& note : plan.notes)
+        npm = npm || (note.kind == PlanNoteKind::runsCommand &&
+                      note.text.find("runs 'npm uninstall -g") != std::string::npos);
     EXPECT_TRUE(npm);
     EXPECT_TRUE(exists(at("~/.local/bin/claude"))) << "planning changes nothing";
 }
@@ -211,8 +213,8 @@ TEST_F(PlanBindingTest, AnOllamaTagSharingBlobsFreesOnlyWhatIsItsOwn) {
     ASSERT_TRUE(pending.plan);
     bool said = false;
     for (const auto& note : pending.plan->notes) {
-        said = said ||
-               (note.rfind("Frees ", 0) == 0 && note.find("is shared with llama3:8b") != std::string::npos);
+        said = said || (note.kind == PlanNoteKind::sharedBytes && note.text.rfind("Frees ", 0) == 0 &&
+                        note.text.find("is shared with llama3:8b") != std::string::npos);
     }
     EXPECT_TRUE(said);
     c->perform(pending);
