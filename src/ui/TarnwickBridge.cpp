@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "confirmation/PlanRows.h"
+#include "controller/PublishedCodes.h"
 #include "controller/QuotedValues.h"
 #include "platform/ByteCount.h"
 #include "platform/Text.h"
@@ -145,15 +146,7 @@ QString TarnwickBridge::dockerImageWarning() const {
 
 QString TarnwickBridge::resultStatusLabel() const { return plainText(statusLabel(result().outcome)); }
 
-QString TarnwickBridge::resultOutcome() const {
-    switch (result().outcome) {
-        case ResultOutcome::complete: return "complete";
-        case ResultOutcome::dataRemaining: return "dataRemaining";
-        case ResultOutcome::errors: return "errors";
-        case ResultOutcome::unknown: break;
-    }
-    return "unknown";
-}
+QString TarnwickBridge::resultOutcome() const { return plainText(std::string(code(result().outcome))); }
 
 QString TarnwickBridge::resultSymbol() const {
     switch (result().outcome) {
