@@ -75,8 +75,8 @@ void printResult(const ResultAlert& result, const std::vector<std::string>& quot
     std::cout << "\n"
               << coloured(statusLabel(result.outcome), result.outcome) << "\n"
               << displayEscaped(result.title) << "\n"
-              << displayEscapedLines(result.message, quoted) << std::endl;
-    if (auto summary = remainingSummary(result.outcome, result.retainedPathCount))
+              << displayEscapedLines(result.message(), quoted) << std::endl;
+    if (auto summary = remainingSummary(result.outcome, static_cast<int>(result.retainedPaths.size())))
         std::cout << *summary << std::endl;
 }
 
@@ -85,10 +85,8 @@ void printResult(const ResultAlert& result, const std::vector<std::string>& quot
 int reportResult(Session& session, const CommandOptions& options,
                  const std::optional<PendingConfirmation>& planned) {
     auto& controller = session.controller();
-    if (!controller.showResultAlert()) return kExitErrors;
-    ResultAlert result{controller.resultAlertTitle(), controller.resultAlertMessage(),
-                       controller.resultAlertOutcome(), controller.resultAlertRetainedPathCount(),
-                       controller.resultAlertMeasured()};
+    if (!controller.resultAlert()) return kExitErrors;
+    const ResultAlert& result = *controller.resultAlert();
     if (options.json && planned) {
         std::cout << planJson(*planned, &result) << std::endl;
     } else {

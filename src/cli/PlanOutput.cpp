@@ -52,7 +52,7 @@ std::string planTable(const PendingConfirmation& planned) {
     }
     out += "Total: " + planTotalText(plan) + "\n";
     for (const auto& refusal : plan.refusals) out += "Refused: " + displayEscaped(refusal) + "\n";
-    for (const auto& note : plan.notes) out += "Note: " + displayEscaped(note) + "\n";
+    for (const auto& note : plan.notes) out += "Note: " + displayEscaped(note.text) + "\n";
     return out;
 }
 
@@ -78,15 +78,16 @@ std::string planJson(const PendingConfirmation& planned, const ResultAlert* resu
         if (p.moveToTrash) plan["moveToTrash"] = true;
         plan["targets"] = std::move(targets);
         plan["refusals"] = p.refusals;
-        plan["notes"] = p.notes;
+        plan["notes"] = p.noteTexts();
         plan["removed"] = sizes(p.removed);
         plan["kept"] = sizes(p.kept);
         plan["freesOnDiskBytes"] = p.freedOnDisk;
     }
     out["plan"] = std::move(plan);
     if (result != nullptr) {
-        json run = {
-            {"status", statusLabel(result->outcome)}, {"title", result->title}, {"message", result->message}};
+        json run = {{"status", statusLabel(result->outcome)},
+                    {"title", result->title},
+                    {"message", result->message()}};
         if (result->measured) {
             run["bytesFreed"] = result->measured->bytesFreed;
             run["bytesMoved"] = result->measured->bytesMoved;

@@ -94,4 +94,11 @@ PlannedTargets OperationPlan::plannedTargets() const {
     return planned;
 }
 
+std::vector<std::string> OperationPlan::noteTexts() const {
+    std::vector<std::string> texts;
+    texts.reserve(notes.size());
+    for (const auto& note : notes) texts.push_back(note.text);
+    return texts;
+}
+
 }  // namespace tarnwick

@@ -28,6 +28,30 @@ struct PlanEntry {
     bool operator==(const PlanEntry&) const = default;
 };
 
+/// What a note of a plan is about, so that a reader picks notes without reading their words.
+enum class PlanNoteKind {
+    /// An outside program the run starts.
+    runsCommand,
+    /// Data the run keeps because another installed application uses it.
+    keptForOtherApplication,
+    /// A location only an administrator may remove, which the run leaves.
+    needsAdministrator,
+    /// What cannot go to the Trash, which the run leaves.
+    staysOutOfTrash,
+    /// Bytes the run cannot free because something that stays shares them.
+    sharedBytes,
+    /// Anything else the run says before it acts.
+    information,
+};
+
+/// One note of a plan: its kind and its words.
+struct PlanNote {
+    PlanNoteKind kind = PlanNoteKind::information;
+    std::string text;
+
+    bool operator==(const PlanNote&) const = default;
+};
+
 /// One thing a destructive operation acts on: an uninstall path, a model's files, a container,
 /// an image, an installed copy's file.
 struct PlanTarget {
@@ -63,7 +87,7 @@ struct OperationPlan {
     std::vector<PlanTarget> targets;
     /// What else the run does or leaves: outside programs it starts, locations only an
     /// administrator may remove, data another application keeps, shared bytes.
-    std::vector<std::string> notes;
+    std::vector<PlanNote> notes;
     /// Why the run stops before acting on some of it (a tool that is running), as it will say it.
     std::vector<std::string> refusals;
     bool preserveCredentials = true;
@@ -90,6 +114,8 @@ struct OperationPlan {
     [[nodiscard]] bool sameSelection(const OperationPlan& other) const;
     /// Every failure a target would meet.
     [[nodiscard]] std::vector<std::string> failures() const;
+    /// The notes' words, in order.
+    [[nodiscard]] std::vector<std::string> noteTexts() const;
     /// The paths the plan names with their identities: all its run may act on.
     [[nodiscard]] PlannedTargets plannedTargets() const;
 

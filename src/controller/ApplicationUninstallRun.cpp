@@ -32,26 +32,6 @@ std::string withKeptCount(const std::string& path, const ApplicationUninstallRes
 
 }  // namespace
 
-std::vector<std::string> uninstallNotes(const ApplicationCatalogue& catalogue,
-                                        const std::vector<AppInfo>& apps,
-                                        const std::vector<AppInfo>& scanned) {
-    std::set<std::string> removing;
-    for (const auto& app : apps) removing.insert(app.name);
-    InstallationDetector detector;
-    std::vector<std::string> notes;
-    for (const auto& app : apps) {
-        for (const auto& [location, keeper] : sharedDataKeepers(catalogue, app.name, scanned, removing)) {
-            for (const auto& path : detector.existingPaths({expandPath(location)})) {
-                notes.push_back(app.displayName + ": " + path + " (kept: also used by " + keeper + ")");
-            }
-        }
-        for (const auto& path : administratorLocations(catalogue.rule(app.name))) {
-            notes.push_back(app.displayName + ": " + path + " (needs administrator rights)");
-        }
-    }
-    return notes;
-}
-
 std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps) {
     std::vector<AppInfo> selection;
     for (const auto& app : apps) {
@@ -120,10 +100,9 @@ ResultAlert uninstallApplications(const WorkerContext& context, const std::vecto
     }
     ApplicationUninstallNotice notice(removedTotal, static_cast<int>(apps.size()), remainingData, failures,
                                       keptForOthers);
-    context.log(notice.message);
-    int retained = 0;
-    for (const auto& [label, paths] : remainingData) retained += static_cast<int>(paths.size());
-    ResultAlert result{notice.title, notice.message, applicationOutcome(failures, remainingData), retained};
+    ResultAlert result{notice.title, notice.summary, applicationOutcome(failures, remainingData),
+                       notice.retainedPaths, notice.errors};
+    context.log(result.message());
     result.measured = std::move(measured);
     if (trash) closeTrashSession(context, *trash, result);
     return result;

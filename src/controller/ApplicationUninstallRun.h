@@ -17,13 +17,6 @@ namespace tarnwick {
                                                 const std::vector<AppInfo>& scanned,
                                                 bool moveToTrash = false);
 
-/// What an uninstall of `apps` will leave and why, for the confirmation: data another installed
-/// entry of `scanned` also uses ("kept: also used by …"), and existing system locations this
-/// process may not remove ("needs administrator rights").
-[[nodiscard]] std::vector<std::string> uninstallNotes(const ApplicationCatalogue& catalogue,
-                                                      const std::vector<AppInfo>& apps,
-                                                      const std::vector<AppInfo>& scanned);
-
 /// The entries an uninstall of the selection acts on: detected and selected.
 [[nodiscard]] std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps);
 

@@ -15,7 +15,7 @@ ResultAlert alert(const WorkerContext& context, bool succeeded, const std::strin
                   const char* success, const char* failure) {
     context.log(message);
     return ResultAlert{succeeded ? success : failure, message,
-                       succeeded ? ResultOutcome::complete : ResultOutcome::errors, 0};
+                       succeeded ? ResultOutcome::complete : ResultOutcome::errors};
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ ResultAlert stopContainerOperation(const WorkerContext& context, const DockerCon
 ResultAlert removeContainerOperation(const WorkerContext& context, const DockerContainer& container) {
     const OperationServices& services = *context.services;
     auto docker = services.dockerLocator->locate();
-    if (!docker) return ResultAlert{"Removal Failed", kDockerGone, ResultOutcome::errors, 0};
+    if (!docker) return ResultAlert{"Removal Failed", kDockerGone, ResultOutcome::errors};
     auto result = DockerContainerService(services.commandRunner).remove(container, *docker);
     return alert(context, result.succeeded, result.message, "Container Removed", "Removal Failed");
 }

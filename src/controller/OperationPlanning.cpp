@@ -27,8 +27,9 @@ std::string bytes(std::uint64_t count) { return planBytes(count); }
 // What cannot go to the Trash stays; the plan says so where the run would leave it.
 void noteTrashRefusals(const std::string& who, const DeletionPlan& target, OperationPlan& plan) {
     if (target.trashRefusal)
-        plan.notes.push_back(who + ": " + *target.trashRefusal +
-                             "; it stays (run without the Trash to delete it)");
+        plan.notes.push_back(
+            {PlanNoteKind::staysOutOfTrash,
+             who + ": " + *target.trashRefusal + "; it stays (run without the Trash to delete it)"});
 }
 
 void planApps(const WorkerContext& context, const PendingConfirmation::Apps& action,
@@ -49,12 +50,16 @@ void planApps(const WorkerContext& context, const PendingConfirmation::Apps& act
                                     shared, ledger);
         const std::string& who = app.displayName;
         if (planned.refusal) plan.refusals.push_back(who + ": " + *planned.refusal);
-        for (const auto& command : planned.commands) plan.notes.push_back(who + ": runs '" + command + "'");
+        for (const auto& command : planned.commands)
+            plan.notes.push_back({PlanNoteKind::runsCommand, who + ": runs '" + command + "'"});
         for (const auto& [path, keeper] : planned.keptShared)
-            plan.notes.push_back(who + ": " + path + " (kept: also used by " + keeper + ")");
+            plan.notes.push_back({PlanNoteKind::keptForOtherApplication,
+                                  who + ": " + path + " (kept: also used by " + keeper + ")"});
         for (const auto& path : planned.needsAdministrator)
-            plan.notes.push_back(who + ": " + path + " (needs administrator rights)");
-        for (const auto& notice : planned.notices) plan.notes.push_back(who + ": " + notice);
+            plan.notes.push_back(
+                {PlanNoteKind::needsAdministrator, who + ": " + path + " (needs administrator rights)"});
+        for (const auto& notice : planned.notices)
+            plan.notes.push_back({PlanNoteKind::information, who + ": " + notice});
         for (const auto& target : planned.targets) {
             noteTrashRefusals(who, target, plan);
             plan.add(who, target);
@@ -67,8 +72,8 @@ void planModel(const WorkerContext& context, const LocalModel& model, bool moveT
     const OperationServices& services = *context.services;
     auto planned = ModelDeletionService(services.commandRunner, planningEngine(context, moveToTrash))
                        .plan(model.name, model.source, model.path, ledger);
-    if (planned.command) plan.notes.push_back("Runs '" + *planned.command + "'");
-    for (const auto& note : planned.notes) plan.notes.push_back(note);
+    if (planned.command) plan.notes.push_back({PlanNoteKind::runsCommand, "Runs '" + *planned.command + "'"});
+    for (const auto& note : planned.notes) plan.notes.push_back({PlanNoteKind::information, note});
     for (const auto& target : planned.targets) {
         noteTrashRefusals(model.name, target, plan);
         plan.add(model.name, target);
@@ -86,10 +91,11 @@ void planModel(const WorkerContext& context, const LocalModel& model, bool moveT
     for (const auto& target : plan.targets) own += target.removed;
     ByteSizes whole = own;
     whole += sharedSize;
-    plan.notes.push_back((moveToTrash ? "Moves " : "Frees ") + bytes(own.onDisk) + " of " +
-                         bytes(whole.onDisk) + (moveToTrash ? " to the Trash; " : "; ") +
-                         bytes(sharedSize.onDisk) + " is shared with " +
-                         joinStrings(std::vector<std::string>(others.begin(), others.end()), ", ") + ".");
+    plan.notes.push_back(
+        {PlanNoteKind::sharedBytes,
+         (moveToTrash ? "Moves " : "Frees ") + bytes(own.onDisk) + " of " + bytes(whole.onDisk) +
+             (moveToTrash ? " to the Trash; " : "; ") + bytes(sharedSize.onDisk) + " is shared with " +
+             joinStrings(std::vector<std::string>(others.begin(), others.end()), ", ") + "."});
 }
 
 // A Docker object as Docker reports it now: its ID and the state the removal depends on.
@@ -112,7 +118,8 @@ void planContainer(const WorkerContext& context, const DockerContainer& containe
             }
         }
     }
-    if (container.isRunning()) plan.notes.push_back("Stops the running container first.");
+    if (container.isRunning())
+        plan.notes.push_back({PlanNoteKind::information, "Stops the running container first."});
     plan.targets.push_back({container.name, container.name, "container", identity, {0, 0, 1}, {}, {}, true});
 }
 
@@ -139,8 +146,8 @@ void planImage(const WorkerContext& context, const DockerImage& image, PlanScope
         target.removed = {};
         target.removedWhole = false;
     } else {
-        plan.notes.push_back("Images can share layers: the size " + image.size +
-                             " shown by Docker is not all reclaimable.");
+        plan.notes.push_back({PlanNoteKind::sharedBytes, "Images can share layers: the size " + image.size +
+                                                             " shown by Docker is not all reclaimable."});
     }
     plan.targets.push_back(std::move(target));
 }
@@ -156,12 +163,13 @@ void planReclaim(const WorkerContext& context, const PendingConfirmation::Reclai
     auto engine = planningEngine(context, action.moveToTrash);
     std::vector<std::string> changed;
     auto verified = stillReclaimable(action.findings, scanReclaimable(stores), changed);
-    plan.notes.insert(plan.notes.end(), changed.begin(), changed.end());
+    for (const auto& note : changed) plan.notes.push_back({PlanNoteKind::information, note});
     for (const auto& finding : verified) {
         for (const auto& copy : finding.copies) {
             if (copy.kept || copy.models.empty()) continue;
-            plan.notes.push_back("Removes " + copy.store + " model(s) " + joinStrings(copy.models, ", ") +
-                                 " whole: the same weights stay elsewhere.");
+            plan.notes.push_back({PlanNoteKind::information, "Removes " + copy.store + " model(s) " +
+                                                                 joinStrings(copy.models, ", ") +
+                                                                 " whole: the same weights stay elsewhere."});
         }
         for (const auto& path : finding.paths)
             plan.add(finding.description, engine->planItem(path, false, {}, false, ledger));
@@ -174,62 +182,66 @@ OperationPlan planOperation(const WorkerContext& context, const PendingConfirmat
                             const std::vector<AppInfo>& scanned, const SelfLocation& self, PlanScope scope) {
     auto ledger = std::make_shared<InodeLedger>();
     OperationPlan plan;
-    std::visit(Overloaded{
-                   [&](const PendingConfirmation::Apps& a) {
-                       plan.preserveCredentials = a.preserveCredentials;
-                       plan.moveToTrash = a.moveToTrash;
-                       planApps(context, a, scanned, scope, *ledger, plan);
-                   },
-                   [&](const PendingConfirmation::Model& m) {
-                       plan.preserveCredentials = false;
-                       plan.moveToTrash = m.moveToTrash;
-                       planModel(context, m.model, m.moveToTrash, *ledger, plan);
-                   },
-                   [&](const PendingConfirmation::Container& c) {
-                       plan.preserveCredentials = false;
-                       planContainer(context, c.container, scope, plan);
-                       if (c.trashRequested) plan.notes.push_back(ConfirmationCopy::dockerIsPermanent());
-                   },
-                   [&](const PendingConfirmation::Image& i) {
-                       plan.preserveCredentials = false;
-                       planImage(context, i.image, scope, plan);
-                       if (i.trashRequested) plan.notes.push_back(ConfirmationCopy::dockerIsPermanent());
-                   },
-                   [&](const PendingConfirmation::TrashEmpty& t) {
-                       plan.preserveCredentials = false;
-                       const auto& engine = *context.services->deletionEngine;
-                       for (const auto& entry :
-                            trashEntriesToEmpty(userTrashJournal(), t.olderThanDays, std::time(nullptr)))
-                           plan.add("Trash", engine.planItem(entry.trashPath(), false, {}, false, *ledger));
-                   },
-                   [&](const PendingConfirmation::SelfUninstall&) {
-                       plan.preserveCredentials = false;
-                       const auto& engine = *context.services->deletionEngine;
-                       auto paths = selfUninstallPaths(context, self.bundle, self.executable, self.home);
-                       // The run refuses: there is nothing of its own to remove here.
-                       if (paths.empty())
-                           plan.refusals.push_back(
-                               "Nothing to remove from here: no installed copy, or one its package "
-                               "manager owns.");
-                       for (const auto& path : paths)
-                           plan.add("Tarnwick", engine.planItem(path, false, {}, false, *ledger));
-                   },
-                   [&](const PendingConfirmation::Reclaim& r) {
-                       plan.preserveCredentials = false;
-                       plan.moveToTrash = r.moveToTrash;
-                       planReclaim(context, r, *ledger, plan);
-                   },
-               },
-               action.action);
+    std::visit(
+        Overloaded{
+            [&](const PendingConfirmation::Apps& a) {
+                plan.preserveCredentials = a.preserveCredentials;
+                plan.moveToTrash = a.moveToTrash;
+                planApps(context, a, scanned, scope, *ledger, plan);
+            },
+            [&](const PendingConfirmation::Model& m) {
+                plan.preserveCredentials = false;
+                plan.moveToTrash = m.moveToTrash;
+                planModel(context, m.model, m.moveToTrash, *ledger, plan);
+            },
+            [&](const PendingConfirmation::Container& c) {
+                plan.preserveCredentials = false;
+                planContainer(context, c.container, scope, plan);
+                if (c.trashRequested)
+                    plan.notes.push_back({PlanNoteKind::information, ConfirmationCopy::dockerIsPermanent()});
+            },
+            [&](const PendingConfirmation::Image& i) {
+                plan.preserveCredentials = false;
+                planImage(context, i.image, scope, plan);
+                if (i.trashRequested)
+                    plan.notes.push_back({PlanNoteKind::information, ConfirmationCopy::dockerIsPermanent()});
+            },
+            [&](const PendingConfirmation::TrashEmpty& t) {
+                plan.preserveCredentials = false;
+                const auto& engine = *context.services->deletionEngine;
+                for (const auto& entry :
+                     trashEntriesToEmpty(userTrashJournal(), t.olderThanDays, std::time(nullptr)))
+                    plan.add("Trash", engine.planItem(entry.trashPath(), false, {}, false, *ledger));
+            },
+            [&](const PendingConfirmation::SelfUninstall&) {
+                plan.preserveCredentials = false;
+                const auto& engine = *context.services->deletionEngine;
+                auto paths = selfUninstallPaths(context, self.bundle, self.executable, self.home);
+                // The run refuses: there is nothing of its own to remove here.
+                if (paths.empty())
+                    plan.refusals.push_back(
+                        "Nothing to remove from here: no installed copy, or one its package "
+                        "manager owns.");
+                for (const auto& path : paths)
+                    plan.add("Tarnwick", engine.planItem(path, false, {}, false, *ledger));
+            },
+            [&](const PendingConfirmation::Reclaim& r) {
+                plan.preserveCredentials = false;
+                plan.moveToTrash = r.moveToTrash;
+                planReclaim(context, r, *ledger, plan);
+            },
+        },
+        action.action);
     std::uint64_t removedOnDisk = ledger->removedOnDisk();
     plan.total(ledger);
     // Moved, not deleted: the space comes back only when the Trash is emptied.
     if (plan.moveToTrash) plan.freedOnDisk = 0;
     if (!plan.moveToTrash && removedOnDisk > plan.freedOnDisk &&
         std::holds_alternative<PendingConfirmation::Apps>(action.action)) {
-        plan.notes.push_back("Frees " + bytes(plan.freedOnDisk) + " of " + bytes(removedOnDisk) + "; " +
-                             bytes(removedOnDisk - plan.freedOnDisk) +
-                             " is shared with files that stay (hard links).");
+        plan.notes.push_back(
+            {PlanNoteKind::sharedBytes, "Frees " + bytes(plan.freedOnDisk) + " of " + bytes(removedOnDisk) +
+                                            "; " + bytes(removedOnDisk - plan.freedOnDisk) +
+                                            " is shared with files that stay (hard links)."});
     }
     return plan;
 }
@@ -290,9 +302,7 @@ ResultOutcome plannedOutcome(const PendingConfirmation& planned) {
     // Shared blobs a model deletion leaves are no data of the deleted model.
     bool apps = std::holds_alternative<PendingConfirmation::Apps>(planned.action);
     if (apps) {
-        for (const auto& note : plan.notes) {
-            keeps = keeps || note.find(" (needs administrator rights)") != std::string::npos;
-        }
+        for (const auto& note : plan.notes) keeps = keeps || note.kind == PlanNoteKind::needsAdministrator;
     }
     bool leavesData = apps || std::holds_alternative<PendingConfirmation::Reclaim>(planned.action);
     return leavesData && keeps ? ResultOutcome::dataRemaining : ResultOutcome::complete;
@@ -303,10 +313,9 @@ PendingConfirmation withPlan(PendingConfirmation action, OperationPlan plan) {
         std::vector<std::string> notes;
         for (const auto& note : plan.notes) {
             // The confirmation text names what stays for another reason than the Shield.
-            if (note.find(" (kept: also used by ") != std::string::npos ||
-                note.find(" (needs administrator rights)") != std::string::npos ||
-                note.find(": cannot go to the Trash: ") != std::string::npos)
-                notes.push_back(note);
+            if (note.kind == PlanNoteKind::keptForOtherApplication ||
+                note.kind == PlanNoteKind::needsAdministrator || note.kind == PlanNoteKind::staysOutOfTrash)
+                notes.push_back(note.text);
         }
         apps->notes = std::move(notes);
     }

@@ -41,13 +41,14 @@ ResultAlert reclaimOperation(const WorkerContext& context, const std::vector<Rec
     std::string message = joinStrings(lines, "\n");
     context.log(lines.front());
     ResultAlert shown{moveToTrash ? "Moved to the Trash" : "Space Reclaimed", message,
-                      ResultOutcome::complete, 0};
+                      ResultOutcome::complete};
+    // What failed or was kept stays where it was; the summary lists it.
     if (!result.deletionReport.failures.empty()) {
         shown = {moveToTrash ? "Move to the Trash Failed" : "Reclaim Failed", message, ResultOutcome::errors,
-                 static_cast<int>(result.deletionReport.failures.size())};
+                 result.deletionReport.failures};
     } else if (!result.kept.empty()) {
         shown = {moveToTrash ? "Partly Moved to the Trash" : "Space Partly Reclaimed", message,
-                 ResultOutcome::dataRemaining, static_cast<int>(result.kept.size())};
+                 ResultOutcome::dataRemaining, result.kept};
     }
     shown.measured = std::move(measured);
     if (trash) closeTrashSession(context, *trash, shown);

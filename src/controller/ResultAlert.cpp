@@ -1,5 +1,9 @@
 #include "controller/ResultAlert.h"
 
+#include <algorithm>
+
+#include "platform/Text.h"
+
 namespace tarnwick {
 
 std::string statusLabel(ResultOutcome outcome) {
@@ -24,6 +28,25 @@ ResultOutcome applicationOutcome(const std::vector<std::string>& failures,
     if (!failures.empty()) return ResultOutcome::errors;
     if (!remainingData.empty()) return ResultOutcome::dataRemaining;
     return ResultOutcome::complete;
+}
+
+namespace {
+
+std::string joinedLines(std::vector<std::string> lines) {
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    return joinStrings(lines, "\n");
+}
+
+}  // namespace
+
+std::string ResultAlert::message() const {
+    std::string errorPart;
+    if (!errors.empty()) errorPart = "Errors:\n" + joinStrings(errors, "\n");
+    return joinedLines({summary, errorPart, joinStrings(trashLines, "\n")});
+}
+
+std::string ResultAlert::summaryWithTrash() const {
+    return joinedLines({summary, joinStrings(trashLines, "\n")});
 }
 
 }  // namespace tarnwick

@@ -38,16 +38,27 @@ struct MeasuredRun {
     bool operator==(const MeasuredRun&) const = default;
 };
 
-/// The one result a destructive operation shows the user.
+/// The one result a destructive operation shows the user, as fields a front end lays out itself.
 struct ResultAlert {
     std::string title;
-    std::string message;
+    /// What the run did and what it left, one line each, without its errors.
+    std::string summary;
     ResultOutcome outcome = ResultOutcome::unknown;
-    int retainedPathCount = 0;
+    /// What the run left in place for the user to review, one entry each.
+    std::vector<std::string> retainedPaths{};
+    /// What went wrong, one message each, as the run said it.
+    std::vector<std::string> errors{};
+    /// What went to the Trash and how to bring it back, one line each.
+    std::vector<std::string> trashLines{};
     /// A planned run's measured outcome.
     std::optional<MeasuredRun> measured{};
     /// The Trash operation Restore undoes; 0 when nothing went to the Trash.
     int trashOperation = 0;
+
+    /// The summary, then "Errors:" and the errors when there are any, then the Trash lines.
+    [[nodiscard]] std::string message() const;
+    /// The summary and the Trash lines: all but the errors.
+    [[nodiscard]] std::string summaryWithTrash() const;
 
     bool operator==(const ResultAlert&) const = default;
 };

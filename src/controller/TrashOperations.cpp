@@ -42,8 +42,7 @@ void closeTrashSession(const WorkerContext& context, TrashSession& session, Resu
         std::string line = "Nothing was moved to the Trash: its journal cannot be written (" + *journalError +
                            "), and without it nothing could be restored.";
         context.log(line);
-        if (!result.message.empty()) result.message.append("\n");
-        result.message.append(line);
+        result.trashLines.push_back(line);
         return;
     }
     std::vector<std::string> lines{"Moved to the Trash (operation " + std::to_string(operation.number) +
@@ -62,8 +61,7 @@ void closeTrashSession(const WorkerContext& context, TrashSession& session, Resu
                             .append(")."));
         result.trashOperation = operation.number;
     }
-    if (!result.message.empty()) result.message.append("\n");
-    result.message.append(joinStrings(lines, "\n"));
+    result.trashLines.insert(result.trashLines.end(), lines.begin(), lines.end());
 }
 
 ResultAlert restoreOperation(const WorkerContext& context, const std::string& selector) {
@@ -77,7 +75,7 @@ ResultAlert restoreOperation(const WorkerContext& context, const std::string& se
     }
     if (result.succeeded()) {
         context.log("Restore complete" + which + ".");
-        return {"Restored", joinStrings(lines, "\n"), ResultOutcome::complete, 0};
+        return {"Restored", joinStrings(lines, "\n"), ResultOutcome::complete};
     }
     if (result.stayed > 0) {
         lines.push_back(std::to_string(result.stayed) +
@@ -89,8 +87,8 @@ ResultAlert restoreOperation(const WorkerContext& context, const std::string& se
     context.log((someStayed ? "Restore incomplete" : "Restore failed") + which + ": " + message);
     if (someStayed)
         return {result.restored.empty() ? "Nothing Restored" : "Partly Restored", message,
-                ResultOutcome::dataRemaining, 0};
-    return {"Restore Failed", message, ResultOutcome::errors, 0};
+                ResultOutcome::dataRemaining};
+    return {"Restore Failed", message, ResultOutcome::errors};
 }
 
 ResultAlert emptyTrashOperation(const WorkerContext& context, std::optional<int> olderThanDays) {
@@ -104,10 +102,9 @@ ResultAlert emptyTrashOperation(const WorkerContext& context, std::optional<int>
     context.log(summary);
     std::vector<std::string> lines = result.warnings;
     lines.push_back(summary);
-    if (result.failures.empty())
-        return {"Trash Emptied", joinStrings(lines, "\n"), ResultOutcome::complete, 0};
+    if (result.failures.empty()) return {"Trash Emptied", joinStrings(lines, "\n"), ResultOutcome::complete};
     lines.insert(lines.end(), result.failures.begin(), result.failures.end());
-    return {"Trash Not Emptied", joinStrings(lines, "\n"), ResultOutcome::errors, 0};
+    return {"Trash Not Emptied", joinStrings(lines, "\n"), ResultOutcome::errors};
 }
 
 }  // namespace tarnwick

@@ -179,10 +179,10 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
                 std::string line = freedLine(*outcome.alert.measured, movesToTrash(*bound));
                 context.log(line);
                 // Under an uninstall's first line, which names no one; else where the summary ends.
-                std::string& message = outcome.alert.message;
+                std::string& summary = outcome.alert.summary;
                 bool apps = std::holds_alternative<PendingConfirmation::Apps>(bound->action);
-                size_t end = message.find(apps ? "\n" : "\nErrors:\n");
-                message.insert(end == std::string::npos ? message.size() : end, "\n" + line);
+                size_t end = apps ? summary.find('\n') : std::string::npos;
+                summary.insert(end == std::string::npos ? summary.size() : end, "\n" + line);
             }
             if (!context.isClosing()) outcome.scan = collectScan(context, apps);
             return outcome;
@@ -281,14 +281,8 @@ void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot,
 }
 
 void UninstallerViewModel::publishAlert(const ResultAlert& alert) {
-    // Told with the message, which always comes with it.
-    resultAlertMeasured_ = alert.measured;
-    publish(resultAlertTitle_, alert.title, Published::resultAlertTitle);
-    publish(resultAlertMessage_, alert.message, Published::resultAlertMessage);
-    publish(resultAlertOutcome_, alert.outcome, Published::resultAlertOutcome);
-    publish(resultAlertRetainedPathCount_, alert.retainedPathCount, Published::resultAlertRetainedPathCount);
     publish(restorableOperation_, alert.trashOperation, Published::restorableOperation);
-    publish(showResultAlert_, true, Published::showResultAlert);
+    publish(resultAlert_, std::optional<ResultAlert>(alert), Published::resultAlert);
 }
 
 void UninstallerViewModel::setAppSelected(const std::string& name, bool selected) {
@@ -310,7 +304,7 @@ void UninstallerViewModel::setMoveToTrash(bool moveToTrash) {
 void UninstallerViewModel::clearLogs() { publish(logs_, std::vector<std::string>(), Published::logs); }
 
 void UninstallerViewModel::dismissResultAlert() {
-    publish(showResultAlert_, false, Published::showResultAlert);
+    publish(resultAlert_, std::optional<ResultAlert>(), Published::resultAlert);
 }
 
 }  // namespace tarnwick

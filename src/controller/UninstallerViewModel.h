@@ -33,11 +33,8 @@ enum class Published {
     isBusy,
     operationDescription,
     preserveCredentials,
-    showResultAlert,
-    resultAlertTitle,
-    resultAlertMessage,
-    resultAlertOutcome,
-    resultAlertRetainedPathCount,
+    /// The last destructive operation's result, until dismissed.
+    resultAlert,
     isDockerInstalled,
     dockerDaemonRunning,
     dockerStatusMessage,
@@ -125,8 +122,8 @@ public:
     /// moving them to the Trash when asked.
     [[nodiscard]] PendingConfirmation reclaimConfirmation(const std::vector<ReclaimKind>& kinds,
                                                           bool moveToTrash = false) const;
-    /// The confirmation of an uninstall of `apps` with the Safety Shield setting given, with what the
-    /// run will leave and why.
+    /// The confirmation of an uninstall of `apps` with the Safety Shield setting given; its plan
+    /// (`planConfirmation`) adds what the run will leave and why.
     [[nodiscard]] PendingConfirmation uninstallConfirmation(const std::vector<AppInfo>& apps,
                                                             bool preserveCredentials,
                                                             bool moveToTrash = false) const;
@@ -176,15 +173,8 @@ public:
     [[nodiscard]] bool moveToTrash() const { return moveToTrash_; }
     /// The Trash operation the last result can undo; 0 when none.
     [[nodiscard]] int restorableOperation() const { return restorableOperation_; }
-    [[nodiscard]] bool showResultAlert() const { return showResultAlert_; }
-    [[nodiscard]] const std::string& resultAlertTitle() const { return resultAlertTitle_; }
-    [[nodiscard]] const std::string& resultAlertMessage() const { return resultAlertMessage_; }
-    [[nodiscard]] ResultOutcome resultAlertOutcome() const { return resultAlertOutcome_; }
-    [[nodiscard]] int resultAlertRetainedPathCount() const { return resultAlertRetainedPathCount_; }
-    /// What the result's run measurably did, for a planned run; published with the message.
-    [[nodiscard]] const std::optional<MeasuredRun>& resultAlertMeasured() const {
-        return resultAlertMeasured_;
-    }
+    /// The last destructive operation's result, until it is dismissed; its measured run, for a planned one.
+    [[nodiscard]] const std::optional<ResultAlert>& resultAlert() const { return resultAlert_; }
     [[nodiscard]] bool isDockerInstalled() const { return isDockerInstalled_; }
     [[nodiscard]] bool dockerDaemonRunning() const { return dockerDaemonRunning_; }
     [[nodiscard]] const std::string& dockerStatusMessage() const { return dockerStatusMessage_; }
@@ -253,12 +243,7 @@ private:
     bool preserveCredentials_ = true;
     bool moveToTrash_ = false;
     int restorableOperation_ = 0;
-    bool showResultAlert_ = false;
-    std::string resultAlertTitle_;
-    std::string resultAlertMessage_;
-    ResultOutcome resultAlertOutcome_ = ResultOutcome::unknown;
-    int resultAlertRetainedPathCount_ = 0;
-    std::optional<MeasuredRun> resultAlertMeasured_;
+    std::optional<ResultAlert> resultAlert_;
     bool isDockerInstalled_ = false;
     bool dockerDaemonRunning_ = false;
     std::string dockerStatusMessage_ = "Docker has not been scanned yet.";

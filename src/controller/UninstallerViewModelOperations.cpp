@@ -135,7 +135,7 @@ void UninstallerViewModel::performSelfUninstall() {
             if (result.succeeded()) {
                 // Published for a front end that prints it before the process ends.
                 std::string removed = "Removed: " + joinStrings(result.removedPaths, ", ");
-                self.publishAlert({"Tarnwick Uninstalled", removed, ResultOutcome::complete, 0});
+                self.publishAlert({"Tarnwick Uninstalled", removed, ResultOutcome::complete});
                 return self.exitProcess_(0);
             }
             std::vector<std::string> lines = result.failures;
@@ -148,7 +148,7 @@ void UninstallerViewModel::performSelfUninstall() {
             std::string text = joinStrings(lines, "\n");
             self.publish(self.isBusy_, false, Published::isBusy);
             self.publish(self.operationDescription_, std::string(), Published::operationDescription);
-            self.publishAlert({"Self-Uninstall Failed", text, ResultOutcome::errors, 0});
+            self.publishAlert({"Self-Uninstall Failed", text, ResultOutcome::errors});
             self.log("Self-uninstall failed: " + text);
         });
 }
@@ -171,8 +171,8 @@ PendingConfirmation UninstallerViewModel::reclaimConfirmation(const std::vector<
 PendingConfirmation UninstallerViewModel::uninstallConfirmation(const std::vector<AppInfo>& apps,
                                                                 bool preserveCredentials,
                                                                 bool moveToTrash) const {
-    return {PendingConfirmation::Apps{apps, preserveCredentials,
-                                      uninstallNotes(services_->catalogue, apps, apps_), moveToTrash}};
+    // Its notes come with its plan.
+    return {PendingConfirmation::Apps{apps, preserveCredentials, {}, moveToTrash}};
 }
 
 void UninstallerViewModel::perform(const PendingConfirmation& confirmed) {

@@ -7,8 +7,8 @@
 #include <QPointer>
 
 #include "confirmation/PlanRows.h"
+#include "controller/PublishedCodes.h"
 #include "controller/QuotedValues.h"
-#include "controller/ResultPresentation.h"
 #include "platform/ByteCount.h"
 #include "platform/Text.h"
 #include "ui/ShownText.h"
@@ -64,14 +64,10 @@ void TarnwickBridge::published(Published which) {
         case Published::preserveCredentials: emit shieldChanged(); return;
         case Published::moveToTrash: emit trashChanged(); return;
         case Published::restorableOperation: emit resultChanged(); return;
-        case Published::showResultAlert:
-        case Published::resultAlertTitle:
-        case Published::resultAlertMessage:
+        case Published::resultAlert:
             emit modalChanged();
             emit resultChanged();
             return;
-        case Published::resultAlertOutcome:
-        case Published::resultAlertRetainedPathCount: emit resultChanged(); return;
         case Published::isDockerInstalled:
         case Published::dockerDaemonRunning:
         case Published::dockerStatusMessage:
@@ -101,12 +97,12 @@ QString TarnwickBridge::operationDescription() const {
 }
 
 QString TarnwickBridge::modalTitle() const {
-    if (!flow_.pending()) return shownText(controller_->resultAlertTitle());
+    if (!flow_.pending()) return shownText(result().title);
     return shownText(tarnwick::modalTitle(*flow_.pending()));
 }
 
 QString TarnwickBridge::modalMessage() const {
-    if (!flow_.pending()) return shownLines(controller_->resultAlertMessage(), quoted_);
+    if (!flow_.pending()) return shownLines(result().message(), quoted_);
     return sizesKeptWhole(
         shownLines(tarnwick::modalMessage(*flow_.pending()), quotedValues(*flow_.pending())));
 }
@@ -148,22 +144,12 @@ QString TarnwickBridge::dockerImageWarning() const {
     return shownText(controller_->dockerImageWarning().value_or(""));
 }
 
-QString TarnwickBridge::resultStatusLabel() const {
-    return plainText(statusLabel(controller_->resultAlertOutcome()));
-}
+QString TarnwickBridge::resultStatusLabel() const { return plainText(statusLabel(result().outcome)); }
 
-QString TarnwickBridge::resultOutcome() const {
-    switch (controller_->resultAlertOutcome()) {
-        case ResultOutcome::complete: return "complete";
-        case ResultOutcome::dataRemaining: return "dataRemaining";
-        case ResultOutcome::errors: return "errors";
-        case ResultOutcome::unknown: break;
-    }
-    return "unknown";
-}
+QString TarnwickBridge::resultOutcome() const { return plainText(std::string(code(result().outcome))); }
 
 QString TarnwickBridge::resultSymbol() const {
-    switch (controller_->resultAlertOutcome()) {
+    switch (result().outcome) {
         case ResultOutcome::complete: return "checkmark.circle.fill";
         case ResultOutcome::dataRemaining: return "exclamationmark.circle";
         case ResultOutcome::errors: return "xmark.circle";
@@ -173,18 +159,20 @@ QString TarnwickBridge::resultSymbol() const {
 }
 
 QString TarnwickBridge::resultRetainedSummary() const {
-    auto summary =
-        remainingSummary(controller_->resultAlertOutcome(), controller_->resultAlertRetainedPathCount());
+    auto summary = remainingSummary(result().outcome, static_cast<int>(result().retainedPaths.size()));
     return plainText(summary.value_or(""));
 }
 
 QString TarnwickBridge::resultErrorText() const {
-    auto lines = parsedErrorLines(controller_->resultAlertMessage());
-    return lines ? shownLines(joinStrings(*lines, "\n"), quoted_) : QString();
+    const auto& errors = result().errors;
+    return errors.empty() ? QString() : shownLines(joinStrings(errors, "\n"), quoted_);
 }
 
-QString TarnwickBridge::resultSummary() const {
-    return shownLines(resultSummaryText(controller_->resultAlertMessage()), quoted_);
+QString TarnwickBridge::resultSummary() const { return shownLines(result().summaryWithTrash(), quoted_); }
+
+const ResultAlert& TarnwickBridge::result() const {
+    static const ResultAlert none;
+    return controller_->resultAlert() ? *controller_->resultAlert() : none;
 }
 
 void TarnwickBridge::selectTab(const QString& tab) {
@@ -225,7 +213,7 @@ QString TarnwickBridge::planNotes() const {
     // What the run refuses comes first: it decides whether anything happens at all.
     std::vector<std::string> lines;
     for (const auto& refusal : pending->plan->refusals) lines.push_back("Refused: " + refusal);
-    lines.insert(lines.end(), pending->plan->notes.begin(), pending->plan->notes.end());
+    for (const auto& note : pending->plan->notes) lines.push_back(note.text);
     return shownLines(joinStrings(lines, "\n"), quoted_);
 }
 
@@ -257,7 +245,8 @@ void TarnwickBridge::present(PendingConfirmation pending) {
 }
 
 void TarnwickBridge::show(PendingConfirmation planned) {
-    if (!flow_.present(std::move(planned), controller_->showResultAlert(), controller_->isBusy())) return;
+    if (!flow_.present(std::move(planned), controller_->resultAlert().has_value(), controller_->isBusy()))
+        return;
     plan_.update(flow_.pending()->plan, quoted_);
     emit modalChanged();
     emit confirmationChanged();
@@ -328,7 +317,7 @@ void TarnwickBridge::dismissModal() {
     flow_.dismiss();
     plan_.update(std::nullopt, quoted_);
     // Dismissing the result publishes its own change.
-    if (controller_->showResultAlert()) controller_->dismissResultAlert();
+    if (controller_->resultAlert().has_value()) controller_->dismissResultAlert();
     if (!wasPending) return;
     emit modalChanged();
     emit confirmationChanged();
@@ -339,7 +328,7 @@ void TarnwickBridge::confirm() {
     if (!action) return;
     plan_.update(std::nullopt, quoted_);
     quote(quotedValues(*action));
-    if (controller_->showResultAlert()) controller_->dismissResultAlert();
+    if (controller_->resultAlert().has_value()) controller_->dismissResultAlert();
     emit modalChanged();
     emit confirmationChanged();
     controller_->perform(*action);

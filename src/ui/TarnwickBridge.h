@@ -114,7 +114,7 @@ public:
 
     /// A confirmation is pending or a result is shown: the rest of the window is inert.
     [[nodiscard]] bool modalOpen() const {
-        return flow_.pending().has_value() || controller_->showResultAlert();
+        return flow_.pending().has_value() || controller_->resultAlert().has_value();
     }
     /// The open modal's texts: the pending confirmation's, else the result's.
     [[nodiscard]] QString modalTitle() const;
@@ -141,7 +141,7 @@ public:
     [[nodiscard]] QString trashStateText() const;
     /// The shown result is of a Trash operation that Restore can undo.
     [[nodiscard]] bool canRestore() const {
-        return controller_->showResultAlert() && controller_->restorableOperation() > 0 && !isBusy();
+        return controller_->resultAlert().has_value() && controller_->restorableOperation() > 0 && !isBusy();
     }
 
     /// How many applications are detected and selected.
@@ -162,7 +162,7 @@ public:
     [[nodiscard]] QString resultRetainedSummary() const;
     [[nodiscard]] QString resultErrorText() const;
     [[nodiscard]] QString resultSummary() const;
-    [[nodiscard]] bool resultScrolls() const { return controller_->resultAlertRetainedPathCount() >= 1; }
+    [[nodiscard]] bool resultScrolls() const { return !result().retainedPaths.empty(); }
 
     [[nodiscard]] AppListModel* apps() { return &apps_; }
     [[nodiscard]] LocalModelListModel* models() { return &models_; }
@@ -233,6 +233,8 @@ signals:
     void resultChanged();
 
 private:
+    /// The published result, or an empty one when there is none.
+    [[nodiscard]] const ResultAlert& result() const;
     void published(Published which);
     /// Plans `pending`, then shows it with its plan.
     void present(PendingConfirmation pending);

@@ -14,24 +14,22 @@ ApplicationUninstallNotice::ApplicationUninstallNotice(
     } else {
         title = "Uninstallation Completed";
     }
-    message = "Removed " + std::to_string(removedCount) + " filesystem items for " +
+    summary = "Removed " + std::to_string(removedCount) + " filesystem items for " +
               std::to_string(appCount) + " application(s).";
     if (!remainingData.empty()) {
-        message += "\nRemaining selected-app data (not deleted; review before removing manually):";
+        summary += "\nRemaining selected-app data (not deleted; review before removing manually):";
         for (const auto& [label, paths] : remainingData) {  // std::map: keys ascending
             std::vector<std::string> sorted = paths;
             std::sort(sorted.begin(), sorted.end());
-            for (const auto& path : sorted) message += "\n" + label + ": " + path;
+            for (const auto& path : sorted) retainedPaths.push_back(label + ": " + path);
         }
+        for (const auto& line : retainedPaths) summary += "\n" + line;
     }
     if (!keptForOthers.empty()) {
-        message += "\nKept for other installed applications:";
-        for (const auto& line : keptForOthers) message += "\n" + line;
+        summary += "\nKept for other installed applications:";
+        for (const auto& line : keptForOthers) summary += "\n" + line;
     }
-    if (!failures.empty()) {
-        message += "\nErrors:";
-        for (const auto& failure : failures) message += "\n" + failure;
-    }
+    errors = failures;
 }
 
 }  // namespace tarnwick

@@ -4,7 +4,6 @@
 
 #include "confirmation/CodeEntry.h"
 #include "confirmation/ConfirmationFlow.h"
-#include "controller/ResultPresentation.h"
 
 namespace tarnwick {
 namespace {
@@ -182,15 +181,6 @@ TEST(ConfirmationTexts, TitlesMessagesAndActions) {
                   .rfind("Remove Untagged image (cccccccccccc, 1.2MB) from Docker connection 'desktop'?", 0),
               0u);
     EXPECT_EQ(confirmationCodeAccessibilityLabel("01234567"), "Confirmation code 0 1 2 3 4 5 6 7");
-}
-
-TEST(ResultPresentation, ErrorLinesAndSummary) {
-    EXPECT_EQ(parsedErrorLines("All fine."), std::nullopt);
-    EXPECT_EQ(resultSummaryText("All fine."), "All fine.");
-    EXPECT_EQ(parsedErrorLines("Summary\nErrors:\n\n\n"), std::vector<std::string>{});
-    EXPECT_EQ(parsedErrorLines("Summary\nErrors:\nfirst\n\nsecond"),
-              (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(resultSummaryText("Summary\nmore\nErrors:\nfirst"), "Summary\nmore");
 }
 
 }  // namespace

@@ -146,14 +146,15 @@ TEST_F(ControllerOperationsTest, ShieldOnKeepsEveryCredentialAndEndsWithDataRema
     }
     EXPECT_FALSE(exists(at("~/.local/bin/claude")));
     EXPECT_FALSE(exists(at("~/.local/bin/hermes")));
-    EXPECT_TRUE(c->showResultAlert());
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::dataRemaining);
-    EXPECT_EQ(c->resultAlertTitle(), "Uninstallation Completed with Data Remaining");
+    EXPECT_TRUE(c->resultAlert().has_value());
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::dataRemaining);
+    EXPECT_EQ(c->resultAlert().value().title, "Uninstallation Completed with Data Remaining");
     // ~/.claude and ~/.hermes, each once, with what is kept inside them counted under them.
-    EXPECT_EQ(c->resultAlertRetainedPathCount(), 2);
-    EXPECT_NE(c->resultAlertMessage().find("Hermes: " + at("~/.hermes") + " (3 kept items inside)"),
-              std::string::npos)
-        << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlert().value().retainedPaths.size(), 2U);
+    EXPECT_NE(
+        c->resultAlert().value().message().find("Hermes: " + at("~/.hermes") + " (3 kept items inside)"),
+        std::string::npos)
+        << c->resultAlert().value().message();
     EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.claude/.credentials.json")));
     EXPECT_TRUE(logged(*c, "[Safety Shield] Preserved: " + at("~/.hermes/vault")));
     EXPECT_TRUE(logged(*c, "Running 'npm uninstall -g @anthropic-ai/claude-code'..."));
@@ -178,9 +179,9 @@ TEST_F(ControllerOperationsTest, ShieldOffRemovesEverything) {
     finish(*c);
     EXPECT_FALSE(exists(at("~/.claude")));
     EXPECT_FALSE(exists(at("~/.hermes")));
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete);
-    EXPECT_EQ(c->resultAlertTitle(), "Uninstallation Completed");
-    EXPECT_EQ(c->resultAlertRetainedPathCount(), 0);
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::complete);
+    EXPECT_EQ(c->resultAlert().value().title, "Uninstallation Completed");
+    EXPECT_EQ(c->resultAlert().value().retainedPaths.size(), 0U);
     EXPECT_FALSE(std::any_of(c->apps().begin(), c->apps().end(), [](auto& a) { return a.isDetected; }));
 }
 
@@ -194,11 +195,11 @@ TEST_F(ControllerOperationsTest, NpmFailureStillRemovesTheFiles) {
     c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
     finish(*c);
     EXPECT_FALSE(exists(at("~/.local/bin/claude")));
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(
-        c->resultAlertMessage().find("Errors:\nClaude Code (CLI) package cleanup: npm ERR! code EACCES"),
-        std::string::npos)
-        << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
+    EXPECT_NE(c->resultAlert().value().message().find(
+                  "Errors:\nClaude Code (CLI) package cleanup: npm ERR! code EACCES"),
+              std::string::npos)
+        << c->resultAlert().value().message();
 }
 
 TEST_F(ControllerOperationsTest, MissingNpmIsSkippedWithANoticeAndTheRunIsComplete) {
@@ -211,7 +212,8 @@ TEST_F(ControllerOperationsTest, MissingNpmIsSkippedWithANoticeAndTheRunIsComple
     c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
     finish(*c);
     EXPECT_FALSE(exists(at("~/.local/bin/claude")));
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::complete)
+        << c->resultAlert().value().message();
     EXPECT_TRUE(logged(*c, "npm is not installed; skipped 'npm uninstall -g @anthropic-ai/claude-code'."));
 }
 
@@ -225,13 +227,13 @@ TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
     c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
     finish(*c);
     EXPECT_TRUE(exists(at("~/.local/bin/claude")));
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(c->resultAlertMessage().find("Claude Code (CLI): Claude Code is currently running (pid 500: "
-                                           "/usr/bin/node " +
-                                           at("~/.local/bin/claude") +
-                                           " --resume). Quit Claude Code before removing it."),
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
+    EXPECT_NE(c->resultAlert().value().message().find(
+                  "Claude Code (CLI): Claude Code is currently running (pid 500: "
+                  "/usr/bin/node " +
+                  at("~/.local/bin/claude") + " --resume). Quit Claude Code before removing it."),
               std::string::npos)
-        << c->resultAlertMessage();
+        << c->resultAlert().value().message();
     auto runs = busy->runs();
     EXPECT_FALSE(std::any_of(runs.begin(), runs.end(), [](auto& r) {
         return r.executable == "/usr/bin/env";
@@ -254,14 +256,15 @@ TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBus
     EXPECT_TRUE(logged(*c, "Cancellation requested by user."));
     EXPECT_TRUE(exists(at("~/.local/bin/claude"))) << "cancelled before the first path";
     EXPECT_TRUE(exists(at("~/.hermes")));
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(c->resultAlertMessage().find(
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
+    EXPECT_NE(c->resultAlert().value().message().find(
                   "Errors:\nClaude Code (CLI): Operation cancelled.\n"
                   "Claude Code (CLI): Claude Code still has installed runtime evidence after "
                   "cleanup.\nOperation cancelled."),
               std::string::npos)
-        << c->resultAlertMessage();
-    EXPECT_EQ(c->resultAlertMessage().rfind("Removed 0 filesystem items for 2 application(s).", 0), 0u);
+        << c->resultAlert().value().message();
+    EXPECT_EQ(c->resultAlert().value().message().rfind("Removed 0 filesystem items for 2 application(s).", 0),
+              0u);
 }
 
 TEST_F(ControllerOperationsTest, ProgressTextAndEmptySelection) {
@@ -296,17 +299,17 @@ TEST_F(ControllerOperationsTest, ModelDeletionSuccessAndFailure) {
     EXPECT_EQ(c->operationDescription(), "Deleting org/model");
     finish(*c);
     EXPECT_TRUE(logged(*c, "Deleting local model: org/model (HuggingFace / vLLM)"));
-    EXPECT_EQ(c->resultAlertTitle(), "Model Deleted");
-    EXPECT_EQ(c->resultAlertMessage(), "Removed model org/model.");
+    EXPECT_EQ(c->resultAlert().value().title, "Model Deleted");
+    EXPECT_EQ(c->resultAlert().value().message(), "Removed model org/model.");
     EXPECT_FALSE(exists(folder));
 
     writeFile(at("/real/q.gguf"));
     symlink(at("/real").c_str(), at("/linked").c_str());
     c->deleteModel(LocalModel{"q.gguf", "LM Studio (GGUF)", 1, at("/linked/q.gguf"), false});
     finish(*c);
-    EXPECT_EQ(c->resultAlertTitle(), "Model Deletion Failed");
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_EQ(c->resultAlertRetainedPathCount(), 0);
+    EXPECT_EQ(c->resultAlert().value().title, "Model Deletion Failed");
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
+    EXPECT_EQ(c->resultAlert().value().retainedPaths.size(), 0U);
 }
 
 // ~/.codex belongs to ChatGPT and to Codex Tooling: one of them alone never takes the other's data.
@@ -322,23 +325,31 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
 
     writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
     scan(*c);
-    auto confirmation = c->uninstallConfirmation(detected(*c, {"ChatGPT"}), false);
+    // The notes come with the plan, shown before the code.
+    auto planned = [&](const std::vector<std::string>& names) {
+        std::optional<PendingConfirmation> ready;
+        c->planConfirmation(c->uninstallConfirmation(detected(*c, names), false),
+                            [&](PendingConfirmation p) { ready = std::move(p); });
+        queue->runUntil([&] { return ready.has_value(); });
+        return *ready;
+    };
+    auto confirmation = planned({"ChatGPT"});
     EXPECT_NE(
         modalMessage(confirmation).find("ChatGPT: " + at("~/.codex") + " (kept: also used by Codex Tooling)"),
         std::string::npos)
         << "the confirmation says so before the code: " << modalMessage(confirmation);
-    EXPECT_EQ(modalMessage(c->uninstallConfirmation(detected(*c, {"ChatGPT", "Codex Tooling"}), false))
-                  .find("kept: also used by"),
+    EXPECT_EQ(modalMessage(planned({"ChatGPT", "Codex Tooling"})).find("kept: also used by"),
               std::string::npos);
     c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT"}), false);
     finish(*c);
     EXPECT_FALSE(exists(at("/Applications/ChatGPT.app")));
     EXPECT_TRUE(exists(at("~/.codex/sessions/one.jsonl"))) << "another installed application's data";
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
-    EXPECT_NE(
-        c->resultAlertMessage().find("ChatGPT: " + at("~/.codex") + " (kept: also used by Codex Tooling)"),
-        std::string::npos)
-        << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::complete)
+        << c->resultAlert().value().message();
+    EXPECT_NE(c->resultAlert().value().message().find("ChatGPT: " + at("~/.codex") +
+                                                      " (kept: also used by Codex Tooling)"),
+              std::string::npos)
+        << c->resultAlert().value().message();
     EXPECT_TRUE(logged(*c, "Kept " + at("~/.codex") + ": also used by Codex Tooling"));
 
     writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
@@ -359,12 +370,12 @@ TEST_F(ControllerOperationsTest, TheResultSaysWhyAKeptCredentialWasKeptAndCounts
     finish(*c);
     EXPECT_TRUE(exists(at("/Applications/Ollama.app/Contents/id_ed25519")));
     EXPECT_FALSE(exists(at("/Applications/Ollama.app/Contents/Resources")));
-    EXPECT_NE(c->resultAlertMessage().find(at("/Applications/Ollama.app/Contents/id_ed25519") +
-                                           " (kept: credential"),
+    EXPECT_NE(c->resultAlert().value().message().find(at("/Applications/Ollama.app/Contents/id_ed25519") +
+                                                      " (kept: credential"),
               std::string::npos)
-        << c->resultAlertMessage();
-    EXPECT_EQ(c->resultAlertMessage().rfind("Removed 4 filesystem items", 0), 0u)
-        << "Info.plist, Resources and its two files: " << c->resultAlertMessage();
+        << c->resultAlert().value().message();
+    EXPECT_EQ(c->resultAlert().value().message().rfind("Removed 4 filesystem items", 0), 0u)
+        << "Info.plist, Resources and its two files: " << c->resultAlert().value().message();
 }
 
 TEST_F(ControllerOperationsTest, SelfUninstallIsOfferedOnlyForAnInstalledCopy) {
@@ -395,7 +406,8 @@ TEST_F(ControllerOperationsTest, ShieldOffLeavesNoFileOfANativeClaudeCodeInstall
         EXPECT_NE(lstat(at(gone).c_str(), &info), 0) << gone;
     }
     EXPECT_TRUE(exists(at("~/.local/share/other-tool/keep")));
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::complete) << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::complete)
+        << c->resultAlert().value().message();
 }
 
 TEST_F(ControllerOperationsTest, APackageInstallIsLeftToThePackageManager) {
@@ -407,10 +419,10 @@ TEST_F(ControllerOperationsTest, APackageInstallIsLeftToThePackageManager) {
     EXPECT_TRUE(c->canSelfUninstall()) << "offered, to say how it goes";
     c->performSelfUninstall();
     finish(*c);
-    EXPECT_NE(
-        c->resultAlertMessage().find("remove it with the package manager: sudo apt-get remove tarnwick"),
-        std::string::npos)
-        << c->resultAlertMessage();
+    EXPECT_NE(c->resultAlert().value().message().find(
+                  "remove it with the package manager: sudo apt-get remove tarnwick"),
+              std::string::npos)
+        << c->resultAlert().value().message();
     EXPECT_TRUE(exists(executable));
     EXPECT_EQ(exitStatus, std::nullopt);
 }
@@ -472,8 +484,8 @@ TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
     c->stopContainer(running);
     finish(*c);
     EXPECT_TRUE(logged(*c, "Stopping Docker container: web (" + id + ")..."));
-    EXPECT_EQ(c->resultAlertTitle(), "Container Stopped");
-    EXPECT_EQ(c->resultAlertMessage(), "Stopped web.");
+    EXPECT_EQ(c->resultAlert().value().title, "Container Stopped");
+    EXPECT_EQ(c->resultAlert().value().message(), "Stopped web.");
 
     // The container commands, leaving out the rescan's own docker runs.
     auto containerRuns = [&] {
@@ -488,7 +500,7 @@ TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
     auto runs = containerRuns();
     ASSERT_EQ(runs.size(), 2u) << "an exited container is only removed";
     EXPECT_EQ(runs.back(), (std::vector<std::string>{"--context", "desktop", "container", "rm", id}));
-    EXPECT_EQ(c->resultAlertTitle(), "Container Removed");
+    EXPECT_EQ(c->resultAlert().value().title, "Container Removed");
 
     c->removeContainer(running);
     finish(*c);
@@ -502,8 +514,9 @@ TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
     auto d = controller(refusing, "/fake/docker");
     d->removeContainer(running);
     finish(*d);
-    EXPECT_EQ(d->resultAlertTitle(), "Removal Failed");
-    EXPECT_EQ(d->resultAlertMessage(), "Could not stop web: Error response from daemon: cannot stop");
+    EXPECT_EQ(d->resultAlert().value().title, "Removal Failed");
+    EXPECT_EQ(d->resultAlert().value().message(),
+              "Could not stop web: Error response from daemon: cannot stop");
 }
 
 TEST_F(ControllerOperationsTest, DockerGoneBetweenScanAndAction) {
@@ -511,11 +524,11 @@ TEST_F(ControllerOperationsTest, DockerGoneBetweenScanAndAction) {
     auto c = controller(nullptr, std::nullopt);
     c->stopContainer(web);
     finish(*c);
-    EXPECT_EQ(c->resultAlertTitle(), "Stop Failed");
+    EXPECT_EQ(c->resultAlert().value().title, "Stop Failed");
     EXPECT_TRUE(logged(*c, "Could not stop web: Docker CLI is no longer available."));
     c->removeContainer(web);
     finish(*c);
-    EXPECT_EQ(c->resultAlertMessage(), "Docker CLI is no longer available.");
+    EXPECT_EQ(c->resultAlert().value().message(), "Docker CLI is no longer available.");
     auto lines = messages(*c);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Docker CLI is no longer available."), 0)
         << "not logged";
@@ -523,7 +536,7 @@ TEST_F(ControllerOperationsTest, DockerGoneBetweenScanAndAction) {
         "sha256:" + std::string(64, 'a'), {}, "1MB", DockerImageUsage::unused, {{"--context", "x"}, "x"}};
     c->removeDockerImage(image);
     finish(*c);
-    EXPECT_EQ(c->resultAlertTitle(), "Image Removal Failed");
+    EXPECT_EQ(c->resultAlert().value().title, "Image Removal Failed");
     EXPECT_TRUE(logged(*c, "Docker CLI is no longer available."));
 }
 
@@ -536,7 +549,7 @@ TEST_F(ControllerOperationsTest, ImageRemoval) {
     EXPECT_EQ(c->operationDescription(), "Removing Docker image aaaaaaaaaaaa");
     finish(*c);
     EXPECT_TRUE(logged(*c, "Removing Docker image: " + id + " from colima..."));
-    EXPECT_EQ(c->resultAlertTitle(), "Docker Image Removed");
+    EXPECT_EQ(c->resultAlert().value().title, "Docker Image Removed");
     auto runs = runner->runs();
     EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](auto& run) {
         return run.executable == "/fake/docker" &&
@@ -549,8 +562,8 @@ TEST_F(ControllerOperationsTest, SelfUninstallFailureAndSuccess) {
     auto c = controller();
     c->performSelfUninstall();
     finish(*c);
-    EXPECT_EQ(c->resultAlertTitle(), "Self-Uninstall Failed");
-    EXPECT_EQ(c->resultAlertMessage(), "Self-uninstall requires an installed .app bundle.");
+    EXPECT_EQ(c->resultAlert().value().title, "Self-Uninstall Failed");
+    EXPECT_EQ(c->resultAlert().value().message(), "Self-uninstall requires an installed .app bundle.");
     EXPECT_TRUE(logged(*c, "Self-uninstall failed: Self-uninstall requires an installed .app bundle."));
     EXPECT_FALSE(exitStatus.has_value());
 
@@ -600,17 +613,18 @@ TEST_F(ControllerOperationsTest, ReclaimIsCheckedAgainAtConfirmation) {
     finish(*c);
     EXPECT_TRUE(exists(store.blobPath(kept)));
     EXPECT_FALSE(exists(store.blobPath(gone)));
-    EXPECT_EQ(c->resultAlertTitle(), "Space Partly Reclaimed");
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::dataRemaining);
+    EXPECT_EQ(c->resultAlert().value().title, "Space Partly Reclaimed");
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::dataRemaining);
     // The figures measured on disk, as the result reports them.
-    ASSERT_TRUE(c->resultAlertMeasured());
-    auto freed = c->resultAlertMeasured()->bytesFreed;
+    ASSERT_TRUE(c->resultAlert().value().measured);
+    auto freed = c->resultAlert().value().measured->bytesFreed;
     EXPECT_GT(freed, 0u);
-    EXPECT_EQ(c->resultAlertMessage().rfind("Freed " + formatByteCount(static_cast<int64_t>(freed)) + " (" +
-                                                std::to_string(freed) + " bytes) from 1 item(s).\n",
-                                            0),
+    EXPECT_EQ(c->resultAlert().value().message().rfind(
+                  "Freed " + formatByteCount(static_cast<int64_t>(freed)) + " (" + std::to_string(freed) +
+                      " bytes) from 1 item(s).\n",
+                  0),
               0u)
-        << c->resultAlertMessage();
+        << c->resultAlert().value().message();
     EXPECT_TRUE(logged(*c, "Removed: Blob " + gone.substr(0, 12) + " in " + store.folder()));
     EXPECT_TRUE(c->reclaimable().findings.empty()) << "the rescan after the clean is published";
 }
@@ -639,14 +653,15 @@ TEST_F(ControllerOperationsTest, APlannedReclaimWhoseBlobANewManifestNamesPlansA
     EXPECT_TRUE(exists(store.blobPath(other))) << "nothing goes until the new plan is confirmed";
     ASSERT_EQ(replanned->plan->targets.size(), 1u);
     EXPECT_EQ(replanned->plan->targets[0].path, store.blobPath(other));
-    EXPECT_NE(replanned->plan->notes.at(0).find("no longer reclaimable"), std::string::npos);
+    EXPECT_NE(replanned->plan->notes.at(0).text.find("no longer reclaimable"), std::string::npos);
 
     c->perform(*replanned);
     finish(*c);
     EXPECT_FALSE(c->takeReplannedConfirmation());
     EXPECT_TRUE(exists(store.blobPath(taken)));
     EXPECT_FALSE(exists(store.blobPath(other)));
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::dataRemaining) << c->resultAlertMessage();
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::dataRemaining)
+        << c->resultAlert().value().message();
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ TEST_F(PlanBindingTest, ThePlanListsWhatGoesAndTheCredentialsItKeeps) {
     EXPECT_GE(plan.kept.onDisk, 40000U);
     EXPECT_EQ(plan.freedOnDisk, plan.removed.onDisk);
     bool npm = false;
-    for (const auto& note : plan.notes) npm = npm || note.find("runs 'npm uninstall -g") != std::string::npos;
+    for (const auto& note : plan.notes)
+        npm = npm || (note.kind == PlanNoteKind::runsCommand &&
+                      note.text.find("runs 'npm uninstall -g") != std::string::npos);
     EXPECT_TRUE(npm);
     EXPECT_TRUE(exists(at("~/.local/bin/claude"))) << "planning changes nothing";
 }
@@ -139,13 +141,13 @@ TEST_F(PlanBindingTest, AChangedSelectionDeletesNothingAndPlansAgain) {
         if (!change.changesTheSelection) {
             EXPECT_FALSE(replanned);
             EXPECT_FALSE(exists(at("~/.local/bin/hermes")));
-            EXPECT_TRUE(c->showResultAlert());
+            EXPECT_TRUE(c->resultAlert().has_value());
             break;  // the run went ahead: the rest of the table has nothing left to act on
         }
         ASSERT_TRUE(replanned);
         EXPECT_EQ(testing::treeState(root.path()), before) << "nothing may change";
         EXPECT_TRUE(logged("The selection changed since the code was shown"));
-        EXPECT_FALSE(c->showResultAlert());
+        EXPECT_FALSE(c->resultAlert().has_value());
         EXPECT_FALSE(c->isBusy());
         ASSERT_TRUE(replanned->plan);
         EXPECT_FALSE(replanned->plan->sameSelection(*pending.plan));
@@ -171,8 +173,8 @@ TEST_F(PlanBindingTest, TheResultSaysWhatWasFreedAsMeasured) {
     auto pending = uninstallPlan();
     c->perform(pending);
     finish();
-    ASSERT_TRUE(c->showResultAlert());
-    const auto& measured = c->resultAlertMeasured();
+    ASSERT_TRUE(c->resultAlert().has_value());
+    const auto& measured = c->resultAlert().value().measured;
     ASSERT_TRUE(measured);
     EXPECT_EQ(measured->bytesFreed, pending.plan->freedOnDisk);
     EXPECT_EQ(measured->itemsRemoved, pending.plan->removed.items);
@@ -181,7 +183,7 @@ TEST_F(PlanBindingTest, TheResultSaysWhatWasFreedAsMeasured) {
         if (entry.credential) kept.insert(entry.path);
     }
     EXPECT_EQ(kept, pending.plan->keptCredentials());
-    const std::string& message = c->resultAlertMessage();
+    const std::string& message = c->resultAlert().value().message();
     EXPECT_EQ(message.rfind("Removed ", 0), 0U);
     auto firstLine = message.substr(0, message.find('\n'));
     EXPECT_TRUE(logged("Freed " + planBytes(measured->bytesFreed) + " on disk."));
@@ -211,8 +213,8 @@ TEST_F(PlanBindingTest, AnOllamaTagSharingBlobsFreesOnlyWhatIsItsOwn) {
     ASSERT_TRUE(pending.plan);
     bool said = false;
     for (const auto& note : pending.plan->notes) {
-        said = said ||
-               (note.rfind("Frees ", 0) == 0 && note.find("is shared with llama3:8b") != std::string::npos);
+        said = said || (note.kind == PlanNoteKind::sharedBytes && note.text.rfind("Frees ", 0) == 0 &&
+                        note.text.find("is shared with llama3:8b") != std::string::npos);
     }
     EXPECT_TRUE(said);
     c->perform(pending);
@@ -220,8 +222,8 @@ TEST_F(PlanBindingTest, AnOllamaTagSharingBlobsFreesOnlyWhatIsItsOwn) {
     EXPECT_FALSE(exists(path));
     EXPECT_FALSE(exists(store + "/blobs/sha256-" + std::string(64, 'c')));
     EXPECT_TRUE(exists(store + "/blobs/sha256-" + std::string(64, 'a')));
-    ASSERT_TRUE(c->resultAlertMeasured());
-    EXPECT_EQ(c->resultAlertMeasured()->bytesFreed, pending.plan->freedOnDisk);
+    ASSERT_TRUE(c->resultAlert().value().measured);
+    EXPECT_EQ(c->resultAlert().value().measured->bytesFreed, pending.plan->freedOnDisk);
     EXPECT_LT(pending.plan->freedOnDisk, 300000U);
 }
 
@@ -284,11 +286,12 @@ TEST(PlanBindingNpm, WhatNpmRemovesFirstIsCountedOnceWithTheRest) {
     c->perform(*pending);
     finish();
     EXPECT_FALSE(exists(package));
-    ASSERT_TRUE(c->resultAlertMeasured());
-    EXPECT_EQ(c->resultAlertMeasured()->itemsRemoved, planned);
-    EXPECT_EQ(c->resultAlertMessage().rfind("Removed " + std::to_string(planned) + " filesystem items", 0),
+    ASSERT_TRUE(c->resultAlert().value().measured);
+    EXPECT_EQ(c->resultAlert().value().measured->itemsRemoved, planned);
+    EXPECT_EQ(c->resultAlert().value().message().rfind(
+                  "Removed " + std::to_string(planned) + " filesystem items", 0),
               0U)
-        << c->resultAlertMessage();
+        << c->resultAlert().value().message();
     bool logged = false;
     for (const auto& line : c->logs()) {
         logged = logged ||
@@ -369,7 +372,7 @@ TEST(PlanBindingDocker, AContainerThatStartedOrAnImageNowInUseIsAChangedSelectio
         c->perform(*pending);
         finish();
         EXPECT_TRUE(c->takeReplannedConfirmation());
-        EXPECT_FALSE(c->showResultAlert());
+        EXPECT_FALSE(c->resultAlert().has_value());
     }
     for (const auto& run : now->runs()) {
         EXPECT_TRUE(std::find(run.arguments.begin(), run.arguments.end(), "rm") == run.arguments.end() &&
@@ -382,7 +385,7 @@ TEST(PlanBindingDocker, AContainerThatStartedOrAnImageNowInUseIsAChangedSelectio
     c->perform(plan({PendingConfirmation::Container{c->containers()[0]}}));
     finish();
     EXPECT_FALSE(c->takeReplannedConfirmation());
-    EXPECT_EQ(c->resultAlertTitle(), "Container Removed");
+    EXPECT_EQ(c->resultAlert().value().title, "Container Removed");
 }
 
 // The plan treats such an image as the run does: refused before Docker is asked, with the run's
@@ -435,8 +438,8 @@ TEST(PlanBindingDocker, AnImageInUseOrOfUnknownUseIsPlannedRefused) {
 
         controller->perform(*pending);
         finish();
-        EXPECT_EQ(controller->resultAlertMessage(), reason);
-        EXPECT_EQ(controller->resultAlertOutcome(), ResultOutcome::errors);
+        EXPECT_EQ(controller->resultAlert().value().message(), reason);
+        EXPECT_EQ(controller->resultAlert().value().outcome, ResultOutcome::errors);
         for (const auto& run : runner->runs()) {
             EXPECT_TRUE(std::find(run.arguments.begin(), run.arguments.end(), "rm") == run.arguments.end());
         }

@@ -123,10 +123,10 @@ TEST_P(PlannedTargetRunTest, ALaterTargetRenamedIntoPlaceDuringTheRunIsLeftAlone
     EXPECT_FALSE(exists(earlier)) << "the earlier target was the planned one and went";
     EXPECT_EQ(treeSnapshot(later), victimBefore) << "every victim file is still there";
     EXPECT_TRUE(exists(later + ".aside/hermes")) << "the planned folder, moved away, is not followed";
-    ASSERT_TRUE(c->showResultAlert());
-    EXPECT_EQ(c->resultAlertOutcome(), ResultOutcome::errors);
-    EXPECT_NE(c->resultAlertMessage().find(later + ": changed since the plan"), std::string::npos)
-        << c->resultAlertMessage();
+    ASSERT_TRUE(c->resultAlert().has_value());
+    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
+    EXPECT_NE(c->resultAlert().value().message().find(later + ": changed since the plan"), std::string::npos)
+        << c->resultAlert().value().message();
 }
 
 INSTANTIATE_TEST_SUITE_P(ShieldOnAndOff, PlannedTargetRunTest, ::testing::Bool());

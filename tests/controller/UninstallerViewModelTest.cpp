@@ -76,7 +76,7 @@ TEST_F(UninstallerViewModelTest, WithoutAutoScanItHoldsTheCatalogueAndNothingEls
     EXPECT_EQ(controller->apps().front().name, "Ollama");
     EXPECT_TRUE(controller->logs().empty());
     EXPECT_EQ(controller->dockerStatusMessage(), "Docker has not been scanned yet.");
-    EXPECT_EQ(controller->resultAlertOutcome(), ResultOutcome::unknown);
+    EXPECT_FALSE(controller->resultAlert().has_value());
     EXPECT_FALSE(controller->isBusy());
     EXPECT_TRUE(controller->preserveCredentials());
 }
@@ -111,7 +111,7 @@ TEST_F(UninstallerViewModelTest, ScanLogsFindingsInCatalogueOrderAndTheSummary) 
     EXPECT_FALSE(controller->dockerDaemonRunning());
     EXPECT_EQ(controller->dockerStatusMessage(), "Docker CLI is not installed or is not available in PATH.");
     EXPECT_TRUE(controller->containers().empty() && controller->dockerImages().empty());
-    EXPECT_FALSE(controller->showResultAlert());
+    EXPECT_FALSE(controller->resultAlert().has_value());
 }
 
 TEST_F(UninstallerViewModelTest, OneFindingStillUsesPluralNouns) {

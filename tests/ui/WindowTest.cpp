@@ -381,7 +381,7 @@ private slots:
         QTest::keyClick(window_, Qt::Key_Return);
         QVERIFY(!bridge_->confirmationOpen());
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QVERIFY(testing::exists(at("~/.claude/.credentials.json")));
         QVERIFY(!testing::exists(at("~/.local/bin/claude")));
         QCOMPARE(bridge_->resultOutcome(), QString("dataRemaining"));
@@ -415,7 +415,7 @@ private slots:
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QVERIFY(!testing::exists(at("~/.local/bin/claude")));
         QVERIFY(bridge_->canRestore());
         QVERIFY(bridge_->resultSummary().contains("Moved to the Trash (operation "));
@@ -424,7 +424,7 @@ private slots:
 
         bridge_->restoreFromTrash();
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QCOMPARE(bridge_->modalTitle(), QString("Restored"));
         QVERIFY(!bridge_->canRestore());
         QVERIFY(testing::exists(at("~/.local/bin/claude")));
@@ -476,13 +476,14 @@ private slots:
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QCOMPARE(bridge_->resultOutcome(), QString("errors"));
         QCOMPARE(bridge_->resultErrorText(),
                  QString("Claude Code (CLI) package cleanup: npm ERR! code EACCES"));
         // ~/.claude once, with the two files kept inside it counted under it.
         QVERIFY(bridge_->resultRetainedSummary().startsWith("1 retained path"));
-        QVERIFY(controller_->resultAlertMessage().find("(2 kept items inside)") != std::string::npos);
+        QVERIFY(controller_->resultAlert().value().message().find("(2 kept items inside)") !=
+                std::string::npos);
         QTRY_VERIFY_WITH_TIMEOUT(item("resultErrors") && item("resultErrors")->isVisible(), kEventTimeout);
         render("result-errors");
         bridge_->dismissModal();
@@ -515,7 +516,7 @@ private slots:
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QCOMPARE(bridge_->resultOutcome(), QString("complete"));
         QVERIFY(!testing::exists(broken));
         // The repository is empty now: the rescan proposes its folder.
@@ -639,7 +640,7 @@ private slots:
             kEventTimeout);
         *held_->released = true;
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         bridge_->dismissModal();
         stop();
     }
@@ -722,7 +723,7 @@ private slots:
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QVERIFY(bridge_->resultErrorText().count('\n') >= 79);
         QTest::qWait(50);
         render("result-many-errors");
@@ -747,7 +748,7 @@ private slots:
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(item("copyPathsButton") && item("copyPathsButton")->isVisible(),
                                  kEventTimeout);
         QVERIFY(item("retainedPaths")->inherits("QQuickTextEdit"));
@@ -862,7 +863,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen() && !bridge_->isBusy(), kEventTimeout);
         QVERIFY(bridge_->confirmationCode() != first);
         QVERIFY(bridge_->modalMessage().startsWith("The selection changed since the code was shown."));
-        QVERIFY(!controller_->showResultAlert());
+        QVERIFY(!controller_->resultAlert().has_value());
         QVERIFY(testing::exists(at("~/.local/bin/claude")));
         QVERIFY(testing::exists(at("~/.claude-moved/.credentials.json")));
         QTest::qWait(50);
@@ -1066,7 +1067,7 @@ private slots:
         typeCode(bridge_->confirmationCode());
         QTest::keyClick(window_, Qt::Key_Return);
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(controller_->showResultAlert(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
         QVERIFY(!testing::exists(folder));
         // The model has left the list, and its name is still escaped whole.
         QVERIFY(bridge_->resultSummary().startsWith("Removed model " + shown + ".\nFreed "));

@@ -11,7 +11,8 @@ TEST(ApplicationUninstallNotice, TitlesAndMessages) {
         int removed, apps;
         std::map<std::string, std::vector<std::string>> remaining;
         std::vector<std::string> failures;
-        std::string title, message;
+        std::string title, summary;
+        std::vector<std::string> retained;
     } cases[] = {
         {"nothing left",
          0,
@@ -19,7 +20,8 @@ TEST(ApplicationUninstallNotice, TitlesAndMessages) {
          {},
          {},
          "Uninstallation Completed",
-         "Removed 0 filesystem items for 1 application(s)."},
+         "Removed 0 filesystem items for 1 application(s).",
+         {}},
         {"data remaining, sorted",
          3,
          2,
@@ -28,16 +30,17 @@ TEST(ApplicationUninstallNotice, TitlesAndMessages) {
          "Uninstallation Completed with Data Remaining",
          "Removed 3 filesystem items for 2 application(s).\n"
          "Remaining selected-app data (not deleted; review before removing manually):\n"
-         "Hermes: /Users/someone/.hermes\nHermes: /Users/someone/.hermes/auth.json"},
-        {"errors after remaining data",
+         "Hermes: /Users/someone/.hermes\nHermes: /Users/someone/.hermes/auth.json",
+         {"Hermes: /Users/someone/.hermes", "Hermes: /Users/someone/.hermes/auth.json"}},
+        {"errors apart from remaining data",
          1,
          2,
          {{"b", {"/2"}}, {"a", {"/1"}}},
          {"first failure", "second failure"},
          "Uninstallation Completed with Errors",
          "Removed 1 filesystem items for 2 application(s).\n"
-         "Remaining selected-app data (not deleted; review before removing manually):\na: /1\nb: /2\n"
-         "Errors:\nfirst failure\nsecond failure"},
+         "Remaining selected-app data (not deleted; review before removing manually):\na: /1\nb: /2",
+         {"a: /1", "b: /2"}},
         {"empty list still a heading",
          0,
          1,
@@ -45,12 +48,15 @@ TEST(ApplicationUninstallNotice, TitlesAndMessages) {
          {},
          "Uninstallation Completed with Data Remaining",
          "Removed 0 filesystem items for 1 application(s).\n"
-         "Remaining selected-app data (not deleted; review before removing manually):"},
+         "Remaining selected-app data (not deleted; review before removing manually):",
+         {}},
     };
     for (const auto& c : cases) {
         ApplicationUninstallNotice notice(c.removed, c.apps, c.remaining, c.failures);
         EXPECT_EQ(notice.title, c.title) << c.name;
-        EXPECT_EQ(notice.message, c.message) << c.name;
+        EXPECT_EQ(notice.summary, c.summary) << c.name;
+        EXPECT_EQ(notice.retainedPaths, c.retained) << c.name;
+        EXPECT_EQ(notice.errors, c.failures) << c.name;
     }
 }
 
