@@ -30,6 +30,15 @@ std::string_view code(DockerImageUsage usage) {
     return {};
 }
 
+std::string_view code(ModelStoreKind store) {
+    switch (store) {
+        case ModelStoreKind::ollama: return "ollama";
+        case ModelStoreKind::huggingFace: return "huggingface";
+        case ModelStoreKind::lmStudio: return "lmstudio";
+    }
+    return {};
+}
+
 std::string_view code(ReclaimKind kind) {
     switch (kind) {
         case ReclaimKind::ollamaOrphans: return "ollamaOrphans";

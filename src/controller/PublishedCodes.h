@@ -9,6 +9,7 @@
 #include "confirmation/PendingConfirmation.h"
 #include "controller/ResultAlert.h"
 #include "docker/DockerRecords.h"
+#include "models/ModelStoreKind.h"
 #include "models/ReclaimFinding.h"
 
 namespace tarnwick {
@@ -22,6 +23,8 @@ namespace tarnwick {
 [[nodiscard]] std::string_view code(AppCategory category);
 /// "unused", "inUse" or "unknown".
 [[nodiscard]] std::string_view code(DockerImageUsage usage);
+/// "ollama", "huggingface" or "lmstudio".
+[[nodiscard]] std::string_view code(ModelStoreKind store);
 /// "ollamaOrphans", "huggingFaceRevisions", ...: the kind's name.
 [[nodiscard]] std::string_view code(ReclaimKind kind);
 /// "complete", "dataRemaining", "errors" or "unknown".

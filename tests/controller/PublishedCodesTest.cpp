@@ -29,6 +29,8 @@ TEST(PublishedCodes, EveryEnumeratorHasAUniqueLowerCamelCode) {
         {"DockerImageUsage",
          codes(DockerImageUsage::unused, DockerImageUsage::inUse, DockerImageUsage::unknown), 3},
         {"ReclaimKind", reclaim, std::size(kReclaimKinds)},
+        {"ModelStoreKind",
+         codes(ModelStoreKind::ollama, ModelStoreKind::huggingFace, ModelStoreKind::lmStudio), 3},
         {"ResultOutcome",
          codes(ResultOutcome::complete, ResultOutcome::dataRemaining, ResultOutcome::errors,
                ResultOutcome::unknown),
