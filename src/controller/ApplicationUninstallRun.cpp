@@ -8,6 +8,7 @@
 #include "controller/SharedData.h"
 #include "controller/TrashOperations.h"
 #include "platform/Text.h"
+#include "platform/UserLocations.h"
 #include "uninstall/ApplicationUninstallNotice.h"
 
 namespace tarnwick {

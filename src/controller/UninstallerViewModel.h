@@ -72,7 +72,8 @@ public:
         std::function<std::string()> executableLocation;
         /// Stops every window from recording its frame (the window's own business; none here).
         std::function<void()> forgetWindowFrames;
-        /// Ends the process at once after a successful self-uninstall; default: _exit.
+        /// Ends the process after a successful self-uninstall; the front end decides how. Without
+        /// one the operation just ends, with its result published.
         std::function<void(int)> exitProcess;
         /// Scans hash LM Studio's GGUF files (each new file read whole once) to find duplicates.
         bool hashLMStudioWeights = false;
@@ -103,8 +104,6 @@ public:
     /// Uninstalls `apps` as given, with the Safety Shield setting captured at confirmation.
     void uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps, bool preserveCredentials,
                                        bool moveToTrash = false);
-    /// Uninstalls the detected and selected entries with the current Safety Shield setting.
-    void uninstallSelectedApps();
     void deleteModel(const LocalModel& model, bool moveToTrash = false);
     void stopContainer(const DockerContainer& container);
     void removeContainer(const DockerContainer& container);
@@ -139,10 +138,6 @@ public:
     /// "The selection changed since the code was shown" and `replannedConfirmation` holds the
     /// action with its new plan.
     void perform(const PendingConfirmation& confirmed);
-    /// The action whose selection changed at confirmation, with its new plan, until taken.
-    [[nodiscard]] const std::optional<PendingConfirmation>& replannedConfirmation() const {
-        return replannedConfirmation_;
-    }
     /// Hands the changed action over once; no change is published.
     [[nodiscard]] std::optional<PendingConfirmation> takeReplannedConfirmation();
 
@@ -156,12 +151,6 @@ public:
 
     /// Called on the main thread after each published change.
     void addObserver(Observer observer);
-
-    /// A leading "~" becomes the home directory and an absolute path is put under the system root;
-    /// nothing else is expanded.
-    [[nodiscard]] static std::string expandPath(const std::string& path) {
-        return tarnwick::expandPath(path);
-    }
 
     // Published state (main thread).
     [[nodiscard]] const std::vector<AppInfo>& apps() const { return apps_; }

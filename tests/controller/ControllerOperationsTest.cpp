@@ -264,7 +264,7 @@ TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBus
     EXPECT_EQ(c->resultAlertMessage().rfind("Removed 0 filesystem items for 2 application(s).", 0), 0u);
 }
 
-TEST_F(ControllerOperationsTest, ProgressTextAndEmptySelection) {
+TEST_F(ControllerOperationsTest, ProgressText) {
     writeFile(at("~/.local/bin/vllm"), "", 0755);
     auto c = controller();
     scan(*c);
@@ -276,14 +276,6 @@ TEST_F(ControllerOperationsTest, ProgressTextAndEmptySelection) {
     finish(*c);
     EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), "Removing\u2026 1 item so far"),
               descriptions.end());
-
-    c->uninstallSelectedApps();
-    EXPECT_EQ(c->operationDescription(), "Preparing uninstallation\u2026");
-    finish(*c);
-    auto lines = messages(*c);
-    EXPECT_EQ(lines[lines.size() - 2], "=== Starting Application Uninstallation ===");
-    EXPECT_EQ(lines.back(), "No applications selected for uninstallation.");
-    EXPECT_FALSE(c->isBusy());
 }
 
 TEST_F(ControllerOperationsTest, ModelDeletionSuccessAndFailure) {
