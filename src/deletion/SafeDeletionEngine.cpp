@@ -31,7 +31,7 @@ bool isInsideOrEqual(const std::string& path, const std::string& container) {
             path[container.size()] == '/');
 }
 
-DeletionReport failure(std::string message) { return {{}, {}, {std::move(message)}}; }
+DeletionReport failure(std::string message) { return {.failures = {std::move(message)}}; }
 
 DeletionReport kept(const std::string& path, std::string reason) {
     DeletionReport report{{}, {path}, {}};
@@ -197,8 +197,7 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
         WalkPolicy looking;
         looking.matcher = &matcher_;
         looking.explicitCredentials = &explicitSet;
-        looking.plan = plan;
-        KeptTreeSurvey survey = surveyKeptDirectory(holder, name, canonical, path, looking);
+        KeptTreeSurvey survey = surveyKeptDirectory(holder, name, canonical, path, looking, *plan);
         report.preservedSizes.emplace(path, survey.size);
         report.credentialsInside = std::move(survey.credentials);
         return report;
@@ -214,7 +213,6 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     policy.matcher = &matcher_;
     policy.explicitCredentials = &explicitSet;
     policy.afterOpeningDirectory = hooks_.afterOpeningDirectory;
-    policy.plan = plan;
     policy.expected = expected;
     // Trash mode moves what would be deleted; its plan is the deletion's, with where it goes.
     bool moving = trash_ && plan == nullptr;
@@ -222,12 +220,12 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     if (!S_ISDIR(info.st_mode)) {
         if (preserveCredentials && preserveUnrecognized) return keptWhole(std::string(kReasonUncertainData));
         if (plan != nullptr) {
-            DeletionReport report{{path}, {}, {}, 1};
+            DeletionReport report{.removed = {path}, .removedItemCount = 1};
             report.removedSize = plan->record(info, true);
             return report;
         }
         if (moving) return moveToTrash(holder, name, canonical, path, false, policy, *trash_);
-        if (unlinkat(holder, name.c_str(), 0) == 0) return {{path}, {}, {}, 1};
+        if (unlinkat(holder, name.c_str(), 0) == 0) return {.removed = {path}, .removedItemCount = 1};
         return errno == ENOENT ? DeletionReport{} : failure(pathFailure(path, errno));
     }
 
@@ -236,7 +234,7 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     if (!preserveCredentials && plan == nullptr) {
         return removeTreeInParallel(holder, name, path, hooks_, expected);
     }
-    return walkDirectory(holder, name, canonical, path, policy);
+    return walkDirectory(holder, name, canonical, path, policy, plan);
 }
 
 }  // namespace tarnwick
