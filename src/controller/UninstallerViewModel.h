@@ -100,26 +100,15 @@ public:
     /// Appends "[HH:mm:ss] message" to the console on the main queue. Any thread.
     void log(const std::string& message);
 
-    // Destructive operations (main thread); each ends with a rescan and a result.
-    /// Uninstalls `apps` as given, with the Safety Shield setting captured at confirmation.
-    void uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps, bool preserveCredentials,
-                                       bool moveToTrash = false);
-    void deleteModel(const LocalModel& model, bool moveToTrash = false);
+    // Operations that need no typed code (main thread); each ends with a rescan and a result.
     void stopContainer(const DockerContainer& container);
-    void removeContainer(const DockerContainer& container);
-    void removeDockerImage(const DockerImage& image);
-    void performSelfUninstall();
     /// Moves back what a Trash operation moved: the last one for an empty `selector`, else the
     /// operation with that number, or the entry with that original path.
     void restoreFromTrash(const std::string& selector = "");
-    /// Deletes Tarnwick's own Trash entries for good (those older than `olderThanDays` when given).
-    void emptyTrash(std::optional<int> olderThanDays);
     /// The confirmation of emptying Tarnwick's Trash entries, with how many there are.
     [[nodiscard]] static PendingConfirmation trashEmptyConfirmation(std::optional<int> olderThanDays);
     /// The confirmation of deleting `model`, moving it to the Trash when asked, with where it goes.
     [[nodiscard]] PendingConfirmation modelConfirmation(const LocalModel& model, bool moveToTrash) const;
-    /// Removes `findings` after checking each again against the stores as they are by then.
-    void reclaimSpace(const std::vector<ReclaimFinding>& findings, bool moveToTrash = false);
     /// The confirmation of removing the last scan's findings of `kinds` (every kind when empty),
     /// moving them to the Trash when asked.
     [[nodiscard]] PendingConfirmation reclaimConfirmation(const std::vector<ReclaimKind>& kinds,
@@ -185,6 +174,20 @@ public:
 
 private:
     UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue, Configuration configuration);
+
+    // The destructive operations, reached only through `perform`; each ends with a rescan and a
+    // result.
+    /// Uninstalls `apps` as given, with the Safety Shield setting captured at confirmation.
+    void uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps, bool preserveCredentials,
+                                       bool moveToTrash);
+    void deleteModel(const LocalModel& model, bool moveToTrash);
+    void removeContainer(const DockerContainer& container);
+    void removeDockerImage(const DockerImage& image);
+    void performSelfUninstall();
+    /// Deletes Tarnwick's own Trash entries for good (those older than `olderThanDays` when given).
+    void emptyTrash(std::optional<int> olderThanDays);
+    /// Removes `findings` after checking each again against the stores as they are by then.
+    void reclaimSpace(const std::vector<ReclaimFinding>& findings, bool moveToTrash);
 
     bool beginOperation(const std::string& description, bool scanning, bool cancellable);
     void endOperation();
