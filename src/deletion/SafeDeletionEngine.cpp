@@ -34,7 +34,7 @@ bool isInsideOrEqual(const std::string& path, const std::string& container) {
 DeletionReport failure(std::string message) { return {.failures = {std::move(message)}}; }
 
 DeletionReport kept(const std::string& path, std::string reason) {
-    DeletionReport report{{}, {path}, {}};
+    DeletionReport report{.preserved = {path}};
     report.preservationReasons.emplace(path, std::move(reason));
     return report;
 }

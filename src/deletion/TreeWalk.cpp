@@ -127,7 +127,7 @@ private:
     DeletionReport failureReport(int error) const { return {.failures = {pathFailure(caller_, error)}}; }
 
     DeletionReport keptTarget(std::string_view reason, ByteSizes size = {}) {
-        DeletionReport report{{}, {caller_}, {}};
+        DeletionReport report{.preserved = {caller_}};
         report.preservationReasons.emplace(caller_, reason);
         if (planning()) report.preservedSizes.emplace(caller_, size);
         keptTotal_ = size;
