@@ -53,14 +53,6 @@ std::vector<std::string> uninstallNotes(const ApplicationCatalogue& catalogue,
     return notes;
 }
 
-std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps) {
-    std::vector<AppInfo> selection;
-    for (const auto& app : apps) {
-        if (app.isDetected && app.isSelected) selection.push_back(app);
-    }
-    return selection;
-}
-
 ResultAlert uninstallApplications(const WorkerContext& context, const std::vector<AppInfo>& apps,
                                   bool preserveCredentials, const std::vector<AppInfo>& scanned,
                                   bool moveToTrash) {
