@@ -2,6 +2,7 @@
 // a runner double answering npm, ps and docker.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -83,7 +84,7 @@ protected:
         configuration.dockerLocator = std::make_shared<FixedLocator>(docker);
         configuration.bundleLocation = [this] { return bundle; };
         if (!executable.empty()) configuration.executableLocation = [this] { return executable; };
-        configuration.exitProcess = [this](int status) { exitStatus = status; };
+        if (passExitHandler) configuration.exitProcess = [this](int status) { exitStatus = status; };
         return UninstallerViewModel::create(queue, std::move(configuration));
     }
     void finish(const UninstallerViewModel& c) {
@@ -130,6 +131,7 @@ protected:
     std::string bundle;
     std::string executable;
     std::optional<int> exitStatus;
+    bool passExitHandler = true;
 };
 
 TEST_F(ControllerOperationsTest, ShieldOnKeepsEveryCredentialAndEndsWithDataRemaining) {
@@ -558,6 +560,26 @@ TEST_F(ControllerOperationsTest, SelfUninstallFailureAndSuccess) {
     queue->runUntil([&] { return exitStatus.has_value(); });
     EXPECT_EQ(exitStatus, 0);
     EXPECT_FALSE(exists(bundle));
+}
+
+// Ending the process is the front end's decision: without one the controller only ends the operation.
+TEST_F(ControllerOperationsTest, SelfUninstallWithoutAnExitHandlerEndsOnlyTheOperation) {
+    passExitHandler = false;
+    bundle = testing::scratchHome() + "/Applications/Tarnwick.app";
+    writeFile(bundle + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.user.Tarnwick</string></dict></plist>\n");
+    // In a child: a process ended by the controller would look like a test that passed.
+    EXPECT_EXIT(
+        {
+            auto c = controller();
+            c->perform({PendingConfirmation::SelfUninstall{}});
+            finish(*c);
+            bool ended = c->resultAlertTitle() == "Tarnwick Uninstalled" && !c->isBusy() && !exists(bundle);
+            c.reset();
+            _exit(ended ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 // The scan finds what the stores hold that nothing uses; the confirmed clean checks it again.
