@@ -124,8 +124,8 @@ public:
     /// Carries out a confirmed action with what it captured; the one entry for every front end.
     /// A planned action first plans again: when the targets, the Safety Shield value or the kept
     /// credentials differ from the plan its code was shown for, nothing is done, the console says
-    /// "The selection changed since the code was shown" and `replannedConfirmation` holds the
-    /// action with its new plan.
+    /// "The selection changed since the code was shown", `Published::replannedConfirmation` is
+    /// told and `takeReplannedConfirmation` hands over the action with its new plan.
     void perform(const PendingConfirmation& confirmed);
     /// Hands the changed action over once; no change is published.
     [[nodiscard]] std::optional<PendingConfirmation> takeReplannedConfirmation();
