@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "app/WindowFrame.h"
 #include "controller/UninstallerViewModel.h"
 #include "platform/DisplayText.h"
@@ -116,6 +118,8 @@ int main(int argc, char** argv) {
     configuration.forgetWindowFrames = [&frame] {
         if (frame) frame->stopSaving();
     };
+    // What the window ran from is gone: nothing of it may run on (no exit handlers, no destructors).
+    configuration.exitProcess = [](int status) { _exit(status); };
     std::shared_ptr<UninstallerViewModel> controller;
     try {
         controller = UninstallerViewModel::create(std::make_shared<QtMainQueue>(&application), configuration);

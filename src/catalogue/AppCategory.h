@@ -12,7 +12,4 @@ enum class AppCategory { desktop, terminal };
 /// "Desktop Application" or "Terminal / CLI Tool".
 [[nodiscard]] std::string rawValue(AppCategory category);
 
-/// The category whose raw value is `text`; no value for anything else (case names included).
-[[nodiscard]] std::optional<AppCategory> appCategoryFromRawValue(std::string_view text);
-
 }  // namespace tarnwick

@@ -10,6 +10,8 @@ const std::string kUserSitePackagesMac = "~/Library/Python/3.*/lib/python/site-p
 
 // Each rule lists a program's macOS locations first and its Linux ones after them; what does not
 // exist on this machine is skipped. "$XDG_..." and "$NPM_PREFIX" vary per user (platform/UserLocations.h).
+// A table of rows that grows with the catalogue, not a function that grows in logic.
+// NOLINTNEXTLINE(readability-function-size)
 std::vector<ApplicationDetectionRule> buildRules() {
     return {
         {

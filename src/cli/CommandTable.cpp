@@ -8,7 +8,8 @@ namespace {
 
 using enum CommandOption;
 
-// One row per command, in the style of ninja's tool table.
+// One row per command, in the style of ninja's tool table; it grows by rows, not in logic.
+// NOLINTNEXTLINE(readability-function-size)
 std::vector<CommandRow> makeTable() {
     return {
         {Command::scan,

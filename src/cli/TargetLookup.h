@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalogue/AppInfo.h"
-#include "docker/DockerListItems.h"
+#include "docker/DockerRecords.h"
 #include "models/LocalModel.h"
 
 namespace tarnwick {

@@ -8,7 +8,7 @@
 
 #include "catalogue/AppInfo.h"
 #include "confirmation/OperationPlan.h"
-#include "docker/DockerListItems.h"
+#include "docker/DockerRecords.h"
 #include "models/LocalModel.h"
 #include "models/ReclaimFinding.h"
 

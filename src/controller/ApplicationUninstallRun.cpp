@@ -8,6 +8,7 @@
 #include "controller/SharedData.h"
 #include "controller/TrashOperations.h"
 #include "platform/Text.h"
+#include "platform/UserLocations.h"
 #include "uninstall/ApplicationUninstallNotice.h"
 
 namespace tarnwick {
@@ -31,14 +32,6 @@ std::string withKeptCount(const std::string& path, const ApplicationUninstallRes
 }
 
 }  // namespace
-
-std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps) {
-    std::vector<AppInfo> selection;
-    for (const auto& app : apps) {
-        if (app.isDetected && app.isSelected) selection.push_back(app);
-    }
-    return selection;
-}
 
 ResultAlert uninstallApplications(const WorkerContext& context, const std::vector<AppInfo>& apps,
                                   bool preserveCredentials, const std::vector<AppInfo>& scanned,

@@ -17,7 +17,4 @@ namespace tarnwick {
                                                 const std::vector<AppInfo>& scanned,
                                                 bool moveToTrash = false);
 
-/// The entries an uninstall of the selection acts on: detected and selected.
-[[nodiscard]] std::vector<AppInfo> detectedAndSelected(const std::vector<AppInfo>& apps);
-
 }  // namespace tarnwick

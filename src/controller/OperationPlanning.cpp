@@ -16,6 +16,7 @@
 #include "models/ReclaimScan.h"
 #include "platform/Overloaded.h"
 #include "platform/Text.h"
+#include "platform/UserLocations.h"
 #include "trash/TrashRestore.h"
 
 namespace tarnwick {

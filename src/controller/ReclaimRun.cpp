@@ -6,6 +6,7 @@
 #include "models/ReclaimCleaner.h"
 #include "platform/ByteCount.h"
 #include "platform/Text.h"
+#include "platform/UserLocations.h"
 
 namespace tarnwick {
 

@@ -16,8 +16,6 @@
 
 namespace tarnwick {
 
-std::string expandPath(const std::string& path) { return expandLocation(path, UserLocations::current()); }
-
 std::vector<std::string> administratorLocations(const ApplicationDetectionRule& rule) {
     std::vector<std::string> found;
     for (const auto& location : rule.uninstallPaths) {

@@ -31,10 +31,6 @@ using ScanListed = std::function<void(const ScanSnapshot&)>;
 [[nodiscard]] ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps,
                                        const ScanListed& listed = {});
 
-/// A catalogue location made concrete for this user: "~" the home, "$XDG_…" and "$NPM_PREFIX" their
-/// folders, other absolute paths under the system root; nothing else is expanded.
-[[nodiscard]] std::string expandPath(const std::string& path);
-
 /// The existing system locations (absolute in the catalogue, so outside the home) that an uninstall
 /// of `rule` would leave because this process may not remove them.
 [[nodiscard]] std::vector<std::string> administratorLocations(const ApplicationDetectionRule& rule);

@@ -1,7 +1,5 @@
 #include "controller/UninstallerViewModel.h"
 
-#include <unistd.h>
-
 #include <cassert>
 #include <map>
 
@@ -56,7 +54,6 @@ UninstallerViewModel::UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue,
     if (!executableLocation_) executableLocation_ = mainExecutablePath;
     canSelfUninstall_ = selfUninstallAvailable(bundleLocation_(), executableLocation_());
     if (!forgetWindowFrames_) forgetWindowFrames_ = [] {};
-    if (!exitProcess_) exitProcess_ = [](int status) { _exit(status); };
     setupAppsList();
 }
 

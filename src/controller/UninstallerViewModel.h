@@ -69,7 +69,8 @@ public:
         std::function<std::string()> executableLocation;
         /// Stops every window from recording its frame (the window's own business; none here).
         std::function<void()> forgetWindowFrames;
-        /// Ends the process at once after a successful self-uninstall; default: _exit.
+        /// Ends the process after a successful self-uninstall; the front end decides how. Without
+        /// one the operation just ends, with its result published.
         std::function<void(int)> exitProcess;
         /// Scans hash LM Studio's GGUF files (each new file read whole once) to find duplicates.
         bool hashLMStudioWeights = false;
@@ -96,28 +97,15 @@ public:
     /// Appends "[HH:mm:ss] message" to the console on the main queue. Any thread.
     void log(const std::string& message);
 
-    // Destructive operations (main thread); each ends with a rescan and a result.
-    /// Uninstalls `apps` as given, with the Safety Shield setting captured at confirmation.
-    void uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps, bool preserveCredentials,
-                                       bool moveToTrash = false);
-    /// Uninstalls the detected and selected entries with the current Safety Shield setting.
-    void uninstallSelectedApps();
-    void deleteModel(const LocalModel& model, bool moveToTrash = false);
+    // Operations that need no typed code (main thread); each ends with a rescan and a result.
     void stopContainer(const DockerContainer& container);
-    void removeContainer(const DockerContainer& container);
-    void removeDockerImage(const DockerImage& image);
-    void performSelfUninstall();
     /// Moves back what a Trash operation moved: the last one for an empty `selector`, else the
     /// operation with that number, or the entry with that original path.
     void restoreFromTrash(const std::string& selector = "");
-    /// Deletes Tarnwick's own Trash entries for good (those older than `olderThanDays` when given).
-    void emptyTrash(std::optional<int> olderThanDays);
     /// The confirmation of emptying Tarnwick's Trash entries, with how many there are.
     [[nodiscard]] static PendingConfirmation trashEmptyConfirmation(std::optional<int> olderThanDays);
     /// The confirmation of deleting `model`, moving it to the Trash when asked, with where it goes.
     [[nodiscard]] PendingConfirmation modelConfirmation(const LocalModel& model, bool moveToTrash) const;
-    /// Removes `findings` after checking each again against the stores as they are by then.
-    void reclaimSpace(const std::vector<ReclaimFinding>& findings, bool moveToTrash = false);
     /// The confirmation of removing the last scan's findings of `kinds` (every kind when empty),
     /// moving them to the Trash when asked.
     [[nodiscard]] PendingConfirmation reclaimConfirmation(const std::vector<ReclaimKind>& kinds,
@@ -133,13 +121,9 @@ public:
     /// Carries out a confirmed action with what it captured; the one entry for every front end.
     /// A planned action first plans again: when the targets, the Safety Shield value or the kept
     /// credentials differ from the plan its code was shown for, nothing is done, the console says
-    /// "The selection changed since the code was shown" and `replannedConfirmation` holds the
-    /// action with its new plan.
+    /// "The selection changed since the code was shown", `Published::replannedConfirmation` is
+    /// told and `takeReplannedConfirmation` hands over the action with its new plan.
     void perform(const PendingConfirmation& confirmed);
-    /// The action whose selection changed at confirmation, with its new plan, until taken.
-    [[nodiscard]] const std::optional<PendingConfirmation>& replannedConfirmation() const {
-        return replannedConfirmation_;
-    }
     /// Hands the changed action over once; no change is published.
     [[nodiscard]] std::optional<PendingConfirmation> takeReplannedConfirmation();
 
@@ -153,12 +137,6 @@ public:
 
     /// Called on the main thread after each published change.
     void addObserver(Observer observer);
-
-    /// A leading "~" becomes the home directory and an absolute path is put under the system root;
-    /// nothing else is expanded.
-    [[nodiscard]] static std::string expandPath(const std::string& path) {
-        return tarnwick::expandPath(path);
-    }
 
     // Published state (main thread).
     [[nodiscard]] const std::vector<AppInfo>& apps() const { return apps_; }
@@ -186,6 +164,20 @@ public:
 
 private:
     UninstallerViewModel(std::shared_ptr<MainQueue> mainQueue, Configuration configuration);
+
+    // The destructive operations, reached only through `perform`; each ends with a rescan and a
+    // result.
+    /// Uninstalls `apps` as given, with the Safety Shield setting captured at confirmation.
+    void uninstallAppsFromConfirmation(const std::vector<AppInfo>& apps, bool preserveCredentials,
+                                       bool moveToTrash);
+    void deleteModel(const LocalModel& model, bool moveToTrash);
+    void removeContainer(const DockerContainer& container);
+    void removeDockerImage(const DockerImage& image);
+    void performSelfUninstall();
+    /// Deletes Tarnwick's own Trash entries for good (those older than `olderThanDays` when given).
+    void emptyTrash(std::optional<int> olderThanDays);
+    /// Removes `findings` after checking each again against the stores as they are by then.
+    void reclaimSpace(const std::vector<ReclaimFinding>& findings, bool moveToTrash);
 
     bool beginOperation(const std::string& description, bool scanning, bool cancellable);
     void endOperation();

@@ -21,19 +21,6 @@ void UninstallerViewModel::uninstallAppsFromConfirmation(const std::vector<AppIn
     startUninstall(apps, preserveCredentials, moveToTrash);
 }
 
-void UninstallerViewModel::uninstallSelectedApps() {
-    if (!beginOperation("Preparing uninstallation\u2026", false, true)) return;
-    log("=== Starting Application Uninstallation ===");
-    std::vector<AppInfo> selection = detectedAndSelected(apps_);
-    if (!selection.empty()) return startUninstall(selection, preserveCredentials_, moveToTrash_);
-    // Said on a later turn of the main queue, like every other end of an operation.
-    run([](const WorkerContext&) { return 0; },
-        [](UninstallerViewModel& self, int) {
-            self.endOperation();
-            self.log("No applications selected for uninstallation.");
-        });
-}
-
 void UninstallerViewModel::startUninstall(const std::vector<AppInfo>& apps, bool preserveCredentials,
                                           bool moveToTrash) {
     runWithRescan([apps, preserveCredentials, moveToTrash, scanned = apps_](const WorkerContext& context) {
@@ -136,7 +123,8 @@ void UninstallerViewModel::performSelfUninstall() {
                 // Published for a front end that prints it before the process ends.
                 std::string removed = "Removed: " + joinStrings(result.removedPaths, ", ");
                 self.publishAlert({"Tarnwick Uninstalled", removed, ResultOutcome::complete});
-                return self.exitProcess_(0);
+                if (self.exitProcess_) return self.exitProcess_(0);
+                return self.endOperation();
             }
             std::vector<std::string> lines = result.failures;
             if (!result.removedPaths.empty()) {

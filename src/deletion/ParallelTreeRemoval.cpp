@@ -83,13 +83,15 @@ public:
         // Not the directory the plan named, or no directory now: left alone.
         if (expected != nullptr &&
             (opened == ENOTDIR || opened == ELOOP || (opened == 0 && !isExpected(*root, *expected))))
-            return {{}, {}, {changedSincePlan(caller_)}};
+            return {.failures = {changedSincePlan(caller_)}};
         if (int error = opened) {
             if (error == ENOENT) return {};
-            if (error != ENOTDIR && error != ELOOP) return {{}, {}, {pathFailure(caller_, error)}};
+            if (error != ENOTDIR && error != ELOOP) return {.failures = {pathFailure(caller_, error)}};
             // Swapped for a file or a link since it was examined: removed as what it is now.
-            if (unlinkat(rootParent_, name.c_str(), 0) == 0) return {{caller_}, {}, {}, 1};
-            return errno == ENOENT ? DeletionReport{} : DeletionReport{{}, {}, {pathFailure(caller_, errno)}};
+            if (unlinkat(rootParent_, name.c_str(), 0) == 0)
+                return {.removed = {caller_}, .removedItemCount = 1};
+            return errno == ENOENT ? DeletionReport{}
+                                   : DeletionReport{.failures = {pathFailure(caller_, errno)}};
         }
         ++openDirectories_;
         push({root, nullptr, nullptr, {}});

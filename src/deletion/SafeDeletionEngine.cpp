@@ -26,10 +26,10 @@ const std::string kEmptyRefusal = "Refusing to delete an empty path";
 const std::string kElsewhereRefusal =
     "Refusing to delete a path whose \"..\" leads elsewhere than it reads: ";
 
-DeletionReport failure(std::string message) { return {{}, {}, {std::move(message)}}; }
+DeletionReport failure(std::string message) { return {.failures = {std::move(message)}}; }
 
 DeletionReport kept(const std::string& path, std::string reason) {
-    DeletionReport report{{}, {path}, {}};
+    DeletionReport report{.preserved = {path}};
     report.preservationReasons.emplace(path, std::move(reason));
     return report;
 }
@@ -192,8 +192,7 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
         WalkPolicy looking;
         looking.matcher = &matcher_;
         looking.explicitCredentials = &explicitSet;
-        looking.plan = plan;
-        KeptTreeSurvey survey = surveyKeptDirectory(holder, name, canonical, path, looking);
+        KeptTreeSurvey survey = surveyKeptDirectory(holder, name, canonical, path, looking, *plan);
         report.preservedSizes.emplace(path, survey.size);
         report.credentialsInside = std::move(survey.credentials);
         return report;
@@ -209,7 +208,6 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     policy.matcher = &matcher_;
     policy.explicitCredentials = &explicitSet;
     policy.afterOpeningDirectory = hooks_.afterOpeningDirectory;
-    policy.plan = plan;
     policy.expected = expected;
     // Trash mode moves what would be deleted; its plan is the deletion's, with where it goes.
     bool moving = trash_ && plan == nullptr;
@@ -217,12 +215,12 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     if (!S_ISDIR(info.st_mode)) {
         if (preserveCredentials && preserveUnrecognized) return keptWhole(std::string(kReasonUncertainData));
         if (plan != nullptr) {
-            DeletionReport report{{path}, {}, {}, 1};
+            DeletionReport report{.removed = {path}, .removedItemCount = 1};
             report.removedSize = plan->record(info, true);
             return report;
         }
         if (moving) return moveToTrash(holder, name, canonical, path, false, policy, *trash_);
-        if (unlinkat(holder, name.c_str(), 0) == 0) return {{path}, {}, {}, 1};
+        if (unlinkat(holder, name.c_str(), 0) == 0) return {.removed = {path}, .removedItemCount = 1};
         return errno == ENOENT ? DeletionReport{} : failure(pathFailure(path, errno));
     }
 
@@ -231,7 +229,7 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     if (!preserveCredentials && plan == nullptr) {
         return removeTreeInParallel(holder, name, path, hooks_, expected);
     }
-    return walkDirectory(holder, name, canonical, path, policy);
+    return walkDirectory(holder, name, canonical, path, policy, plan);
 }
 
 }  // namespace tarnwick

@@ -33,7 +33,7 @@ bool sameInode(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-DeletionReport failureReport(std::string message) { return {{}, {}, {std::move(message)}}; }
+DeletionReport failureReport(std::string message) { return {.failures = {std::move(message)}}; }
 
 std::string changedMessage(const std::string& caller) {
     return caller + ": changed while it was being moved to the Trash; it stays";
@@ -299,7 +299,7 @@ std::optional<DeletionReport> moveWhole(int parent, const std::string& name, con
     MovedFolder sized = isFolder ? movedFolder(destination)
                                  : MovedFolder{static_cast<std::int64_t>(inspected.st_blocks) * 512, 1};
     trash.moved(placement, sized.onDisk, isFolder);
-    DeletionReport report{{caller}, {}, {}, sized.items};
+    DeletionReport report{.removed = {caller}, .removedItemCount = sized.items};
     report.trashed.emplace_back(caller, destination);
     return report;
 }

@@ -48,8 +48,14 @@ enum class Fate { removed, keptAsUncertain, kept };
 
 class Walker {
 public:
-    Walker(int parent, const std::string& canonical, const std::string& caller, const WalkPolicy& policy)
-        : rootParent_(parent), canonical_(canonical), caller_(caller), policy_(policy), path_(canonical) {
+    Walker(int parent, const std::string& canonical, const std::string& caller, const WalkPolicy& policy,
+           InodeLedger* plan)
+        : rootParent_(parent),
+          canonical_(canonical),
+          caller_(caller),
+          policy_(policy),
+          plan_(plan),
+          path_(canonical) {
         if (policy.mount != nullptr) mount_ = *policy.mount;
     }
 
@@ -59,7 +65,7 @@ public:
             if (error == ENOENT) return {};
             if (error == kOtherMount) return keptTarget(kReasonOtherFilesystem);
             if (error == kChanged || (policy_.expected != nullptr && (error == ENOTDIR || error == ELOOP)))
-                return {{}, {}, {changedSincePlan(caller_)}};
+                return {.failures = {changedSincePlan(caller_)}};
             if (error != ENOTDIR && error != ELOOP) return failureReport(error);
             // Swapped for a file or a link since it was examined: not descended.
             return removeOrKeepTarget(name);
@@ -69,7 +75,7 @@ public:
         top.mayHoldExplicit = holdsExplicitInside(path_);
         top.mark = record_.mark();
         top.folder = record_.root(caller_);
-        top.mayHoldTaken = planning() && policy_.plan->mayHoldTaken(path_);
+        top.mayHoldTaken = planning() && plan_->mayHoldTaken(path_);
         push(std::move(top));
         while (!stack_.empty()) {
             size_t index = stack_.size() - 1;
@@ -94,18 +100,18 @@ public:
 
 private:
     [[nodiscard]] bool shield() const { return policy_.preserveCredentials; }
-    [[nodiscard]] bool planning() const { return policy_.plan != nullptr; }
+    [[nodiscard]] bool planning() const { return plan_ != nullptr; }
 
     // A plan's size of `name` inside `directory`, recorded in the ledger as removed or kept.
     ByteSizes sizeOf(int directory, const std::string& name, bool removing) {
         struct stat info;
         if (!planning() || fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
-        return policy_.plan->record(info, removing);
+        return plan_->record(info, removing);
     }
     ByteSizes sizeOfOpen(int fd, bool removing) {
         struct stat info;
         if (!planning() || fstat(fd, &info) != 0) return {};
-        return policy_.plan->record(info, removing);
+        return plan_->record(info, removing);
     }
 
     // A plan's look into a folder the Shield keeps whole: its size and the credentials in it.
@@ -113,16 +119,16 @@ private:
         if (!planning()) return {};
         WalkPolicy looking = policy_;
         looking.mount = mount_ ? &*mount_ : nullptr;
-        KeptTreeSurvey found = surveyKeptDirectory(directory, name, path_, callerPath, looking);
+        KeptTreeSurvey found = surveyKeptDirectory(directory, name, path_, callerPath, looking, *plan_);
         final_.credentialsInside.insert(found.credentials.begin(), found.credentials.end());
         return found.size;
     }
     [[nodiscard]] std::string callerForm() const { return caller_ + path_.substr(canonical_.size()); }
 
-    DeletionReport failureReport(int error) const { return {{}, {}, {pathFailure(caller_, error)}}; }
+    DeletionReport failureReport(int error) const { return {.failures = {pathFailure(caller_, error)}}; }
 
     DeletionReport keptTarget(std::string_view reason, ByteSizes size = {}) {
-        DeletionReport report{{}, {caller_}, {}};
+        DeletionReport report{.preserved = {caller_}};
         report.preservationReasons.emplace(caller_, reason);
         if (planning()) report.preservedSizes.emplace(caller_, size);
         keptTotal_ = size;
@@ -133,11 +139,11 @@ private:
         if (policy_.preserveUnrecognized)
             return keptTarget(kReasonUncertainData, sizeOf(rootParent_, name, false));
         if (planning()) {
-            DeletionReport report{{caller_}, {}, {}, 1};
+            DeletionReport report{.removed = {caller_}, .removedItemCount = 1};
             report.removedSize = sizeOf(rootParent_, name, true);
             return report;
         }
-        if (unlinkat(rootParent_, name.c_str(), 0) == 0) return {{caller_}, {}, {}, 1};
+        if (unlinkat(rootParent_, name.c_str(), 0) == 0) return {.removed = {caller_}, .removedItemCount = 1};
         return errno == ENOENT ? DeletionReport{} : failureReport(errno);
     }
 
@@ -238,7 +244,7 @@ private:
         struct stat info;
         return stack_[index].mayHoldTaken &&
                fstatat(stack_[index].fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-               policy_.plan->takenEarlier(info);
+               plan_->takenEarlier(info);
     }
 
     void visit(size_t index, const DirectoryEntry& entry) {
@@ -271,7 +277,7 @@ private:
                 child.mayHoldExplicit = stack_[index].mayHoldExplicit && holdsExplicitInside(path_);
                 child.mark = record_.mark();
                 child.folder = record_.folder(stack_[index].folder, entry.name);
-                child.mayHoldTaken = stack_[index].mayHoldTaken && policy_.plan->mayHoldTaken(path_);
+                child.mayHoldTaken = stack_[index].mayHoldTaken && plan_->mayHoldTaken(path_);
                 return push(std::move(child));
             }
             if (error == ENOENT) return;  // gone meanwhile: nothing left to do
@@ -347,7 +353,7 @@ private:
             // What surveys found inside kept folders stays with the answer.
             auto credentials = std::move(final_.credentialsInside);
             switch (fate) {
-                case Fate::removed: final_ = {{caller_}, {}, {}}; break;
+                case Fate::removed: final_ = {.removed = {caller_}}; break;
                 case Fate::keptAsUncertain: final_ = keptTarget(kReasonUncertainData, frame.kept); break;
                 case Fate::kept:
                     final_ = std::move(record_).report();
@@ -391,6 +397,7 @@ private:
     const std::string& canonical_;
     const std::string& caller_;
     const WalkPolicy& policy_;
+    InodeLedger* plan_;
     std::optional<MountIdentity> mount_;
     std::vector<Frame> stack_;
     WalkOutcomes record_;
@@ -409,13 +416,13 @@ bool directoryWasRemoved(int fd) {
 }
 
 KeptTreeSurvey surveyKeptDirectory(int parent, const std::string& name, const std::string& canonical,
-                                   const std::string& caller, const WalkPolicy& policy) {
+                                   const std::string& caller, const WalkPolicy& policy, InodeLedger& plan) {
     WalkPolicy looking = policy;
     looking.preserveCredentials = true;
     looking.preserveUnrecognized = true;
     looking.afterOpeningDirectory = nullptr;
     looking.expected = nullptr;
-    Walker walker(parent, canonical, caller, looking);
+    Walker walker(parent, canonical, caller, looking, &plan);
     DeletionReport found = walker.run(name);
     KeptTreeSurvey survey{walker.keptTotal(), std::move(found.credentialsInside)};
     for (const auto& [path, reason] : found.preservationReasons) {
@@ -426,8 +433,8 @@ KeptTreeSurvey surveyKeptDirectory(int parent, const std::string& name, const st
 }
 
 DeletionReport walkDirectory(int parent, const std::string& name, const std::string& canonical,
-                             const std::string& caller, const WalkPolicy& policy) {
-    return Walker(parent, canonical, caller, policy).run(name);
+                             const std::string& caller, const WalkPolicy& policy, InodeLedger* plan) {
+    return Walker(parent, canonical, caller, policy, plan).run(name);
 }
 
 }  // namespace tarnwick

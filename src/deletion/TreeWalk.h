@@ -27,9 +27,6 @@ struct WalkPolicy {
     size_t maxOpenDirectories = 64;
     /// The mount every directory entered must lie on; none: the walked directory's own.
     const MountIdentity* mount = nullptr;
-    /// With a ledger the walk only plans: every decision as in a real walk, nothing removed, and
-    /// what would go and what stays sized (each inode once across the ledger).
-    InodeLedger* plan = nullptr;
     /// The identity the walked directory must have on the descriptor opened for it: a directory
     /// that is not it is left alone, "changed since the plan". None: whatever is there.
     const TargetIdentity* expected = nullptr;
@@ -46,8 +43,11 @@ struct WalkPolicy {
 /// that vanishes meanwhile is no failure. With the Safety Shield off the report holds `caller` as
 /// removed, or what stayed: kept mount points and one failure per item that could not go. A plan
 /// also gives the sizes, and credentials inside folders it keeps whole.
+/// With a `plan` ledger the walk only plans: every decision as in a real walk, nothing removed,
+/// and what would go and what stays sized (each inode once across the ledger).
 [[nodiscard]] DeletionReport walkDirectory(int parent, const std::string& name, const std::string& canonical,
-                                           const std::string& caller, const WalkPolicy& policy);
+                                           const std::string& caller, const WalkPolicy& policy,
+                                           InodeLedger* plan = nullptr);
 
 /// A plan's look into a directory the Shield keeps whole.
 struct KeptTreeSurvey {
@@ -57,10 +57,10 @@ struct KeptTreeSurvey {
     std::map<std::string, std::string> credentials;
 };
 
-/// Walks the directory `name` inside `parent` as a plan that keeps everything (`policy.plan` set),
-/// to size it and find the credentials in it.
+/// Walks the directory `name` inside `parent` as a plan on `plan` that keeps everything, to size it
+/// and find the credentials in it.
 [[nodiscard]] KeptTreeSurvey surveyKeptDirectory(int parent, const std::string& name,
                                                  const std::string& canonical, const std::string& caller,
-                                                 const WalkPolicy& policy);
+                                                 const WalkPolicy& policy, InodeLedger& plan);
 
 }  // namespace tarnwick

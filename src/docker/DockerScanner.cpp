@@ -185,6 +185,72 @@ std::vector<DockerImage> groupedImages(const std::vector<ImageLine>& imageLines,
     return images;
 }
 
+// Why the daemon behind `client` cannot be used, when its version probe fails.
+std::optional<DockerAvailability> probeFailure(const ConnectedClient& client) {
+    auto probe = client.run({"version", "--format", "{{.Server.Version}}"}, kProbeTimeout);
+    if (probe.succeeded()) return std::nullopt;
+    return DockerAvailability::daemonUnavailable("Docker CLI is installed, but connection '" +
+                                                 client.connection.displayName + "' is unavailable. " +
+                                                 kStartHint + probe.diagnostic());
+}
+
+struct Listings {
+    CommandResult containers;
+    CommandResult images;
+};
+
+// The two listings do not depend on each other: each waits only for its own answer.
+Listings listInventory(const ConnectedClient& client) {
+    Listings listings;
+    Concurrently imageListing([&] {
+        listings.images = client.run({"image", "ls", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
+    });
+    listings.containers =
+        client.run({"container", "ls", "-a", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
+    imageListing.wait();
+    return listings;
+}
+
+std::vector<std::string> unreadableRecordWarnings(size_t unreadableImages, size_t unreadableContainers) {
+    std::vector<std::string> warnings;
+    if (unreadableImages > 0) {
+        warnings.push_back("Ignored " + std::to_string(unreadableImages) + " malformed image record" +
+                           plural(unreadableImages) + ".");
+    }
+    if (unreadableContainers > 0) {
+        warnings.push_back("Could not read " + std::to_string(unreadableContainers) + " container record" +
+                           plural(unreadableContainers) +
+                           "; image removal is disabled until the next successful scan.");
+    }
+    return warnings;
+}
+
+// The containers and images `listings` hold, with what could not be read or listed.
+DockerAvailability inventory(const ConnectedClient& client, const Listings& listings) {
+    const DockerConnection& connection = client.connection;
+    if (!listings.containers.succeeded()) {
+        return DockerAvailability::daemonUnavailable("Docker connection '" + connection.displayName +
+                                                     "' responded, but its container inventory failed. " +
+                                                     listings.containers.diagnostic());
+    }
+    size_t unreadableContainers = 0;
+    auto containers = readLines<DockerContainer>(
+        listings.containers.stdoutText,
+        [&](const std::string& line) { return readContainer(line, connection); }, unreadableContainers);
+    if (!listings.images.succeeded()) {
+        return DockerAvailability::available(connection, containers, {},
+                                             "Image inventory failed: " + listings.images.diagnostic());
+    }
+    size_t unreadableImages = 0;
+    auto imageLines = readLines<ImageLine>(listings.images.stdoutText, readImage, unreadableImages);
+    std::vector<std::string> warnings = unreadableRecordWarnings(unreadableImages, unreadableContainers);
+    auto used = imagesInUse(client, containers, unreadableContainers, warnings);
+    std::optional<std::string> warning;
+    if (!warnings.empty()) warning = joinStrings(warnings, " ");
+    return DockerAvailability::available(connection, containers, groupedImages(imageLines, used, connection),
+                                         warning);
+}
+
 }  // namespace
 
 DockerScanner::DockerScanner(std::shared_ptr<const CommandExecuting> commands,
@@ -201,55 +267,8 @@ DockerAvailability DockerScanner::scan() const {
     auto resolved = resolveConnection(environment_, *commands_, *executable);
     if (auto* why = std::get_if<std::string>(&resolved)) return DockerAvailability::daemonUnavailable(*why);
     ConnectedClient client{*commands_, *executable, std::get<DockerConnection>(resolved)};
-    const DockerConnection& connection = client.connection;
-
-    auto probe = client.run({"version", "--format", "{{.Server.Version}}"}, kProbeTimeout);
-    if (!probe.succeeded()) {
-        return DockerAvailability::daemonUnavailable("Docker CLI is installed, but connection '" +
-                                                     connection.displayName + "' is unavailable. " +
-                                                     kStartHint + probe.diagnostic());
-    }
-
-    // The two listings do not depend on each other: each waits only for its own answer.
-    CommandResult images;
-    Concurrently imageListing([&] {
-        images = client.run({"image", "ls", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
-    });
-    auto listed = client.run({"container", "ls", "-a", "--no-trunc", "--format", "{{json .}}"}, kListTimeout);
-    imageListing.wait();
-    if (!listed.succeeded()) {
-        return DockerAvailability::daemonUnavailable("Docker connection '" + connection.displayName +
-                                                     "' responded, but its container inventory failed. " +
-                                                     listed.diagnostic());
-    }
-    size_t unreadableContainers = 0;
-    auto containers = readLines<DockerContainer>(
-        listed.stdoutText, [&](const std::string& line) { return readContainer(line, connection); },
-        unreadableContainers);
-
-    if (!images.succeeded()) {
-        return DockerAvailability::available(connection, containers, {},
-                                             "Image inventory failed: " + images.diagnostic());
-    }
-    size_t unreadableImages = 0;
-    auto imageLines = readLines<ImageLine>(images.stdoutText, readImage, unreadableImages);
-
-    std::vector<std::string> warnings;
-    if (unreadableImages > 0) {
-        warnings.push_back("Ignored " + std::to_string(unreadableImages) + " malformed image record" +
-                           plural(unreadableImages) + ".");
-    }
-    if (unreadableContainers > 0) {
-        warnings.push_back("Could not read " + std::to_string(unreadableContainers) + " container record" +
-                           plural(unreadableContainers) +
-                           "; image removal is disabled until the next successful scan.");
-    }
-    auto used = imagesInUse(client, containers, unreadableContainers, warnings);
-
-    std::optional<std::string> warning;
-    if (!warnings.empty()) warning = joinStrings(warnings, " ");
-    auto available = DockerAvailability::available(connection, containers,
-                                                   groupedImages(imageLines, used, connection), warning);
+    if (auto unreachable = probeFailure(client)) return *unreachable;
+    DockerAvailability available = inventory(client, listInventory(client));
     if (environmentValue(environment_, "DOCKER_CONTEXT") && environmentValue(environment_, "DOCKER_HOST")) {
         std::get<DockerAvailability::Available>(available.value).connectionNote =
             "DOCKER_CONTEXT is followed; a plain docker command would follow DOCKER_HOST instead.";

@@ -244,4 +244,6 @@ std::string locationPattern(const std::string& rulePath, const std::string& expa
            std::string(ruleText);
 }
 
+std::string expandPath(const std::string& path) { return expandLocation(path, UserLocations::current()); }
+
 }  // namespace tarnwick

@@ -54,6 +54,8 @@ struct UserLocations {
 /// unless it lies in the home (or, for llm's, the config folder); any other absolute path goes under the
 /// system root; anything else is returned unchanged.
 [[nodiscard]] std::string expandLocation(const std::string& path, const UserLocations& locations);
+/// `expandLocation` with this process's locations.
+[[nodiscard]] std::string expandPath(const std::string& path);
 
 /// The glob pattern that finds what `rulePath` (which holds a wildcard) names, given `expanded`, its
 /// expansion: whatever the expander put in place of the leading "~", placeholder or system root is

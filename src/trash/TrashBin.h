@@ -50,7 +50,6 @@ public:
     [[nodiscard]] int filesFd() const { return files_.get(); }
     /// Whether the trash folder, its files/ and its info/ belong to this user.
     [[nodiscard]] bool ownedByUser() const;
-    [[nodiscard]] int infoFd() const { return info_.get(); }
     [[nodiscard]] std::string filesPath(const std::string& name) const {
         return location_ + "/files/" + name;
     }

@@ -2,6 +2,7 @@
 // a runner double answering npm, ps and docker.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -83,7 +84,7 @@ protected:
         configuration.dockerLocator = std::make_shared<FixedLocator>(docker);
         configuration.bundleLocation = [this] { return bundle; };
         if (!executable.empty()) configuration.executableLocation = [this] { return executable; };
-        configuration.exitProcess = [this](int status) { exitStatus = status; };
+        if (passExitHandler) configuration.exitProcess = [this](int status) { exitStatus = status; };
         return UninstallerViewModel::create(queue, std::move(configuration));
     }
     void finish(const UninstallerViewModel& c) {
@@ -130,13 +131,14 @@ protected:
     std::string bundle;
     std::string executable;
     std::optional<int> exitStatus;
+    bool passExitHandler = true;
 };
 
 TEST_F(ControllerOperationsTest, ShieldOnKeepsEveryCredentialAndEndsWithDataRemaining) {
     plantClaudeCodeAndHermes();
     auto c = controller();
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), true);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code", "Hermes"}), true}});
     EXPECT_EQ(c->operationDescription(), "Uninstalling 2 application(s)");
     EXPECT_TRUE(c->canCancelOperation());
     finish(*c);
@@ -175,7 +177,7 @@ TEST_F(ControllerOperationsTest, ShieldOffRemovesEverything) {
     plantClaudeCodeAndHermes();
     auto c = controller();
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code", "Hermes"}), false}});
     finish(*c);
     EXPECT_FALSE(exists(at("~/.claude")));
     EXPECT_FALSE(exists(at("~/.hermes")));
@@ -192,7 +194,7 @@ TEST_F(ControllerOperationsTest, NpmFailureStillRemovesTheFiles) {
     failing->answer("-axo", ScriptedRunner::ok(""));
     auto c = controller(failing);
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code"}), false}});
     finish(*c);
     EXPECT_FALSE(exists(at("~/.local/bin/claude")));
     EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
@@ -209,7 +211,7 @@ TEST_F(ControllerOperationsTest, MissingNpmIsSkippedWithANoticeAndTheRunIsComple
     withoutNpm->answer("-axo", ScriptedRunner::ok(""));
     auto c = controller(withoutNpm);
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code"}), false}});
     finish(*c);
     EXPECT_FALSE(exists(at("~/.local/bin/claude")));
     EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::complete)
@@ -224,7 +226,7 @@ TEST_F(ControllerOperationsTest, RunningToolIsRefused) {
     running = {testing::processRunning(500, {"/usr/bin/node", at("~/.local/bin/claude"), "--resume"})};
     auto c = controller(busy);
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code"}), false}});
     finish(*c);
     EXPECT_TRUE(exists(at("~/.local/bin/claude")));
     EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
@@ -245,9 +247,9 @@ TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBus
     auto gated = std::make_shared<GatedRunner>(runner, "uninstall");
     auto c = controller(gated);
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code", "Hermes"}), false}});
     gated->waitUntilReached();  // the npm step of the first entry is running
-    c->deleteModel(LocalModel{"m", "Ollama", 1, at("~/m"), false});
+    c->perform({PendingConfirmation::Model{LocalModel{"m", "Ollama", 1, at("~/m"), false}}});
     c->cancelOperation();
     gated->release();
     finish(*c);
@@ -267,7 +269,7 @@ TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBus
               0u);
 }
 
-TEST_F(ControllerOperationsTest, ProgressTextAndEmptySelection) {
+TEST_F(ControllerOperationsTest, ProgressText) {
     writeFile(at("~/.local/bin/vllm"), "", 0755);
     auto c = controller();
     scan(*c);
@@ -275,18 +277,10 @@ TEST_F(ControllerOperationsTest, ProgressTextAndEmptySelection) {
     c->addObserver([&](Published which) {
         if (which == Published::operationDescription) descriptions.push_back(c->operationDescription());
     });
-    c->uninstallAppsFromConfirmation(detected(*c, {"vLLM"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"vLLM"}), false}});
     finish(*c);
     EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), "Removing\u2026 1 item so far"),
               descriptions.end());
-
-    c->uninstallSelectedApps();
-    EXPECT_EQ(c->operationDescription(), "Preparing uninstallation\u2026");
-    finish(*c);
-    auto lines = messages(*c);
-    EXPECT_EQ(lines[lines.size() - 2], "=== Starting Application Uninstallation ===");
-    EXPECT_EQ(lines.back(), "No applications selected for uninstallation.");
-    EXPECT_FALSE(c->isBusy());
 }
 
 TEST_F(ControllerOperationsTest, ModelDeletionSuccessAndFailure) {
@@ -295,17 +289,21 @@ TEST_F(ControllerOperationsTest, ModelDeletionSuccessAndFailure) {
     auto c = controller();
     scan(*c);
     ASSERT_EQ(c->localModels().size(), 0u) << "the rooted catalogue does not move model stores";
-    c->deleteModel(LocalModel{"org/model", "HuggingFace / vLLM", 1, folder, false});
+    c->perform({PendingConfirmation::Model{LocalModel{"org/model", "HuggingFace / vLLM", 1, folder, false}}});
     EXPECT_EQ(c->operationDescription(), "Deleting org/model");
     finish(*c);
     EXPECT_TRUE(logged(*c, "Deleting local model: org/model (HuggingFace / vLLM)"));
     EXPECT_EQ(c->resultAlert().value().title, "Model Deleted");
-    EXPECT_EQ(c->resultAlert().value().message(), "Removed model org/model.");
+    // Performed, the deletion is planned just before it runs and measured against that plan.
+    const std::string message = c->resultAlert().value().message();
+    EXPECT_EQ(message.substr(0, message.find('\n')), "Removed model org/model.");
+    EXPECT_NE(message.find("\nFreed "), std::string::npos) << message;
     EXPECT_FALSE(exists(folder));
 
     writeFile(at("/real/q.gguf"));
     symlink(at("/real").c_str(), at("/linked").c_str());
-    c->deleteModel(LocalModel{"q.gguf", "LM Studio (GGUF)", 1, at("/linked/q.gguf"), false});
+    c->perform({PendingConfirmation::Model{
+        LocalModel{"q.gguf", "LM Studio (GGUF)", 1, at("/linked/q.gguf"), false}}});
     finish(*c);
     EXPECT_EQ(c->resultAlert().value().title, "Model Deletion Failed");
     EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
@@ -340,7 +338,7 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
         << "the confirmation says so before the code: " << modalMessage(confirmation);
     EXPECT_EQ(modalMessage(planned({"ChatGPT", "Codex Tooling"})).find("kept: also used by"),
               std::string::npos);
-    c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"ChatGPT"}), false}});
     finish(*c);
     EXPECT_FALSE(exists(at("/Applications/ChatGPT.app")));
     EXPECT_TRUE(exists(at("~/.codex/sessions/one.jsonl"))) << "another installed application's data";
@@ -354,7 +352,7 @@ TEST_F(ControllerOperationsTest, SharedDataStaysWithTheOtherInstalledApplication
 
     writeFile(at("/Applications/ChatGPT.app/Contents/Info.plist"));
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"ChatGPT", "Codex Tooling"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"ChatGPT", "Codex Tooling"}), false}});
     finish(*c);
     EXPECT_FALSE(exists(at("~/.codex"))) << "every application that lists it was selected";
 }
@@ -366,7 +364,7 @@ TEST_F(ControllerOperationsTest, TheResultSaysWhyAKeptCredentialWasKeptAndCounts
     writeFile(at("/Applications/Ollama.app/Contents/id_ed25519"), "key");
     auto c = controller();
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Ollama"}), true);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Ollama"}), true}});
     finish(*c);
     EXPECT_TRUE(exists(at("/Applications/Ollama.app/Contents/id_ed25519")));
     EXPECT_FALSE(exists(at("/Applications/Ollama.app/Contents/Resources")));
@@ -398,7 +396,7 @@ TEST_F(ControllerOperationsTest, ShieldOffLeavesNoFileOfANativeClaudeCodeInstall
     writeFile(at("~/.local/share/other-tool/keep"));
     auto c = controller();
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code"}), false}});
     finish(*c);
     for (const char* gone : {"~/.local/share/claude", "~/.local/bin/claude", "~/.claude.json",
                              "~/.claude.json.backup.1", "~/.claude", "~/.local/state/claude"}) {
@@ -417,7 +415,7 @@ TEST_F(ControllerOperationsTest, APackageInstallIsLeftToThePackageManager) {
     writeFile(at("/usr/share/tarnwick/installed-by-package"));
     auto c = controller();
     EXPECT_TRUE(c->canSelfUninstall()) << "offered, to say how it goes";
-    c->performSelfUninstall();
+    c->perform({PendingConfirmation::SelfUninstall{}});
     finish(*c);
     EXPECT_NE(c->resultAlert().value().message().find(
                   "remove it with the package manager: sudo apt-get remove tarnwick"),
@@ -453,7 +451,7 @@ TEST_F(ControllerOperationsTest, ClosingDuringAnOperationWaitsForTheStepAndEndsC
     auto gated = std::make_shared<GatedRunner>(runner, "uninstall");
     auto c = controller(gated, "/scratch/docker");  // a rescan would ask this client for its context
     scan(*c);
-    c->uninstallAppsFromConfirmation(detected(*c, {"Claude Code", "Hermes"}), false);
+    c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code", "Hermes"}), false}});
     gated->waitUntilReached();  // the npm step of the first entry is running
     size_t runsBefore = runner->runs().size();
     // The step ends only once the controller is being destroyed, so closing precedes its end.
@@ -495,14 +493,14 @@ TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
         }
         return found;
     };
-    c->removeContainer(exited);
+    c->perform({PendingConfirmation::Container{exited}});
     finish(*c);
     auto runs = containerRuns();
     ASSERT_EQ(runs.size(), 2u) << "an exited container is only removed";
     EXPECT_EQ(runs.back(), (std::vector<std::string>{"--context", "desktop", "container", "rm", id}));
     EXPECT_EQ(c->resultAlert().value().title, "Container Removed");
 
-    c->removeContainer(running);
+    c->perform({PendingConfirmation::Container{running}});
     finish(*c);
     runs = containerRuns();
     ASSERT_EQ(runs.size(), 4u);
@@ -512,7 +510,7 @@ TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
     auto refusing = std::make_shared<ScriptedRunner>();
     refusing->answer("stop", ScriptedRunner::failed("Error response from daemon: cannot stop\n"));
     auto d = controller(refusing, "/fake/docker");
-    d->removeContainer(running);
+    d->perform({PendingConfirmation::Container{running}});
     finish(*d);
     EXPECT_EQ(d->resultAlert().value().title, "Removal Failed");
     EXPECT_EQ(d->resultAlert().value().message(),
@@ -526,7 +524,7 @@ TEST_F(ControllerOperationsTest, DockerGoneBetweenScanAndAction) {
     finish(*c);
     EXPECT_EQ(c->resultAlert().value().title, "Stop Failed");
     EXPECT_TRUE(logged(*c, "Could not stop web: Docker CLI is no longer available."));
-    c->removeContainer(web);
+    c->perform({PendingConfirmation::Container{web}});
     finish(*c);
     EXPECT_EQ(c->resultAlert().value().message(), "Docker CLI is no longer available.");
     auto lines = messages(*c);
@@ -534,7 +532,7 @@ TEST_F(ControllerOperationsTest, DockerGoneBetweenScanAndAction) {
         << "not logged";
     DockerImage image{
         "sha256:" + std::string(64, 'a'), {}, "1MB", DockerImageUsage::unused, {{"--context", "x"}, "x"}};
-    c->removeDockerImage(image);
+    c->perform({PendingConfirmation::Image{image}});
     finish(*c);
     EXPECT_EQ(c->resultAlert().value().title, "Image Removal Failed");
     EXPECT_TRUE(logged(*c, "Docker CLI is no longer available."));
@@ -545,7 +543,7 @@ TEST_F(ControllerOperationsTest, ImageRemoval) {
     runner->answer("rm", ScriptedRunner::ok("Deleted: " + id + "\n"));
     auto c = controller(nullptr, "/fake/docker");
     DockerImage image{id, {"app:1"}, "1MB", DockerImageUsage::unused, {{"--context", "colima"}, "colima"}};
-    c->removeDockerImage(image);
+    c->perform({PendingConfirmation::Image{image}});
     EXPECT_EQ(c->operationDescription(), "Removing Docker image aaaaaaaaaaaa");
     finish(*c);
     EXPECT_TRUE(logged(*c, "Removing Docker image: " + id + " from colima..."));
@@ -560,7 +558,7 @@ TEST_F(ControllerOperationsTest, ImageRemoval) {
 TEST_F(ControllerOperationsTest, SelfUninstallFailureAndSuccess) {
     bundle = root / "build/src/cli";
     auto c = controller();
-    c->performSelfUninstall();
+    c->perform({PendingConfirmation::SelfUninstall{}});
     finish(*c);
     EXPECT_EQ(c->resultAlert().value().title, "Self-Uninstall Failed");
     EXPECT_EQ(c->resultAlert().value().message(), "Self-uninstall requires an installed .app bundle.");
@@ -571,10 +569,31 @@ TEST_F(ControllerOperationsTest, SelfUninstallFailureAndSuccess) {
     writeFile(bundle + "/Contents/Info.plist",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
               "<key>CFBundleIdentifier</key><string>com.user.Tarnwick</string></dict></plist>\n");
-    c->performSelfUninstall();
+    c->perform({PendingConfirmation::SelfUninstall{}});
     queue->runUntil([&] { return exitStatus.has_value(); });
     EXPECT_EQ(exitStatus, 0);
     EXPECT_FALSE(exists(bundle));
+}
+
+// Ending the process is the front end's decision: without one the controller only ends the operation.
+TEST_F(ControllerOperationsTest, SelfUninstallWithoutAnExitHandlerEndsOnlyTheOperation) {
+    passExitHandler = false;
+    bundle = testing::scratchHome() + "/Applications/Tarnwick.app";
+    writeFile(bundle + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.user.Tarnwick</string></dict></plist>\n");
+    // In a child: a process ended by the controller would look like a test that passed.
+    EXPECT_EXIT(
+        {
+            auto c = controller();
+            c->perform({PendingConfirmation::SelfUninstall{}});
+            finish(*c);
+            bool ended = c->resultAlert() && c->resultAlert()->title == "Tarnwick Uninstalled" &&
+                         !c->isBusy() && !exists(bundle);
+            c.reset();
+            _exit(ended ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 // The scan finds what the stores hold that nothing uses; the confirmed clean checks it again.

@@ -9,6 +9,7 @@
 #include "docker/DockerExecutableLocator.h"
 #include "platform/FolderSize.h"
 #include "platform/HomeDirectory.h"
+#include "platform/UserLocations.h"
 #include "support/FixedProcesses.h"
 #include "support/ScratchHome.h"
 #include "support/TestCatalogue.h"
@@ -257,7 +258,7 @@ TEST(ExpandPath, OnlyALeadingTildeIsExpanded) {
         {"/a/~/b", "/a/~/b"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(UninstallerViewModel::expandPath(c.path), c.expected) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(expandPath(c.path), c.expected) << c.path;
 }
 
 }  // namespace

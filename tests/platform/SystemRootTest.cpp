@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "controller/UninstallerViewModel.h"
 #include "platform/HomeDirectory.h"
+#include "platform/UserLocations.h"
 #include "support/ScratchHome.h"
 
 namespace tarnwick {
@@ -18,13 +18,12 @@ struct RootGuard {
 TEST(SystemRoot, AbsoluteLocationsMoveUnderTheRootAndTheHomeStays) {
     RootGuard guard;
     testing::ScratchDirectory root{"root"};
-    EXPECT_EQ(UninstallerViewModel::expandPath("/usr/local/bin/claude"), "/usr/local/bin/claude");
+    EXPECT_EQ(expandPath("/usr/local/bin/claude"), "/usr/local/bin/claude");
     ASSERT_EQ(setSystemRoot(root.path() + "/./"), std::nullopt);
     EXPECT_EQ(systemRoot(), root.path());
-    EXPECT_EQ(UninstallerViewModel::expandPath("/usr/local/bin/claude"),
-              root.path() + "/usr/local/bin/claude");
-    EXPECT_EQ(UninstallerViewModel::expandPath("~/.claude"), homeDirectory() + "/.claude");
-    EXPECT_EQ(UninstallerViewModel::expandPath("relative"), "relative");
+    EXPECT_EQ(expandPath("/usr/local/bin/claude"), root.path() + "/usr/local/bin/claude");
+    EXPECT_EQ(expandPath("~/.claude"), homeDirectory() + "/.claude");
+    EXPECT_EQ(expandPath("relative"), "relative");
     ASSERT_EQ(setSystemRoot("/"), std::nullopt);
     EXPECT_EQ(systemRoot(), "") << "the real root is no prefix";
 }

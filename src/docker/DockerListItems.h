@@ -1,4 +1,0 @@
-#pragma once
-
-// The list items are the inventory's own records.
-#include "docker/DockerRecords.h"
