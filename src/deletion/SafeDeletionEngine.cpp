@@ -1,5 +1,6 @@
 #include "deletion/SafeDeletionEngine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -200,6 +201,11 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
 
     if (preserveCredentials) {
         if (auto reason = protection(canonical, explicitCredentials)) return keptWhole(std::move(*reason));
+        // A file named as a target is judged by what it holds too, as a file inside a folder is.
+        if (S_ISREG(info.st_mode)) {
+            if (auto reason = matcher_.contentReason(holder, name, DT_REG))
+                return keptWhole(credentialPreservationReason(*reason));
+        }
     }
 
     WalkPolicy policy;

@@ -218,6 +218,39 @@ TEST(CredentialContent, ShieldKeepsByNameAndContentAlikeInPlanRunAndTrash) {
     }
 }
 
+// A target that is itself a file is looked into as a file inside a folder is, by plan, run and move.
+TEST(CredentialContent, AFileTargetHoldingAKeyIsKeptWithTheShieldOn) {
+    for (const char* mode : {"plan", "delete", "trash"}) {
+        for (bool shield : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (shield ? ", Shield on" : ", Shield off"));
+            ScratchDirectory dir("content");
+            const std::string target = dir / "backup";
+            writeFile(target, pem("OPENSSH PRIVATE KEY"));
+            testing::TrashHome home(dir.path());
+            DeletionReport report;
+            if (std::string(mode) == "plan") {
+                InodeLedger ledger;
+                report = SafeDeletionEngine().planItem(target, shield, {}, false, ledger).report;
+            } else if (std::string(mode) == "delete") {
+                report = SafeDeletionEngine().deleteItem(target, shield);
+            } else {
+                auto session = home.session();
+                report = SafeDeletionEngine().movingToTrash(session).deleteItem(target, shield);
+                (void)session->finish();
+            }
+            EXPECT_TRUE(report.failures.empty()) << report.failures.front();
+            if (shield) {
+                EXPECT_EQ(report.preservationReasons[target], "credential: content looks like a private key");
+            } else {
+                EXPECT_EQ(report.removed.paths(), std::vector<std::string>{target});
+            }
+            if (std::string(mode) != "plan") {
+                EXPECT_EQ(access(target.c_str(), F_OK) == 0, shield);
+            }
+        }
+    }
+}
+
 // The names above as a name-only matcher sees them: the content rows go.
 TEST(CredentialContent, NameOnlyMatcherOpensNothing) {
     ScratchDirectory dir("content");
