@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,11 +51,15 @@ TEST(PublishedCodes, EveryEnumeratorHasAUniqueLowerCamelCode) {
           std::string(actionCode({PendingConfirmation::Reclaim{}}))},
          std::variant_size_v<decltype(PendingConfirmation::action)>},
     };
-    const std::regex lowerCamel("[a-z][a-zA-Z0-9]*");
+    // A small letter first, then letters and digits only.
+    auto lowerCamel = [](const std::string& code) {
+        auto alphanumeric = [](unsigned char c) { return std::isalnum(c) != 0; };
+        return !code.empty() && std::islower(static_cast<unsigned char>(code[0])) != 0 &&
+               std::all_of(code.begin(), code.end(), alphanumeric);
+    };
     for (const auto& c : cases) {
         EXPECT_EQ(c.codes.size(), c.enumerators) << c.name;
-        for (const auto& one : c.codes)
-            EXPECT_TRUE(std::regex_match(one, lowerCamel)) << c.name << ": '" << one << "'";
+        for (const auto& one : c.codes) EXPECT_TRUE(lowerCamel(one)) << c.name << ": '" << one << "'";
         EXPECT_EQ(std::set<std::string>(c.codes.begin(), c.codes.end()).size(), c.codes.size()) << c.name;
     }
 }
