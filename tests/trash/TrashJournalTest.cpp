@@ -18,11 +18,10 @@ namespace {
 
 using nlohmann::json;
 using testing::exists;
+using testing::noLog;
 using testing::ScratchDirectory;
 using testing::TrashHome;
 using testing::writeFile;
-
-void noLog(const std::string&) {}
 
 // A record as an older version wrote it: one document.
 json legacyRecord(int number) {

@@ -25,6 +25,7 @@ namespace {
 
 using testing::detailedSnapshot;
 using testing::exists;
+using testing::noLog;
 using testing::ScratchDirectory;
 using testing::TrashHome;
 using testing::treeSnapshot;
@@ -34,8 +35,6 @@ std::string contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-void noLog(const std::string&) {}
 
 TEST(TrashMove, ShieldOffMovesTheWholeFolderInOneRenameWithItsInfoFile) {
     ScratchDirectory dir("trash");

@@ -18,11 +18,10 @@ namespace tarnwick {
 namespace {
 
 using testing::exists;
+using testing::noLog;
 using testing::ScratchDirectory;
 using testing::TrashHome;
 using testing::writeFile;
-
-void noLog(const std::string&) {}
 
 std::string lastName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 

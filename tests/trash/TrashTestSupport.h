@@ -10,6 +10,9 @@
 
 namespace tarnwick::testing {
 
+/// A log that drops what it is given.
+inline void noLog(const std::string&) {}
+
 /// A home of its own for one trash test: its home trash and its journal live inside `home`.
 struct TrashHome {
     explicit TrashHome(const std::string& home)

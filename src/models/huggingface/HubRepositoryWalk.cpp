@@ -175,6 +175,18 @@ public:
 
 private:
     // Whether a subfolder lies on the repository's mount; only then is it sized and entered.
+    // A folder met in a listing, counted as the sizing counts it; false (and the batch failed) when
+    // it lies on another filesystem, which is neither sized nor entered.
+    bool countFolder(int fd, const std::string& name, const struct stat& info, Batch& batch) {
+        if (!onMount(fd, name, info)) {
+            batch.failed = true;
+            return false;
+        }
+        size_ += info.st_size;
+        batch.ownFolders.push_back(identityOf(info));
+        return true;
+    }
+
     bool onMount(int fd, const std::string& name, const struct stat& info) const {
         if (info.st_dev != mount_.device) return false;
         if (mount_.mountId == 0) return true;
@@ -372,13 +384,7 @@ private:
                 return;
             }
             if (S_ISDIR(info.st_mode)) {
-                if (!onMount(fd, entry.name, info)) {
-                    batch.failed = true;
-                    return;
-                }
-                size_ += info.st_size;
-                batch.ownFolders.push_back(identityOf(info));
-                batch.subfolders.push_back(entry.name);
+                if (countFolder(fd, entry.name, info, batch)) batch.subfolders.push_back(entry.name);
                 return;
             }
             if (!S_ISLNK(info.st_mode)) {
@@ -457,13 +463,7 @@ private:
         }
         if (S_ISDIR(info.st_mode)) {
             batch.otherBlobs = true;
-            if (!onMount(fd, entry.name, info)) {
-                batch.failed = true;
-                return;
-            }
-            size_ += info.st_size;
-            batch.ownFolders.push_back(identityOf(info));
-            batch.subfolders.push_back(entry.name);
+            if (countFolder(fd, entry.name, info, batch)) batch.subfolders.push_back(entry.name);
             return;
         }
         size_ += info.st_size;
@@ -506,12 +506,7 @@ private:
                 if (S_ISREG(info.st_mode)) batch.ownFiles.push_back(identityOf(info));
                 continue;
             }
-            if (!onMount(fd, entry.name, info)) {
-                batch.failed = true;
-                continue;
-            }
-            size_ += info.st_size;
-            batch.ownFolders.push_back(identityOf(info));
+            if (!countFolder(fd, entry.name, info, batch)) continue;
             UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
             if (!sub.valid()) {
                 batch.failed = batch.failed || depth + 1 >= kMaximumDepth || errno != ENOENT;
