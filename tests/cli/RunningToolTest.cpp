@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/CommandLineFixture.h"
+#include "process/ShellCommandRunner.h"
 #include "support/PipedChild.h"
 
 namespace tarnwick::testing {
@@ -31,6 +32,14 @@ TEST_F(CommandLineTest, AProcessLimitEndsTheCommandCleanlyAndCannotHideARunningT
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the command as a user without other processes";
     if (access("/usr/bin/setpriv", X_OK) != 0 || access("/usr/bin/prlimit", X_OK) != 0)
         GTEST_SKIP() << "no setpriv or prlimit";
+    std::string user = std::to_string(54000 + getpid() % 1000);
+    // A build inside a folder only its owner may enter (a checkout in `mktemp -d`) cannot be run
+    // by another user at all.
+    auto reachable = ShellCommandRunner().run(
+        "/usr/bin/setpriv",
+        {"--reuid=" + user, "--regid=" + user, "--clear-groups", "/usr/bin/test", "-x", TARNWICK_CLI_PATH},
+        30);
+    if (!reachable.succeeded()) GTEST_SKIP() << "another user cannot run " << TARNWICK_CLI_PATH;
     plant();
     std::string claude = home / ".local/bin/claude";
     writeFile(claude, "#!/bin/sh\necho ready\nread line\n", 0755);
@@ -38,7 +47,6 @@ TEST_F(CommandLineTest, AProcessLimitEndsTheCommandCleanlyAndCannotHideARunningT
     ASSERT_EQ(running.firstLine(), "ready");
     // The limit counts every process of the user, so the user has none but this one; it owns the
     // home, so nothing but the check keeps its files.
-    std::string user = std::to_string(54000 + getpid() % 1000);
     for (const auto& folder : {scratchHome(), system.path(), root}) chmod(folder.c_str(), 0755);
     std::filesystem::path top(home.path());
     for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
