@@ -49,6 +49,11 @@ const CLI::Validator kDays(
     },
     "");
 
+// Commands that change things without asking a code.
+bool changesWithoutCode(Command command) {
+    return command == Command::restore || command == Command::containerStop;
+}
+
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> found;
     std::istringstream stream{std::string(text)};
@@ -130,6 +135,11 @@ private:
             command->add_flag("--yes", options().yes, kYesHelp);
             command->add_flag("--dry-run", options().dryRun, kDryRunHelp);
             command->add_flag("--json", options().json, kPlanJsonHelp);
+        } else if (changesWithoutCode(row.command)) {
+            // The same options as every command that changes things, so that scripts write them alike.
+            command->add_flag("--yes", options().yes, "Accepted as elsewhere; this command asks no code");
+            command->add_flag("--dry-run", options().dryRun, "Print what it would do, change nothing");
+            command->add_flag("--json", options().json, "Print the result as one JSON document");
         }
     }
 
