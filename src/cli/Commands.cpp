@@ -62,6 +62,8 @@ bool confirmed(const PendingConfirmation& pending, const CommandOptions& options
     switch (confirmAtTerminal(pending, planTable(pending))) {
         case ConfirmationAnswer::confirmed: return true;
         case ConfirmationAnswer::noTerminal:
+            // What would have gone, for the reader who then runs it from a terminal.
+            showPlan(pending, options);
             std::cerr << "tarnwick: " << displayEscaped(modalTitle(pending))
                       << " needs the confirmation code typed at a terminal, and there is none; nothing was "
                          "changed. "
