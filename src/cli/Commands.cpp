@@ -351,8 +351,9 @@ int runContainer(const std::string& verb, const std::string& wanted, const Comma
         };
         operation.preview = [&options](const PendingConfirmation& found) {
             const auto& container = std::get<PendingConfirmation::Container>(found.action).container;
-            return printPreview("stopContainer", "Would stop the container:",
-                                {container.name + " (" + container.id + ")"}, {}, options);
+            return printPreview("stopContainer",
+                                "Would stop the container:", {container.name + " (" + container.id + ")"}, {},
+                                options);
         };
     }
     return runOperation(options, operation);
@@ -431,9 +432,10 @@ int runRestore(const std::string& selector, const CommandOptions& options) {
     if (options.dryRun) {
         TrashRestoreResult planned = plannedRestore(userTrashJournal(), selector);
         for (const auto& warning : planned.warnings) std::cerr << "tarnwick: " << warning << "\n";
-        return printPreview("restore",
-                            "Would move back from the Trash (operation " + std::to_string(planned.operation) + "):",
-                            planned.restored, planned.failures, options);
+        return printPreview(
+            "restore",
+            "Would move back from the Trash (operation " + std::to_string(planned.operation) + "):",
+            planned.restored, planned.failures, options);
     }
     Session session = startSession(options);
     InterruptibleOperation interruptible([&session] { session.requestCancel(); });

@@ -33,14 +33,14 @@ json models(const UninstallerViewModel& controller) {
     for (const auto& model : controller.localModels()) {
         auto store = model.store();
         // A model's size is 0 when it could not be read: unknown, not empty.
-        json entry = {{"name", model.name},
-                      {"store", store ? json(code(*store)) : json(nullptr)},
-                      {"source", model.source},
-                      {"sizeBytes", jsonBytes(model.sizeBytes > 0 ? std::optional(model.sizeBytes)
-                                                                  : std::nullopt)},
-                      {"ownSizeBytes", jsonBytes(model.ownSizeBytes)},
-                      {"path", model.path},
-                      {"canDelete", model.canDelete}};
+        json entry = {
+            {"name", model.name},
+            {"store", store ? json(code(*store)) : json(nullptr)},
+            {"source", model.source},
+            {"sizeBytes", jsonBytes(model.sizeBytes > 0 ? std::optional(model.sizeBytes) : std::nullopt)},
+            {"ownSizeBytes", jsonBytes(model.ownSizeBytes)},
+            {"path", model.path},
+            {"canDelete", model.canDelete}};
         if (!model.canDelete) entry["cannotDeleteReason"] = model.cannotDeleteReason;
         models.push_back(std::move(entry));
     }

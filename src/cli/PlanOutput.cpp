@@ -68,12 +68,9 @@ json planObject(const OperationPlan& p) {
 // What the run did; the measured figures are null where the run was not measured (Docker objects,
 // a restore).
 json resultObject(const ResultAlert& result) {
-    json run = {{"status", code(result.outcome)},
-                {"statusLabel", statusLabel(result.outcome)},
-                {"title", result.title},
-                {"message", result.message()},
-                {"errors", result.errors},
-                {"retainedPaths", result.retainedPaths}};
+    json run = {{"status", code(result.outcome)}, {"statusLabel", statusLabel(result.outcome)},
+                {"title", result.title},          {"message", result.message()},
+                {"errors", result.errors},        {"retainedPaths", result.retainedPaths}};
     const auto& measured = result.measured;
     run["bytesFreed"] = measured ? json(measured->bytesFreed) : json(nullptr);
     run["bytesMoved"] = measured ? json(measured->bytesMoved) : json(nullptr);

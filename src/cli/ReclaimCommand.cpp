@@ -34,7 +34,8 @@ json kindStore(ReclaimKind kind) {
 
 // A copy names its store by the short name the duplicate search writes.
 json storeCode(const std::string& name) {
-    for (ModelStoreKind store : {ModelStoreKind::ollama, ModelStoreKind::huggingFace, ModelStoreKind::lmStudio}) {
+    for (ModelStoreKind store :
+         {ModelStoreKind::ollama, ModelStoreKind::huggingFace, ModelStoreKind::lmStudio}) {
         if (name == modelStoreName(store)) return code(store);
     }
     return nullptr;

@@ -52,12 +52,13 @@ CommandResult signalledRun(CommandLineTest& test, int signal) {
     t.plant();
     Gate gate(t.home / "npm-gate");
     bool sent = false;
-    return t.tarnwick({"uninstall", "Claude Code", "--shield", "off", "--yes"}, ChildTerminal::none,
-                      [&](ChildControl& child) {
-                          if (!sent && exists(t.home / "npm-started")) child.signal(signal), sent = true;
-                          if (child.errorOutput().find("] Cancellation requested by user.") != std::string::npos)
-                              gate.release();
-                      });
+    return t.tarnwick(
+        {"uninstall", "Claude Code", "--shield", "off", "--yes"}, ChildTerminal::none,
+        [&](ChildControl& child) {
+            if (!sent && exists(t.home / "npm-started")) child.signal(signal), sent = true;
+            if (child.errorOutput().find("] Cancellation requested by user.") != std::string::npos)
+                gate.release();
+        });
 }
 
 CommandResult as(CommandLineTest& test, std::vector<std::string> arguments, bool planted = true) {
@@ -69,8 +70,14 @@ CommandResult as(CommandLineTest& test, std::vector<std::string> arguments, bool
 const ExitRow kRows[] = {
     {"AScan", [](CommandLineTest& t) { return as(t, {"scan"}); }, 0},
     {"CredentialsTheShieldKeptWereInThePlan",
-     [](CommandLineTest& t) { return as(t, {"uninstall", "Claude Code", "Hermes", "--yes"}); }, 0},
-    {"ADryRunOfAPlanThatCanRun", [](CommandLineTest& t) { return as(t, {"uninstall", "Hermes", "--dry-run"}); },
+     [](CommandLineTest& t) {
+         return as(t, {"uninstall", "Claude Code", "Hermes", "--yes"});
+     },
+     0},
+    {"ADryRunOfAPlanThatCanRun",
+     [](CommandLineTest& t) {
+         return as(t, {"uninstall", "Hermes", "--dry-run"});
+     },
      0},
     {"AnEntryTheRestoreWasToBringBackStaysInTheTrash",
      [](CommandLineTest& test) {
@@ -82,10 +89,26 @@ const ExitRow kRows[] = {
      },
      3},
     {"NothingToRestore", [](CommandLineTest& t) { return as(t, {"restore"}, false); }, 1},
-    {"ADryRunTheRunWouldRefuse", [](CommandLineTest& t) { return as(t, {"self-uninstall", "--dry-run"}); }, 1},
-    {"AnUnknownOption", [](CommandLineTest& t) { return as(t, {"scan", "--jsn"}, false); }, 2},
-    {"ANameTheScanDidNotFind", [](CommandLineTest& t) { return as(t, {"uninstall", "nothing-such"}); }, 2},
-    {"NoTerminalToTypeTheCodeAt", [](CommandLineTest& t) { return as(t, {"uninstall", "Hermes"}); }, 2},
+    {"ADryRunTheRunWouldRefuse",
+     [](CommandLineTest& t) {
+         return as(t, {"self-uninstall", "--dry-run"});
+     },
+     1},
+    {"AnUnknownOption",
+     [](CommandLineTest& t) {
+         return as(t, {"scan", "--jsn"}, false);
+     },
+     2},
+    {"ANameTheScanDidNotFind",
+     [](CommandLineTest& t) {
+         return as(t, {"uninstall", "nothing-such"});
+     },
+     2},
+    {"NoTerminalToTypeTheCodeAt",
+     [](CommandLineTest& t) {
+         return as(t, {"uninstall", "Hermes"});
+     },
+     2},
     {"ThreeWrongCodes",
      [](CommandLineTest& test) {
          auto& t = static_cast<ExitStatus&>(test);
@@ -104,15 +127,17 @@ TEST_P(ExitStatus, IsWhatAScriptExpects) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExitStatus, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<ExitRow>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<ExitRow>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // `tarnwick uninstall hermes > log`: the table the user must read before typing the code is on the
 // terminal with the code, and the log gets only the result.
 TEST_F(CommandLineTest, WithOutputInAFileThePlanIsShownAtTheTerminalBeforeTheCode) {
     plant();
-    auto run = tarnwick({"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::outputRedirected,
-                        answerAt([](ChildControl& child) -> const std::string& { return child.errorOutput(); },
-                                 {"!"}));
+    auto run = tarnwick(
+        {"uninstall", "Hermes", "--shield", "off"}, ChildTerminal::outputRedirected,
+        answerAt([](ChildControl& child) -> const std::string& { return child.errorOutput(); }, {"!"}));
     EXPECT_EQ(run.exitCode, 0) << run.stdoutText << run.stderrText;
     const std::string& terminal = run.stderrText;
     size_t table = terminal.find("SIZE");

@@ -100,7 +100,8 @@ std::vector<std::string> words(std::string_view text) {
 TEST(RunOptions, EveryCommandThatChangesThingsTakesJsonDryRunAndYesAfterItsName) {
     size_t checked = 0;
     for (const auto& row : commandTable()) {
-        bool changes = row.destructive || row.command == Command::restore || row.command == Command::containerStop;
+        bool changes =
+            row.destructive || row.command == Command::restore || row.command == Command::containerStop;
         if (!changes) continue;
         SCOPED_TRACE(std::string(row.name));
         std::vector<std::string> arguments{"tarnwick"};

@@ -36,7 +36,8 @@ SchemaCheck checkAgainstSchema(const std::string& text) {
     std::filesystem::remove(file);
     if (result.exitCode == kUnavailable) return {};
     if (result.exitCode == 0) return {true, ""};
-    return {true, result.stdoutText + result.stderrText + (result.stdoutText.empty() ? "validator failed" : "")};
+    return {true,
+            result.stdoutText + result.stderrText + (result.stdoutText.empty() ? "validator failed" : "")};
 }
 
 }  // namespace tarnwick::testing
