@@ -23,8 +23,9 @@ constexpr const char* kDescription =
     "safely.\nEvery destructive command shows a code to type at the terminal before it goes ahead.";
 constexpr const char* kFooter =
     "Run 'tarnwick help COMMAND' or 'tarnwick COMMAND --help' for a command's options.\n"
-    "Exit status: 0 complete, 3 data remains, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 "
-    "when SIGINT or SIGTERM cancelled the operation (its result is still printed).";
+    "Exit status: 0 the run did what its plan said (what the Safety Shield keeps included), 3 something the "
+    "plan removes is still there, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 when SIGINT or "
+    "SIGTERM cancelled the operation (its result is still printed).";
 // The width of the options' column of a help text on an 80-column line or wider.
 constexpr int kOptionColumns = 30;
 constexpr const char* kYesHelp = "Confirm without typing the code (needed without a terminal)";

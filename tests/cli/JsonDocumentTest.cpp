@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandLineFixture.h"
 #include "cli/CommandTable.h"
+#include "support/FakeDockerEngine.h"
 #include "support/JsonSchemaCheck.h"
 
 namespace tarnwick::testing {
@@ -64,6 +65,43 @@ TEST_F(CommandLineTest, EveryDocumentKindFollowsItsPublishedSchema) {
         made.insert(run.document);
     }
     EXPECT_EQ(made, schemaDocuments()) << "each schema is met by a document the command makes";
+}
+
+// The Docker documents with something in them, from a stand-in engine through the real client.
+TEST_F(CommandLineTest, DockerDocumentsFollowTheirSchemas) {
+    auto client = FakeDockerEngine::realClient();
+    if (!client) GTEST_SKIP() << "no docker client on this machine";
+    if (!checkAgainstSchema(R"({"document":"scan"})").checked) GTEST_SKIP() << "no python3-jsonschema";
+    makeDirectories(root + "/usr/local/bin");
+    std::filesystem::create_symlink(*client, root + "/usr/local/bin/docker");
+    FakeDockerEngine engine(home.path(), fakeEngineState());
+    ASSERT_TRUE(engine.started());
+    auto docker = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--root", root});
+        auto result = runTarnwick(
+            TARNWICK_CLI_PATH,
+            {std::move(arguments), home.path(), ChildTerminal::none, {{"DOCKER_HOST", engine.host()}}, {}});
+        EXPECT_TRUE(isTarnwickDocument(result.stdoutText)) << result.stdoutText << result.stderrText;
+        EXPECT_EQ(checkAgainstSchema(result.stdoutText).faults, "");
+        return isTarnwickDocument(result.stdoutText) ? json::parse(result.stdoutText) : json();
+    };
+    json containers = docker({"container", "list", "--json"});
+    EXPECT_EQ(containers["docker"]["state"], "running");
+    ASSERT_FALSE(containers["containers"].empty());
+    EXPECT_EQ(containers["containers"][0]["state"], "running");
+    json images = docker({"image", "list", "--json"});
+    ASSERT_FALSE(images["images"].empty());
+    EXPECT_TRUE(images["images"][0]["sizeBytes"].is_number_integer());
+    EXPECT_EQ(images["images"][0]["sizeExact"], false);
+    json preview = docker({"container", "stop", "web", "--dry-run", "--json"});
+    EXPECT_EQ(preview["document"], "preview");
+    EXPECT_EQ(preview["action"], "stopContainer");
+    ASSERT_EQ(preview["targets"].size(), 1U);
+    json stopped = docker({"container", "stop", "web", "--json", "--yes"});
+    EXPECT_EQ(stopped["document"], "result");
+    EXPECT_EQ(stopped["action"], "stopContainer");
+    json removal = docker({"image", "rm", "tool:2", "--dry-run", "--json"});
+    EXPECT_EQ(removal["action"], "removeImage");
 }
 
 // A schema that let the words shown to people pass where codes belong would not pin anything.
