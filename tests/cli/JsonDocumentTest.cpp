@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/CommandLineFixture.h"
 #include "cli/CommandTable.h"
+#include "cli/TrashJson.h"
 #include "support/FakeDockerEngine.h"
 #include "support/JsonSchemaCheck.h"
 
@@ -126,6 +127,25 @@ TEST_F(CommandLineTest, DisplayTextWhereACodeBelongsFailsTheSchema) {
         c.change(changed);
         EXPECT_NE(checkAgainstSchema(changed.dump()).faults, "") << c.name;
     }
+}
+
+// The journal keeps the local time, as the Trash's info files do; the document says UTC, with Z.
+TEST(TrashJson, TheDateIsUtcWithItsZone) {
+    const std::time_t moved = 1700000000;
+    std::tm local{};
+    localtime_r(&moved, &local);
+    char date[32];
+    ASSERT_GT(std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local), 0U);
+    TrashOperation operation;
+    operation.number = 1;
+    operation.date = date;
+    TrashOperation unreadable = operation;
+    unreadable.number = 2;
+    unreadable.date = "yesterday";
+    json listed = json::parse(trashOperationsJson({operation, unreadable}));
+    EXPECT_EQ(listed["trashOperations"][0]["date"], "2023-11-14T22:13:20Z");
+    EXPECT_TRUE(listed["trashOperations"][1]["date"].is_null()) << "a date that does not read is unknown";
+    EXPECT_EQ(listed["document"], "trashList");
 }
 
 std::vector<std::string> words(std::string_view text) {
