@@ -23,8 +23,9 @@ constexpr const char* kDescription =
     "safely.\nEvery destructive command shows a code to type at the terminal before it goes ahead.";
 constexpr const char* kFooter =
     "Run 'tarnwick help COMMAND' or 'tarnwick COMMAND --help' for a command's options.\n"
-    "Exit status: 0 complete, 3 data remains, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 "
-    "when SIGINT or SIGTERM cancelled the operation (its result is still printed).";
+    "Exit status: 0 the run did what its plan said (what the Safety Shield keeps included), 3 something the "
+    "plan removes is still there, 1 errors, 2 bad usage or a refused confirmation, 130 or 143 when SIGINT or "
+    "SIGTERM cancelled the operation (its result is still printed).";
 // The width of the options' column of a help text on an 80-column line or wider.
 constexpr int kOptionColumns = 30;
 constexpr const char* kYesHelp = "Confirm without typing the code (needed without a terminal)";
@@ -48,6 +49,11 @@ const CLI::Validator kDays(
         return "";
     },
     "");
+
+// Commands that change things without asking a code.
+bool changesWithoutCode(Command command) {
+    return command == Command::restore || command == Command::containerStop;
+}
 
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> found;
@@ -130,6 +136,11 @@ private:
             command->add_flag("--yes", options().yes, kYesHelp);
             command->add_flag("--dry-run", options().dryRun, kDryRunHelp);
             command->add_flag("--json", options().json, kPlanJsonHelp);
+        } else if (changesWithoutCode(row.command)) {
+            // The same options as every command that changes things, so that scripts write them alike.
+            command->add_flag("--yes", options().yes, "Accepted as elsewhere; this command asks no code");
+            command->add_flag("--dry-run", options().dryRun, "Print what it would do, change nothing");
+            command->add_flag("--json", options().json, "Print the result as one JSON document");
         }
     }
 

@@ -25,6 +25,7 @@
 #include "platform/ByteCount.h"
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
+#include "trash/TrashRestore.h"
 
 namespace tarnwick {
 
@@ -45,12 +46,24 @@ int usageError(const std::string& message) {
     return kExitUsage;
 }
 
+// The plan where the user reads it before the run: with the code at the terminal, or with --yes,
+// which asks none, on standard error beside the console lines. Standard output holds only what the
+// command answers (the result, or with --json the one document).
+void showPlan(const PendingConfirmation& planned, const CommandOptions& options) {
+    if (!options.quiet) std::cerr << planTable(planned) << std::flush;
+}
+
 // Asks for the typed code unless --yes was given; false when the action must not go ahead.
 bool confirmed(const PendingConfirmation& pending, const CommandOptions& options) {
-    if (options.yes) return true;
-    switch (confirmAtTerminal(pending)) {
+    if (options.yes) {
+        showPlan(pending, options);
+        return true;
+    }
+    switch (confirmAtTerminal(pending, planTable(pending))) {
         case ConfirmationAnswer::confirmed: return true;
         case ConfirmationAnswer::noTerminal:
+            // What would have gone, for the reader who then runs it from a terminal.
+            showPlan(pending, options);
             std::cerr << "tarnwick: " << displayEscaped(modalTitle(pending))
                       << " needs the confirmation code typed at a terminal, and there is none; nothing was "
                          "changed. "
@@ -71,6 +84,19 @@ int exitStatus(ResultOutcome outcome) {
     }
 }
 
+// 0 when the run did what its plan said: what the plan kept (the credentials the Shield keeps) is
+// the plan carried out. 3 only when something the plan removes is still there.
+int exitStatus(const ResultAlert& result) {
+    bool planCarriedOut = result.measured && result.measured->itemsLeft == 0;
+    if (result.outcome == ResultOutcome::dataRemaining && planCarriedOut) return kExitComplete;
+    return exitStatus(result.outcome);
+}
+
+// A plan that is only shown did what it said; one the run would fail or refuse is an error.
+int dryRunStatus(const PendingConfirmation& planned) {
+    return plannedOutcome(planned) == ResultOutcome::errors ? kExitErrors : kExitComplete;
+}
+
 void printResult(const ResultAlert& result, const std::vector<std::string>& quoted) {
     std::cout << "\n"
               << coloured(statusLabel(result.outcome), result.outcome) << "\n"
@@ -80,29 +106,35 @@ void printResult(const ResultAlert& result, const std::vector<std::string>& quot
         std::cout << *summary << std::endl;
 }
 
-// Prints the published result (with --json, the plan and the result as one document) and turns
-// its outcome into the exit status.
+// Prints the published result (with --json, the plan and the result as one document, or without a
+// plan the result under `action`) and turns its outcome into the exit status.
 int reportResult(Session& session, const CommandOptions& options,
-                 const std::optional<PendingConfirmation>& planned) {
+                 const std::optional<PendingConfirmation>& planned, std::string_view action) {
     auto& controller = session.controller();
     if (!controller.resultAlert()) return kExitErrors;
     const ResultAlert& result = *controller.resultAlert();
     if (options.json && planned) {
         std::cout << planJson(*planned, &result) << std::endl;
+    } else if (options.json) {
+        std::cout << resultJson(action, result) << std::endl;
     } else {
         printResult(result, session.quotedValues());
     }
-    return exitStatus(result.outcome);
+    return exitStatus(result);
 }
 
-// The plan where the user reads it: standard output, or with --json standard error, since standard
-// output then holds the one document.
-void showPlan(const PendingConfirmation& planned, const CommandOptions& options) {
+// What a command without a plan would do, as a line or a JSON document; changes nothing.
+int printPreview(std::string_view action, const std::string& heading, const std::vector<std::string>& targets,
+                 const std::vector<std::string>& problems, const CommandOptions& options) {
     if (options.json) {
-        if (!options.quiet) std::cerr << planTable(planned) << std::flush;
+        std::cout << previewJson(action, targets, problems) << std::endl;
     } else {
-        std::cout << planTable(planned) << std::flush;
+        if (!targets.empty()) std::cout << displayEscaped(heading) << "\n";
+        for (const auto& target : targets) std::cout << "  " << displayEscaped(target) << "\n";
+        std::cout << std::flush;
     }
+    for (const auto& problem : problems) std::cerr << "tarnwick: " << displayEscaped(problem) << std::endl;
+    return problems.empty() ? kExitComplete : kExitErrors;
 }
 
 // A model the scan found it cannot delete is refused before any code is asked, with the reason.
@@ -136,6 +168,10 @@ struct Operation {
     /// Sees the found target before it is confirmed; a status it returns ends the command there
     /// (--dry-run, nothing to do).
     std::function<std::optional<int>(const PendingConfirmation&)> before{};
+    /// What the result is of, with --json, for an operation without a plan.
+    std::string_view resultAction{};
+    /// --dry-run of an operation without a plan: says what it would do.
+    std::function<int(const PendingConfirmation&)> preview{};
 };
 
 // Scans, finds the target, confirms, runs the operation and reports. A SIGINT or SIGTERM during the
@@ -169,18 +205,17 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
             } else {
                 std::cout << planTable(*planned) << std::flush;
             }
-            return exitStatus(plannedOutcome(*planned));
+            return dryRunStatus(*planned);
         }
+    } else if (options.dryRun && operation.preview) {
+        return operation.preview(target);
     }
 
     std::optional<InterruptibleOperation> interruptible;
     while (true) {
         // At a prompt a signal ends the command at once: only a running operation is cancelled.
         interruptible.reset();
-        if (planned) {
-            showPlan(*planned, options);
-            if (!confirmed(*planned, options)) return kExitUsage;
-        }
+        if (planned && !confirmed(*planned, options)) return kExitUsage;
         interruptible.emplace([&session] { session.requestCancel(); });
         operation.start(controller, planned ? *planned : target);
         session.waitUntilIdle();
@@ -198,10 +233,10 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
     int status;
     if (auto ended = session.endRequested()) {
         // The run asked the process to end (a successful self-uninstall): its result is published.
-        reportResult(session, options, planned);
+        (void)reportResult(session, options, planned, operation.resultAction);
         status = *ended;
     } else {
-        status = reportResult(session, options, planned);
+        status = reportResult(session, options, planned, operation.resultAction);
         if (operation.remembersRescan) (void)writeCompletionNames(controller, completionCacheFolder());
     }
     if (int signal = interruptible->signal()) return interruptedExitStatus(signal);
@@ -310,8 +345,15 @@ int runContainer(const std::string& verb, const std::string& wanted, const Comma
     if (verb == "stop") {
         // Stopping is not destructive: no code, and not a confirmed action.
         operation.needsConfirmation = false;
+        operation.resultAction = "stopContainer";
         operation.start = [](UninstallerViewModel& c, const PendingConfirmation& found) {
             c.stopContainer(std::get<PendingConfirmation::Container>(found.action).container);
+        };
+        operation.preview = [&options](const PendingConfirmation& found) {
+            const auto& container = std::get<PendingConfirmation::Container>(found.action).container;
+            return printPreview("stopContainer",
+                                "Would stop the container:", {container.name + " (" + container.id + ")"}, {},
+                                options);
         };
     }
     return runOperation(options, operation);
@@ -387,11 +429,19 @@ int runTrashEmpty(std::optional<int> olderThanDays, const CommandOptions& option
 }
 
 int runRestore(const std::string& selector, const CommandOptions& options) {
+    if (options.dryRun) {
+        TrashRestoreResult planned = plannedRestore(userTrashJournal(), selector);
+        for (const auto& warning : planned.warnings) std::cerr << "tarnwick: " << warning << "\n";
+        return printPreview(
+            "restore",
+            "Would move back from the Trash (operation " + std::to_string(planned.operation) + "):",
+            planned.restored, planned.failures, options);
+    }
     Session session = startSession(options);
     InterruptibleOperation interruptible([&session] { session.requestCancel(); });
     session.controller().restoreFromTrash(selector);
     session.waitUntilIdle();
-    int status = reportResult(session, options, std::nullopt);
+    int status = reportResult(session, options, std::nullopt, "restore");
     if (int signal = interruptible.signal()) return interruptedExitStatus(signal);
     return status;
 }

@@ -1,22 +1,15 @@
 #include "cli/InventoryJson.h"
 
-#include <nlohmann/json.hpp>
-
 #include "cli/DockerSize.h"
+#include "cli/JsonDocument.h"
+#include "controller/PublishedCodes.h"
 #include "controller/UninstallerViewModel.h"
 
 namespace tarnwick {
 
 namespace {
 
-using json = nlohmann::ordered_json;
-
-json document() {
-    json header;
-    header["schemaVersion"] = kJsonSchemaVersion;
-    header["tarnwickVersion"] = TARNWICK_VERSION;
-    return header;
-}
+using json = JsonDocument;
 
 json applications(const UninstallerViewModel& controller, bool detectedOnly) {
     json apps = json::array();
@@ -24,11 +17,13 @@ json applications(const UninstallerViewModel& controller, bool detectedOnly) {
         if (detectedOnly && !app.isDetected) continue;
         apps.push_back({{"name", app.name},
                         {"displayName", app.displayName},
-                        {"category", rawValue(app.category)},
-                        {"status", statusText(app)},
+                        {"category", code(app.category)},
+                        {"categoryLabel", rawValue(app.category)},
+                        {"status", code(presence(app))},
+                        {"statusLabel", statusText(app)},
                         {"paths", app.existingPaths},
                         {"administratorPaths", app.administratorPaths},
-                        {"sizeBytes", app.sizeBytes.value_or(0)}});
+                        {"sizeBytes", jsonBytes(app.sizeBytes)}});
     }
     return apps;
 }
@@ -36,18 +31,30 @@ json applications(const UninstallerViewModel& controller, bool detectedOnly) {
 json models(const UninstallerViewModel& controller) {
     json models = json::array();
     for (const auto& model : controller.localModels()) {
-        json entry = {{"name", model.name},
-                      {"source", model.source},
-                      {"sizeBytes", model.sizeBytes},
-                      {"path", model.path}};
-        if (model.ownSizeBytes) entry["ownSizeBytes"] = *model.ownSizeBytes;
+        auto store = model.store();
+        // A model's size is 0 when it could not be read: unknown, not empty.
+        json entry = {
+            {"name", model.name},
+            {"store", store ? json(code(*store)) : json(nullptr)},
+            {"source", model.source},
+            {"sizeBytes", jsonBytes(model.sizeBytes > 0 ? std::optional(model.sizeBytes) : std::nullopt)},
+            {"ownSizeBytes", jsonBytes(model.ownSizeBytes)},
+            {"path", model.path},
+            {"canDelete", model.canDelete}};
+        if (!model.canDelete) entry["cannotDeleteReason"] = model.cannotDeleteReason;
         models.push_back(std::move(entry));
     }
     return models;
 }
 
+std::string_view dockerState(const UninstallerViewModel& controller) {
+    if (!controller.isDockerInstalled()) return "notInstalled";
+    return controller.dockerDaemonRunning() ? "running" : "daemonUnavailable";
+}
+
 json docker(const UninstallerViewModel& controller) {
-    return {{"installed", controller.isDockerInstalled()},
+    return {{"state", dockerState(controller)},
+            {"installed", controller.isDockerInstalled()},
             {"daemonRunning", controller.dockerDaemonRunning()},
             {"statusMessage", controller.dockerStatusMessage()}};
 }
@@ -55,7 +62,11 @@ json docker(const UninstallerViewModel& controller) {
 json containers(const UninstallerViewModel& controller) {
     json containers = json::array();
     for (const auto& c : controller.containers()) {
-        containers.push_back({{"id", c.id}, {"name", c.name}, {"image", c.image}, {"status", c.status}});
+        containers.push_back({{"id", c.id},
+                              {"name", c.name},
+                              {"image", c.image},
+                              {"state", c.isRunning() ? "running" : "stopped"},
+                              {"status", c.status}});
     }
     return containers;
 }
@@ -63,10 +74,13 @@ json containers(const UninstallerViewModel& controller) {
 json images(const UninstallerViewModel& controller) {
     json images = json::array();
     for (const auto& i : controller.dockerImages()) {
+        // Docker prints sizes rounded to three or four figures.
         images.push_back({{"imageID", i.imageID},
                           {"tags", i.tags},
-                          {"sizeBytes", dockerSizeBytes(i.size).value_or(0)},
-                          {"usage", rawValue(i.usage)}});
+                          {"sizeBytes", jsonBytes(dockerSizeBytes(i.size))},
+                          {"sizeExact", false},
+                          {"sizeText", i.size},
+                          {"usage", code(i.usage)}});
     }
     return images;
 }
@@ -76,24 +90,22 @@ json imageWarning(const UninstallerViewModel& controller) {
     return warning ? json(*warning) : json(nullptr);
 }
 
-// Paths are bytes and JSON is UTF-8: a byte that is not UTF-8 is written as U+FFFD.
-std::string dumped(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
-
 }  // namespace
 
 std::string inventoryJson(const UninstallerViewModel& controller) {
-    json out = document();
+    json out = jsonDocument("scan");
     out["applications"] = applications(controller, false);
     out["models"] = models(controller);
     out["docker"] = docker(controller);
     out["containers"] = containers(controller);
     out["images"] = images(controller);
     out["imageWarning"] = imageWarning(controller);
-    return dumped(out);
+    return dumpedJson(out);
 }
 
 std::string inventoryListJson(const UninstallerViewModel& controller, InventoryList list) {
-    json out = document();
+    static constexpr const char* kNames[] = {"appList", "appList", "modelList", "containerList", "imageList"};
+    json out = jsonDocument(kNames[static_cast<int>(list)]);
     switch (list) {
         case InventoryList::applications:
         case InventoryList::detectedApplications:
@@ -110,7 +122,7 @@ std::string inventoryListJson(const UninstallerViewModel& controller, InventoryL
             out["imageWarning"] = imageWarning(controller);
             break;
     }
-    return dumped(out);
+    return dumpedJson(out);
 }
 
 }  // namespace tarnwick

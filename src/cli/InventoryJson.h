@@ -2,13 +2,11 @@
 
 #include <string>
 
+#include "cli/JsonDocument.h"
+
 namespace tarnwick {
 
 class UninstallerViewModel;
-
-/// The version of every JSON document's layout. Within one version fields are only added; a field
-/// that changes meaning or goes away starts the next.
-inline constexpr int kJsonSchemaVersion = 1;
 
 /// The published inventory as one JSON document (the layout is documented in the README).
 [[nodiscard]] std::string inventoryJson(const UninstallerViewModel& controller);

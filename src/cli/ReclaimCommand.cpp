@@ -1,9 +1,8 @@
 #include "cli/ReclaimCommand.h"
 
-#include <nlohmann/json.hpp>
-
-#include "cli/InventoryJson.h"
+#include "cli/JsonDocument.h"
 #include "cli/TextTable.h"
+#include "controller/PublishedCodes.h"
 #include "platform/ByteCount.h"
 #include "platform/DisplayText.h"
 #include "platform/Text.h"
@@ -12,48 +11,77 @@ namespace tarnwick {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = JsonDocument;
+
+// The kind's code, and the word `reclaim clean` takes for it.
+json kindFields(ReclaimKind kind) { return {{"kind", code(kind)}, {"kindName", reclaimKindName(kind)}}; }
+
+// The store a kind's findings lie in; none for copies found across stores.
+json kindStore(ReclaimKind kind) {
+    switch (kind) {
+        case ReclaimKind::ollamaOrphans:
+        case ReclaimKind::ollamaPartials: return code(ModelStoreKind::ollama);
+        case ReclaimKind::huggingFaceRevisions:
+        case ReclaimKind::huggingFaceIncomplete:
+        case ReclaimKind::huggingFaceLocks:
+        case ReclaimKind::huggingFaceEmpty: return code(ModelStoreKind::huggingFace);
+        case ReclaimKind::lmStudioPartials:
+        case ReclaimKind::lmStudioEmpty: return code(ModelStoreKind::lmStudio);
+        case ReclaimKind::duplicates: break;
+    }
+    return nullptr;
+}
+
+// A copy names its store by the short name the duplicate search writes.
+json storeCode(const std::string& name) {
+    for (ModelStoreKind store :
+         {ModelStoreKind::ollama, ModelStoreKind::huggingFace, ModelStoreKind::lmStudio}) {
+        if (name == modelStoreName(store)) return code(store);
+    }
+    return nullptr;
+}
 
 json finding(const ReclaimFinding& found) {
-    json out{{"kind", reclaimKindName(found.kind)},
-             {"store", found.store},
-             {"description", found.description},
-             {"sizeBytes", found.sizeBytes},
-             {"paths", found.paths}};
-    if (found.kind == ReclaimKind::duplicates) {
-        out["digest"] = found.digest;
-        out["duplicateBytes"] = found.duplicateBytes;
-        json copies = json::array();
-        for (const auto& copy : found.copies) {
-            copies.push_back(
-                {{"store", copy.store}, {"path", copy.path}, {"models", copy.models}, {"kept", copy.kept}});
-        }
-        out["copies"] = copies;
+    json out = kindFields(found.kind);
+    out.update({{"store", kindStore(found.kind)},
+                {"storePath", found.store},
+                {"description", found.description},
+                {"sizeBytes", found.sizeBytes},
+                {"paths", found.paths}});
+    bool duplicates = found.kind == ReclaimKind::duplicates;
+    out["digest"] = duplicates ? json(found.digest) : json(nullptr);
+    out["duplicateBytes"] = duplicates ? json(found.duplicateBytes) : json(nullptr);
+    json copies = json::array();
+    for (const auto& copy : found.copies) {
+        copies.push_back({{"store", storeCode(copy.store)},
+                          {"storeLabel", copy.store},
+                          {"path", copy.path},
+                          {"models", copy.models},
+                          {"kept", copy.kept}});
     }
+    out["copies"] = copies;
     return out;
 }
 
 }  // namespace
 
 std::string reclaimJson(const ReclaimReport& report) {
-    json out;
-    out["schemaVersion"] = kJsonSchemaVersion;
-    out["tarnwickVersion"] = TARNWICK_VERSION;
+    json out = jsonDocument("reclaim");
     out["totalBytes"] = report.totalBytes();
     json kinds = json::array();
     for (ReclaimKind kind : kReclaimKinds) {
-        kinds.push_back({{"kind", reclaimKindName(kind)},
-                         {"title", reclaimKindTitle(kind)},
-                         {"count", report.ofKinds({kind}).size()},
-                         {"sizeBytes", report.totalBytes(kind)}});
+        json one = kindFields(kind);
+        one.update({{"title", reclaimKindTitle(kind)},
+                    {"count", report.ofKinds({kind}).size()},
+                    {"sizeBytes", report.totalBytes(kind)}});
+        kinds.push_back(std::move(one));
     }
     out["kinds"] = kinds;
     json findings = json::array();
     for (const auto& found : report.findings) findings.push_back(finding(found));
     out["findings"] = findings;
     out["warnings"] = report.warnings;
-    // Paths are bytes and JSON is UTF-8: a byte that is not UTF-8 is written as U+FFFD.
-    return out.dump(2, ' ', false, json::error_handler_t::replace);
+    return dumpedJson(out);
 }
 
 void printReclaim(const ReclaimReport& report, std::ostream& out) {

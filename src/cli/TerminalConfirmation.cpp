@@ -31,17 +31,17 @@ bool readLine(int fd, std::string& line) {
 
 }  // namespace
 
-ConfirmationAnswer confirmAtTerminal(const PendingConfirmation& pending) {
+ConfirmationAnswer confirmAtTerminal(const PendingConfirmation& pending, const std::string& planText) {
     UniqueFd terminal(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!terminal.valid()) return ConfirmationAnswer::noTerminal;
 
     ConfirmationFlow flow;
     flow.present(pending, false, false);
     const std::string code = flow.code();
-    // On the terminal with its prompt: never in a file or pipe that standard output goes to.
+    // The plan, the code and the prompt on the terminal, where the user reads them before typing:
+    // never in a file or pipe that standard output goes to.
     std::string shown = "\n";
-    shown += displayEscaped(modalTitle(pending));
-    shown += "\n";
+    shown += planText.empty() ? displayEscaped(modalTitle(pending)) + "\n" : planText;
     shown += displayEscapedLines(modalMessage(pending), quotedValues(pending));
     shown += "\n\nType this code manually to authorize the action: ";
     shown += code;

@@ -1,25 +1,32 @@
 #include "cli/TrashJson.h"
 
-#include <nlohmann/json.hpp>
-
-#include "cli/InventoryJson.h"
+#include "cli/JsonDocument.h"
+#include "platform/TimeOfDay.h"
+#include "trash/TrashInfo.h"
 
 namespace tarnwick {
 
 namespace {
 
-nlohmann::json entryJson(const TrashedEntry& entry) {
+using json = JsonDocument;
+
+json entryJson(const TrashedEntry& entry) {
     return {{"originalPath", entry.original},
             {"trashPath", entry.trashPath()},
             {"sizeBytes", entry.size},
             {"mirrored", entry.mirrored}};
 }
 
+// The journal holds the local time, as the Trash's info files do; null when it does not read.
+json utcDate(const std::string& localDate) {
+    auto time = parsedDeletionDate(localDate);
+    return time ? json(utcTimestamp(*time)) : json(nullptr);
+}
+
 }  // namespace
 
 std::string trashOperationsJson(const std::vector<TrashOperation>& operations,
                                 const std::vector<TrashedEntry>& notInJournal) {
-    using nlohmann::json;
     json list = json::array();
     for (const auto& operation : operations) {
         json entries = json::array();
@@ -27,15 +34,17 @@ std::string trashOperationsJson(const std::vector<TrashOperation>& operations,
             if (entry.state == TrashedEntry::State::moved) entries.push_back(entryJson(entry));
         }
         list.push_back({{"operation", operation.number},
-                        {"date", operation.date},
+                        {"date", utcDate(operation.date)},
                         {"description", operation.description},
                         {"sizeBytes", operation.sizeInTrash()},
                         {"entries", entries}});
     }
     json loose = json::array();
     for (const auto& entry : notInJournal) loose.push_back(entryJson(entry));
-    return json{{"trashOperations", list}, {"notInJournal", loose}}.dump(2, ' ', false,
-                                                                         json::error_handler_t::replace);
+    json out = jsonDocument("trashList");
+    out["trashOperations"] = std::move(list);
+    out["notInJournal"] = std::move(loose);
+    return dumpedJson(out);
 }
 
 }  // namespace tarnwick

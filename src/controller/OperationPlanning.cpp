@@ -278,6 +278,7 @@ MeasuredRun measuredRun(const OperationPlan& before, const OperationPlan& after)
     }
     if (before.removed.items > after.removed.items)
         run.itemsRemoved = before.removed.items - after.removed.items;
+    run.itemsLeft = after.removed.items;
     for (const auto& target : after.targets)
         run.kept.insert(run.kept.end(), target.kept.begin(), target.kept.end());
     return run;

@@ -15,7 +15,7 @@ std::string_view code(InstallationPresence presence) {
 
 std::string_view code(AppCategory category) {
     switch (category) {
-        case AppCategory::desktop: return "desktopApplication";
+        case AppCategory::desktop: return "desktopApp";
         case AppCategory::terminal: return "terminalTool";
     }
     return {};

@@ -19,7 +19,7 @@ namespace tarnwick {
 
 /// "notFound", "installed" or "dataRemains".
 [[nodiscard]] std::string_view code(InstallationPresence presence);
-/// "desktopApplication" or "terminalTool".
+/// "desktopApp" or "terminalTool".
 [[nodiscard]] std::string_view code(AppCategory category);
 /// "unused", "inUse" or "unknown".
 [[nodiscard]] std::string_view code(DockerImageUsage usage);

@@ -32,6 +32,8 @@ struct MeasuredRun {
     std::uint64_t bytesMoved = 0;
     /// Items the plan would remove that are gone now.
     std::uint64_t itemsRemoved = 0;
+    /// Items the plan would remove that are still there.
+    std::uint64_t itemsLeft = 0;
     /// What stays in the targets, with why.
     std::vector<PlanEntry> kept;
 

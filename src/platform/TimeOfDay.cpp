@@ -13,4 +13,12 @@ std::string currentTimeOfDay() {
     return text;
 }
 
+std::string utcTimestamp(std::time_t time) {
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    char text[32];
+    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0) return {};
+    return text;
+}
+
 }  // namespace tarnwick

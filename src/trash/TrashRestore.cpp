@@ -173,6 +173,25 @@ TrashOperation* chosenOperation(std::vector<TrashOperation>& operations, const s
     return nullptr;
 }
 
+// The operation `selector` picks, named in `result`; none, with the reason in `result`, when no
+// operation has what it names.
+TrashOperation* chosenForRestore(std::vector<TrashOperation>& operations, const std::string& selector,
+                                 std::optional<std::string>& onlyPath, TrashRestoreResult& result) {
+    TrashOperation* chosen = chosenOperation(operations, selector, onlyPath);
+    if (chosen == nullptr) {
+        if (selector.empty()) {
+            result.failures.push_back("Nothing to restore: Tarnwick has nothing in the Trash.");
+        } else if (isDigits(selector)) {
+            result.failures.push_back("No Trash operation " + selector + ".");
+        } else {
+            result.failures.push_back(selector + ": Tarnwick did not move it to the Trash.");
+        }
+        return nullptr;
+    }
+    result.operation = chosen->number;
+    return chosen;
+}
+
 // Records each change of an entry in its operation's record as it happens.
 class RecordAppender {
 public:
@@ -309,18 +328,8 @@ TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::stri
     JournalContents contents = journal.read();
     result.warnings = contents.problems();
     std::optional<std::string> onlyPath;
-    TrashOperation* chosen = chosenOperation(contents.operations, selector, onlyPath);
-    if (chosen == nullptr) {
-        if (selector.empty()) {
-            result.failures.push_back("Nothing to restore: Tarnwick has nothing in the Trash.");
-        } else if (isDigits(selector)) {
-            result.failures.push_back("No Trash operation " + selector + ".");
-        } else {
-            result.failures.push_back(selector + ": Tarnwick did not move it to the Trash.");
-        }
-        return result;
-    }
-    result.operation = chosen->number;
+    TrashOperation* chosen = chosenForRestore(contents.operations, selector, onlyPath, result);
+    if (chosen == nullptr) return result;
     bool any = false;
     {
         Restorer restorer(journal, log, result);
@@ -422,6 +431,23 @@ TrashEmptyResult emptyTrash(const TrashJournal& journal, const SafeDeletionEngin
             break;
         }
     }
+    return result;
+}
+
+TrashRestoreResult plannedRestore(const TrashJournal& journal, const std::string& selector) {
+    TrashRestoreResult result;
+    JournalContents contents = journal.read();
+    result.warnings = contents.problems();
+    std::optional<std::string> onlyPath;
+    TrashOperation* chosen = chosenForRestore(contents.operations, selector, onlyPath, result);
+    if (chosen == nullptr) return result;
+    for (auto it = chosen->entries.rbegin(); it != chosen->entries.rend(); ++it) {
+        if (it->state == TrashedEntry::State::moved && (!onlyPath || it->original == *onlyPath))
+            result.restored.push_back(it->original);
+    }
+    if (result.restored.empty())
+        result.failures.push_back("Operation " + std::to_string(chosen->number) +
+                                  " has nothing left in the Trash.");
     return result;
 }
 

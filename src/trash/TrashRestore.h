@@ -40,6 +40,11 @@ struct TrashRestoreResult {
 [[nodiscard]] TrashRestoreResult restoreFromTrash(const TrashJournal& journal, const std::string& selector,
                                                   const std::function<void(const std::string&)>& log);
 
+/// What `restoreFromTrash` with `selector` would move back, changing nothing: the operation and, in
+/// `restored`, the original paths of its entries still in the Trash, last moved first. Whether each
+/// can come back (its place free, its identity the one that moved) is only known when it moves.
+[[nodiscard]] TrashRestoreResult plannedRestore(const TrashJournal& journal, const std::string& selector);
+
 struct TrashEmptyResult {
     int entries = 0;
     std::int64_t bytes = 0;

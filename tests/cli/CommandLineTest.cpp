@@ -12,10 +12,11 @@
 namespace tarnwick::testing {
 namespace {
 
-TEST_F(CommandLineTest, ShieldOnKeepsCredentialsAndExitsDataRemains) {
+// Keeping the credentials was the plan: the run did what it said.
+TEST_F(CommandLineTest, ShieldOnKeepsCredentialsAndExitsComplete) {
     plant();
     auto result = tarnwick({"uninstall", "Claude Code", "Hermes", "--yes"});
-    EXPECT_EQ(result.exitCode, 3) << result.stdoutText << result.stderrText;
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
     for (const char* kept : {".claude/.credentials.json", ".hermes/.env", ".hermes/vault/master"}) {
         EXPECT_TRUE(exists(home / kept)) << kept;
     }
@@ -27,9 +28,9 @@ TEST_F(CommandLineTest, ShieldOnKeepsCredentialsAndExitsDataRemains) {
     EXPECT_TRUE(exists(home / "npm-calls"));
 
     auto inventory = scanJson();
-    EXPECT_EQ(status(inventory, "Hermes"), "Data remains");
-    EXPECT_EQ(status(inventory, "Claude Code"), "Data remains");
-    EXPECT_EQ(status(inventory, "Gemini"), "Not found");
+    EXPECT_EQ(status(inventory, "Hermes"), "dataRemains");
+    EXPECT_EQ(status(inventory, "Claude Code"), "dataRemains");
+    EXPECT_EQ(status(inventory, "Gemini"), "notFound");
     ASSERT_EQ(inventory["models"].size(), 1u);
     EXPECT_EQ(inventory["models"][0]["name"], "llama3:latest");
     EXPECT_EQ(inventory["models"][0]["sizeBytes"], 3);
@@ -41,17 +42,17 @@ TEST_F(CommandLineTest, ScanJsonGivesEveryDetectedApplicationItsSizeOnDisk) {
     plant();
     writeFile(home / ".hermes/big", std::string(50000, 'b'));
     auto inventory = scanJson();
-    std::map<std::string, int64_t> sizes;
+    std::map<std::string, nlohmann::json> sizes;
     for (const auto& app : inventory["applications"]) {
-        ASSERT_TRUE(app["sizeBytes"].is_number_integer()) << app.dump();
-        sizes[app["name"].get<std::string>()] = app["sizeBytes"].get<int64_t>();
+        ASSERT_TRUE(app["sizeBytes"].is_number_integer() || app["sizeBytes"].is_null()) << app.dump();
+        sizes[app["name"].get<std::string>()] = app["sizeBytes"];
     }
-    EXPECT_GE(sizes["Hermes"], 50000);
-    EXPECT_GT(sizes["Claude Code"], 0);
-    EXPECT_EQ(sizes["Gemini"], 0) << "not found, not sized";
+    EXPECT_GE(sizes["Hermes"].get<int64_t>(), 50000);
+    EXPECT_GT(sizes["Claude Code"].get<int64_t>(), 0);
+    EXPECT_TRUE(sizes["Gemini"].is_null()) << "not found, not sized: unknown, not 0";
     ASSERT_EQ(inventory["models"].size(), 1u);
     EXPECT_TRUE(inventory["models"][0]["sizeBytes"].is_number_integer());
-    EXPECT_FALSE(inventory["models"][0].contains("ownSizeBytes")) << "it shares no blob";
+    EXPECT_TRUE(inventory["models"][0]["ownSizeBytes"].is_null()) << "it shares no blob";
 }
 
 TEST_F(CommandLineTest, ShieldOffRemovesEverything) {
@@ -70,10 +71,10 @@ TEST_F(CommandLineTest, SystemLocationsAndSearchPathAreUnderTheRoot) {
     writeFile(root + "/usr/local/bin/claude", "#!/bin/sh\n", 0755);
     writeFile(root + "/usr/local/bin/npm", "#!/bin/sh\necho \"$@\" >> \"$HOME/rooted-npm-calls\"\nexit 0\n",
               0755);
-    EXPECT_EQ(status(scanJson(), "Claude Code"), "Installed");
+    EXPECT_EQ(status(scanJson(), "Claude Code"), "installed");
 
     auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
-    EXPECT_EQ(result.exitCode, 3) << result.stdoutText << result.stderrText;
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
     EXPECT_FALSE(exists(root + "/usr/local/bin/claude"));
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
@@ -94,7 +95,7 @@ TEST_F(CommandLineTest, RootIsTakenBeforeOrAfterTheCommand) {
     for (const auto& arguments : placements) {
         auto result = tarnwickAsGiven(arguments);
         ASSERT_EQ(result.exitCode, 0) << arguments[0] << result.stderrText;
-        EXPECT_EQ(status(nlohmann::json::parse(result.stdoutText), "Claude Code"), "Installed")
+        EXPECT_EQ(status(nlohmann::json::parse(result.stdoutText), "Claude Code"), "installed")
             << arguments[0];
     }
     const std::vector<std::vector<std::string>> nested = {

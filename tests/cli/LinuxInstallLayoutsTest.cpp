@@ -28,7 +28,7 @@ TEST_F(CommandLineTest, OllamaArchiveInstallWithItsServiceGoesWhole) {
                              "/etc/systemd/system/default.target.wants/ollama.service"}) {
         EXPECT_FALSE(exists(root + gone)) << gone;
     }
-    EXPECT_EQ(status(scanJson(), "Ollama"), "Not found");
+    EXPECT_EQ(status(scanJson(), "Ollama"), "notFound");
 }
 
 // A native Claude Code keeps its program in ~/.local/share/claude/versions: that goes with the
@@ -42,7 +42,7 @@ TEST_F(CommandLineTest, NativeClaudeCodeProgramGoesWithTheShieldOn) {
         0);
     writeFile(home / ".claude/.credentials.json", "secret");
     auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
-    EXPECT_EQ(result.exitCode, 3) << result.stdoutText << result.stderrText;
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
     EXPECT_FALSE(exists(home / ".local/share/claude/versions/2.0.1")) << result.stdoutText;
     EXPECT_FALSE(exists(home / ".local/bin/claude"));
     EXPECT_TRUE(exists(home / ".claude/.credentials.json"));

@@ -110,7 +110,7 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
              auto document = nlohmann::json::parse(o.result.stdoutText);
-             EXPECT_EQ(document["schemaVersion"], 1);
+             EXPECT_EQ(document["schemaVersion"], 2);
              EXPECT_TRUE(document["tarnwickVersion"].is_string());
              EXPECT_TRUE(has(o.result.stderrText, "] Scan completed: "));
          }},

@@ -52,15 +52,15 @@ TEST_F(PlanCommandTest, DryRunListsEveryPathARealRunRemovesWithSizesThatAddUpToW
     scanJson();
     auto before = treeState(home.path());
     auto table = tarnwick({"uninstall", "Claude Code", "Hermes", "--dry-run"});
-    // The status the run has: the Shield keeps the credentials, so data remains.
-    EXPECT_EQ(table.exitCode, 3) << table.stderrText;
+    // The Shield keeps the credentials, as the plan says: a plan carried out.
+    EXPECT_EQ(table.exitCode, 0) << table.stderrText;
     EXPECT_TRUE(contains(table.stdoutText, "SIZE")) << table.stdoutText;
     EXPECT_TRUE(contains(table.stdoutText, "Total: Removes ")) << table.stdoutText;
     EXPECT_TRUE(contains(table.stdoutText, home / ".local/bin/claude")) << table.stdoutText;
     EXPECT_TRUE(contains(table.stdoutText, home / ".claude/.credentials.json")) << table.stdoutText;
     EXPECT_FALSE(contains(table.stdoutText + table.stderrText, "Type this code"));
     auto dry = tarnwick({"uninstall", "Claude Code", "Hermes", "--dry-run", "--json"});
-    EXPECT_EQ(dry.exitCode, 3) << dry.stderrText;
+    EXPECT_EQ(dry.exitCode, 0) << dry.stderrText;
     EXPECT_EQ(treeState(home.path()), before) << "a dry run changes nothing";
     EXPECT_FALSE(exists(home / "npm-calls"));
 
@@ -84,12 +84,13 @@ TEST_F(PlanCommandTest, DryRunListsEveryPathARealRunRemovesWithSizesThatAddUpToW
     EXPECT_EQ(sum, plan["removed"]["onDiskBytes"].get<std::uint64_t>());
 
     auto run = tarnwick({"uninstall", "Claude Code", "Hermes", "--yes", "--json"});
-    EXPECT_EQ(run.exitCode, 3) << run.stdoutText << run.stderrText;
+    EXPECT_EQ(run.exitCode, 0) << run.stdoutText << run.stderrText;
     json done = json::parse(run.stdoutText);
     for (const auto& path : removedWhole) EXPECT_FALSE(exists(path)) << path;
     for (const auto& path : kept) EXPECT_TRUE(exists(path)) << path;
     EXPECT_EQ(done["result"]["bytesFreed"].get<std::uint64_t>(), sum);
-    EXPECT_EQ(done["result"]["status"], "DATA REMAINS");
+    EXPECT_EQ(done["result"]["status"], "dataRemaining");
+    EXPECT_EQ(done["result"]["itemsLeft"], 0);
     EXPECT_TRUE(contains(run.stderrText, "] Freed ")) << run.stderrText;
 }
 
@@ -105,7 +106,7 @@ TEST_F(PlanCommandTest, EveryDestructiveCommandHasADryRun) {
     // As the run ends: a build that was never installed has nothing of its own to remove.
     EXPECT_EQ(self.exitCode, 1) << self.stderrText;
     EXPECT_EQ(json::parse(self.stdoutText)["plan"]["refusals"].size(), 1U) << self.stdoutText;
-    EXPECT_EQ(json::parse(self.stdoutText)["action"], "Self-Uninstall Tarnwick?");
+    EXPECT_EQ(json::parse(self.stdoutText)["action"], "selfUninstall");
     EXPECT_EQ(treeState(home.path()), before);
     EXPECT_FALSE(exists(home / "ollama-calls"));
 }

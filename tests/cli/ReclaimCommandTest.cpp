@@ -95,7 +95,7 @@ TEST_F(ReclaimCommandTest, ListsExactlyWhatWasPlantedWithSizes) {
     auto document = report();
     std::map<std::string, std::pair<std::vector<std::string>, int64_t>> found;
     for (const auto& finding : document["findings"]) {
-        found[finding["kind"].get<std::string>() + " " + finding["description"].get<std::string>()] = {
+        found[finding["kindName"].get<std::string>() + " " + finding["description"].get<std::string>()] = {
             finding["paths"].get<std::vector<std::string>>(), finding["sizeBytes"].get<int64_t>()};
     }
     auto blob = [&](const std::string& d) { return ollama.blobPath(d); };
@@ -203,7 +203,7 @@ TEST_F(ReclaimCommandTest, CleanTakesTheKindsNamedAndRefusesUnknownOnes) {
     EXPECT_TRUE(exists(repo.snapshot(r2)));
     std::set<std::string> left;
     auto after = report();
-    for (const auto& finding : after["findings"]) left.insert(finding["kind"].get<std::string>());
+    for (const auto& finding : after["findings"]) left.insert(finding["kindName"].get<std::string>());
     EXPECT_FALSE(left.empty()) << clean.stdoutText << clean.stderrText << after.dump(2);
     EXPECT_EQ(left, (std::set<std::string>{"ollama-partials", "hf-revisions", "duplicates"}));
 }

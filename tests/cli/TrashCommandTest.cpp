@@ -22,7 +22,7 @@ TEST_F(CommandLineTest, UninstallToTheTrashThenRestoreGivesBackTheSameTree) {
     auto binBefore = detailedSnapshot(home / ".local/bin");
 
     auto moved = tarnwick({"uninstall", "Hermes", "--trash", "--yes"});
-    EXPECT_EQ(moved.exitCode, 3) << moved.stdoutText << moved.stderrText;
+    EXPECT_EQ(moved.exitCode, 0) << moved.stdoutText << moved.stderrText;
     EXPECT_TRUE(contains(moved.stdoutText, "Moved to the Trash (operation 1):\n")) << moved.stdoutText;
     std::string trash = home / ".local/share/Trash";
     EXPECT_TRUE(contains(moved.stdoutText, home / ".local/bin/hermes \u2192 " + trash + "/files/hermes\n"));
@@ -56,8 +56,8 @@ TEST_F(CommandLineTest, UninstallToTheTrashThenRestoreGivesBackTheSameTree) {
 TEST_F(CommandLineTest, PlanSaysWhatGoesToTheTrashAndMakesNoTrash) {
     plantHermes(home);
     auto planned = tarnwick({"uninstall", "Hermes", "--trash", "--dry-run", "--json"});
-    // As the run ends: the Shield keeps Hermes's credentials.
-    ASSERT_EQ(planned.exitCode, 3) << planned.stderrText;
+    // The Shield keeps Hermes's credentials, as planned.
+    ASSERT_EQ(planned.exitCode, 0) << planned.stderrText;
     auto plan = nlohmann::json::parse(planned.stdoutText)["plan"];
     EXPECT_EQ(plan["moveToTrash"], true);
     bool binary = false;

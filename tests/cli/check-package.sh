@@ -21,6 +21,9 @@ required=(
   ./usr/share/doc/tarnwick/copyright
   ./usr/share/doc/tarnwick/changelog.gz
   ./usr/share/tarnwick/installed-by-package
+  ./usr/share/tarnwick/schema/common.schema.json
+  ./usr/share/tarnwick/schema/scan.schema.json
+  ./usr/share/tarnwick/schema/plan.schema.json
 )
 if [ $gui = 1 ]; then
   required+=(

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "process/ShellCommandRunner.h"
+#include "support/JsonSchemaCheck.h"
 #include "support/ScratchHome.h"
 
 namespace tarnwick::testing {
@@ -137,12 +138,23 @@ public:
         ExecImage image(executable, child);
         ChildControl control;
         int errorFd = -1;
-        if (child.terminal == ChildTerminal::pseudoTerminal) {
+        if (child.terminal != ChildTerminal::none) {
+            const bool redirected = child.terminal == ChildTerminal::outputRedirected;
+            int out[2] = {-1, -1};
+            if (redirected && pipe2(out, O_CLOEXEC) != 0) return notStarted("no pipe");
             int master = -1;
             control.pid_ = forkpty(&master, nullptr, nullptr, nullptr);
-            if (control.pid_ == 0) execChild(image);
+            if (control.pid_ == 0) {
+                if (redirected) dup2(out[1], STDOUT_FILENO);
+                execChild(image);
+            }
             control.terminalFd_ = master;
             control.outputFd_ = master;
+            if (redirected) {
+                close(out[1]);
+                control.outputFd_ = out[0];
+                errorFd = master;
+            }
         } else {
             int out[2], err[2];
             if (pipe2(out, O_CLOEXEC) != 0) return notStarted("no pipe");
@@ -186,7 +198,8 @@ public:
                 close(control.outputFd_);
                 control.outputFd_ = -1;
             }
-            if (errorFd >= 0 && !readAvailable(errorFd, control.errorOutput_)) {
+            if (errorFd >= 0 && !readAvailable(errorFd, control.errorOutput_) &&
+                errorFd != control.terminalFd_) {
                 close(errorFd);
                 errorFd = -1;
             }
@@ -199,12 +212,9 @@ public:
                 break;
             }
         }
-        if (control.terminalFd_ >= 0) {
-            close(control.terminalFd_);
-        } else if (control.outputFd_ >= 0) {
-            close(control.outputFd_);
-        }
-        if (errorFd >= 0) close(errorFd);
+        if (control.terminalFd_ >= 0) close(control.terminalFd_);
+        if (control.outputFd_ >= 0 && control.outputFd_ != control.terminalFd_) close(control.outputFd_);
+        if (errorFd >= 0 && errorFd != control.terminalFd_) close(errorFd);
         result.exitCode = WIFEXITED(status)     ? WEXITSTATUS(status)
                           : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                                 : -1;
@@ -215,7 +225,13 @@ public:
 };
 
 CommandResult runTarnwick(const std::string& executable, const TarnwickChild& child) {
-    return ChildRun::run(executable, child);
+    CommandResult result = ChildRun::run(executable, child);
+    // Every document the suite makes follows its published schema.
+    if (isTarnwickDocument(result.stdoutText)) {
+        auto check = checkAgainstSchema(result.stdoutText);
+        EXPECT_EQ(check.faults, "") << "the document does not follow its schema:\n" << result.stdoutText;
+    }
+    return result;
 }
 
 }  // namespace tarnwick::testing

@@ -19,6 +19,10 @@ enum class ChildTerminal {
     /// A pseudo-terminal is its controlling terminal and every standard stream; all of its output
     /// lands in `stdoutText`.
     pseudoTerminal,
+    /// A pseudo-terminal is its controlling terminal, standard input and standard error, and
+    /// standard output goes to a pipe, as with `tarnwick ... > log`: what the terminal shows lands
+    /// in `stderrText`, standard output in `stdoutText`.
+    outputRedirected,
 };
 
 /// The running child, as `whileRunning` sees it.
@@ -64,6 +68,7 @@ struct TarnwickChild {
 ///
 /// `exitCode` is the exit status, or 128 + the signal number when a signal ended the child. The
 /// output is the bytes as read. A child still running after two minutes is killed (`timedOut`).
+/// A JSON document on standard output is checked against its schema (see checkAgainstSchema).
 [[nodiscard]] CommandResult runTarnwick(const std::string& executable, const TarnwickChild& child);
 
 }  // namespace tarnwick::testing
