@@ -271,9 +271,13 @@ int runReclaimClean(const std::vector<std::string>& kinds, const CommandOptions&
     Operation operation{
         .find = [&](UninstallerViewModel& c) { return Found(c.reclaimConfirmation(chosen, options.trash)); }};
     // Nothing found is nothing to confirm; --dry-run and the plan show the rest as for any removal.
-    operation.before = [](const PendingConfirmation& pending) -> std::optional<int> {
+    operation.before = [&options](const PendingConfirmation& pending) -> std::optional<int> {
         if (!std::get<PendingConfirmation::Reclaim>(pending.action).findings.empty()) return std::nullopt;
-        std::cout << "Nothing to reclaim." << std::endl;
+        // A script asked for a document: an empty plan is one, and says the same.
+        if (options.json)
+            std::cout << planJson(pending) << std::endl;
+        else
+            std::cout << "Nothing to reclaim." << std::endl;
         return kExitComplete;
     };
     return runOperation(options, operation);

@@ -192,6 +192,17 @@ TEST_F(ReclaimCommandTest, ADryRunWritesNoDigestCache) {
     EXPECT_TRUE(exists(cache)) << "a listing keeps the digests where the dry run would have";
 }
 
+TEST_F(ReclaimCommandTest, NothingLeftToReclaimIsStillADocumentWhenOneWasAskedFor) {
+    ASSERT_EQ(run({"reclaim", "clean", "--yes"}).exitCode, 0);
+    auto again = run({"reclaim", "clean", "--dry-run", "--json"});
+    ASSERT_EQ(again.exitCode, 0) << again.diagnostic();
+    const auto document = nlohmann::json::parse(again.stdoutText, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << again.stdoutText;
+    EXPECT_EQ(document["document"], "plan");
+    EXPECT_EQ(document["action"], "reclaim");
+    EXPECT_EQ(run({"reclaim", "clean", "--dry-run"}).stdoutText, "Nothing to reclaim.\n");
+}
+
 TEST_F(ReclaimCommandTest, CleanTakesTheKindsNamedAndRefusesUnknownOnes) {
     auto unknown = run({"reclaim", "clean", "orphans", "--yes"});
     EXPECT_EQ(unknown.exitCode, 2);
