@@ -247,10 +247,10 @@ int runReclaimClean(const std::vector<std::string>& kinds, const CommandOptions&
 int runScan(const CommandOptions& options) {
     Session session = startSession(options);
     scanAndRemember(session);
-    if (options.json) {
+    if (options.json || options.format == OutputFormat::json) {
         std::cout << inventoryJson(session.controller()) << std::endl;
     } else {
-        printInventory(session.controller(), std::cout);
+        printInventory(session.controller(), options, std::cout);
     }
     return kExitComplete;
 }
@@ -259,7 +259,7 @@ int runList(ListCommand list, const CommandOptions& options) {
     Session session = startSession(options);
     scanAndRemember(session);
     const auto& controller = session.controller();
-    if (options.json) {
+    if (options.json || options.format == OutputFormat::json) {
         static constexpr InventoryList kDocuments[] = {InventoryList::detectedApplications,
                                                        InventoryList::models, InventoryList::containers,
                                                        InventoryList::images};
@@ -267,7 +267,7 @@ int runList(ListCommand list, const CommandOptions& options) {
         if (list == ListCommand::apps && options.all) document = InventoryList::applications;
         std::cout << inventoryListJson(controller, document) << std::endl;
     } else {
-        printList(controller, list, options.all, std::cout);
+        printList(controller, list, options, std::cout);
     }
     const auto& warning = controller.dockerImageWarning();
     if (list == ListCommand::images && warning)
@@ -347,7 +347,7 @@ int runTrashList(const CommandOptions& options) {
     }
     auto entryLine = [](const TrashedEntry& entry) {
         return "  " + displayEscaped(entry.original) + " \u2192 " + displayEscaped(entry.trashPath()) + " (" +
-               formatSmallByteCount(entry.size) + ")\n";
+               formatByteCount(entry.size) + ")\n";
     };
     if (!shown.empty()) {
         std::vector<std::vector<std::string>> rows;
@@ -356,7 +356,7 @@ int runTrashList(const CommandOptions& options) {
             for (const auto& entry : operation.entries)
                 count += entry.state == TrashedEntry::State::moved ? 1 : 0;
             rows.push_back({std::to_string(operation.number), operation.date, std::to_string(count),
-                            formatSmallByteCount(operation.sizeInTrash()),
+                            formatByteCount(operation.sizeInTrash()),
                             displayEscaped(operation.description)});
         }
         std::cout << textTable({"OPERATION", "DATE", "ENTRIES", "SIZE", "WHAT"}, rows);
