@@ -86,7 +86,7 @@ public:
             command->add_flag("-q,--quiet", options().quiet,
                               "No console lines on standard error (errors still are); a list prints one "
                               "name per line, as its delete or uninstall takes it");
-            command->add_option("--color,--colour", colour_, "Colour the output: auto (at a terminal, unless "
+            command->add_option("--color", colour_, "Colour the output: auto (at a terminal, unless "
                                 "NO_COLOR is set or TERM is dumb), always or never")
                 ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
                 ->type_name("WHEN");

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -386,7 +387,21 @@ int runTrashEmpty(std::optional<int> olderThanDays, const CommandOptions& option
     return runOperation(options, {.find = [&](UninstallerViewModel&) { return Found(pending); }});
 }
 
+// Whether Tarnwick's Trash journal holds nothing to move back: no operation with an entry still
+// in the Trash, and no record it could not read (which the restore itself reports).
+bool nothingToRestore() {
+    JournalContents contents = userTrashJournal().read();
+    if (!contents.unreadable.empty() || !contents.problems().empty()) return false;
+    return std::none_of(contents.operations.begin(), contents.operations.end(),
+                        [](const TrashOperation& operation) { return operation.hasEntriesInTrash(); });
+}
+
 int runRestore(const std::string& selector, const CommandOptions& options) {
+    // Nothing moved is nothing failed: said where messages go, and a success.
+    if (selector.empty() && !options.json && nothingToRestore()) {
+        std::cerr << "tarnwick: nothing to restore: Tarnwick has nothing in the Trash." << std::endl;
+        return kExitComplete;
+    }
     Session session = startSession(options);
     InterruptibleOperation interruptible([&session] { session.requestCancel(); });
     session.controller().restoreFromTrash(selector);

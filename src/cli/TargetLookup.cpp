@@ -169,7 +169,15 @@ Lookup<LocalModel> findModel(const std::vector<LocalModel>& models, const std::s
          [&](const LocalModel& m) {
              return beginsIgnoringCase(m.name, wanted) || beginsIgnoringCase(afterOrganisation(m.name), wanted);
          }},
-        describe, [](const LocalModel& m) { return std::vector<std::string>{m.name}; }, "tarnwick model list");
+        describe,
+        [](const LocalModel& m) {
+            // "llama3" is what people type for "llama3:latest", and it works.
+            std::vector<std::string> names{m.name};
+            if (m.store() == ModelStoreKind::ollama && m.name.ends_with(":latest"))
+                names.insert(names.begin(), m.name.substr(0, m.name.size() - 7));
+            return names;
+        },
+        "tarnwick model list");
 }
 
 Lookup<DockerContainer> findContainer(const std::vector<DockerContainer>& containers, const std::string& wanted) {

@@ -93,7 +93,7 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
          false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
-             EXPECT_TRUE(has(o.result.stdoutText, "\n  Claude Code (CLI) - Installed\n"))
+             EXPECT_TRUE(has(o.result.stdoutText, "\nClaude Code  Installed "))
                  << o.result.stdoutText;
              EXPECT_FALSE(hasConsoleLine(o.result.stdoutText)) << o.result.stdoutText;
              EXPECT_TRUE(hasConsoleLine(o.result.stderrText));
@@ -123,7 +123,8 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
              EXPECT_EQ(o.result.stderrText, "");
-             EXPECT_TRUE(has(o.result.stdoutText, "NAME")) << o.result.stdoutText;
+             EXPECT_TRUE(has(o.result.stdoutText, "Claude\\ Code\n")) << "one name per line, as xargs reads it";
+             EXPECT_FALSE(has(o.result.stdoutText, "NAME")) << o.result.stdoutText;
          }},
         {"a full disk is an error",
          {"scan"},
