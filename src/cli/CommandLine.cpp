@@ -86,8 +86,10 @@ public:
             command->add_flag("-q,--quiet", options().quiet,
                               "No console lines on standard error (errors still are); a list prints one "
                               "name per line, as its delete or uninstall takes it");
-            command->add_option("--color", colour_, "Colour the output: auto (at a terminal, unless "
-                                "NO_COLOR is set or TERM is dumb), always or never")
+            command
+                ->add_option("--color", colour_,
+                             "Colour the output: auto (at a terminal, unless "
+                             "NO_COLOR is set or TERM is dumb), always or never")
                 ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
                 ->type_name("WHEN");
         }
@@ -106,7 +108,7 @@ public:
         }
         request_.options.shieldOn = shield_ == "on";
         if (request_.options.format == OutputFormat::json) request_.options.json = true;
-        setColourChoice(colour_ == "always" ? ColourChoice::always
+        setColourChoice(colour_ == "always"  ? ColourChoice::always
                         : colour_ == "never" ? ColourChoice::never
                                              : ColourChoice::automatic);
         if (olderThan_ >= 0) request_.olderThanDays = olderThan_;
@@ -205,12 +207,18 @@ private:
     }
 
     void addSelection(CLI::App* command) {
-        command->add_option("--sort", options().sort, "Order the rows: size (largest first, the default), used "
-                            "(least recently used first) or name")
+        command
+            ->add_option("--sort", options().sort,
+                         "Order the rows: size (largest first, the default), used "
+                         "(least recently used first) or name")
             ->check(CLI::IsMember({"size", "used", "name"}).description(""))
             ->type_name("size|used|name");
-        command->add_option("--filter", options().filters,
-                            std::string("Keep only the rows that match, every one when repeated: ") + kFilterForms)
+        command
+            ->add_option(
+                "--filter", options().filters,
+                std::string(
+                    "Keep only the rows of the table, CSV or -q that match, every one when repeated: ") +
+                    kFilterForms)
             ->check(kFilter)
             ->type_name("EXPR")
             ->take_last()

@@ -357,8 +357,7 @@ int runTrashList(const CommandOptions& options) {
             for (const auto& entry : operation.entries)
                 count += entry.state == TrashedEntry::State::moved ? 1 : 0;
             rows.push_back({std::to_string(operation.number), operation.date, std::to_string(count),
-                            formatByteCount(operation.sizeInTrash()),
-                            displayEscaped(operation.description)});
+                            formatByteCount(operation.sizeInTrash()), displayEscaped(operation.description)});
         }
         std::cout << textTable({"OPERATION", "DATE", "ENTRIES", "SIZE", "WHAT"}, rows);
         for (const auto& operation : shown) {

@@ -20,8 +20,8 @@ std::string shown(const std::string& text) { return displayEscaped(text); }
 std::string sizeCell(std::optional<int64_t> bytes) { return bytes ? formatByteCount(*bytes) : "unknown"; }
 
 std::string underHome(const std::string& path, const std::string& home) {
-    if (!home.empty() && home != "/" && path.size() > home.size() && path.compare(0, home.size(), home) == 0 &&
-        path[home.size()] == '/')
+    if (!home.empty() && home != "/" && path.size() > home.size() &&
+        path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
         return "~" + path.substr(home.size());
     return path;
 }
@@ -81,39 +81,43 @@ std::string tableOf(RowKind kind, const std::vector<InventoryRow>& rows, const R
     switch (kind) {
         case RowKind::app:
             for (const auto& row : rows)
-                cells.push_back({shown(row.name), row.state, sizeCell(row.sizeBytes), timeAgo(row.lastUsed, style.now)});
+                cells.push_back(
+                    {shown(row.name), row.state, sizeCell(row.sizeBytes), timeAgo(row.lastUsed, style.now)});
             cells.push_back({"Total", "", formatByteCount(total)});
-            return fittedTable({{"NAME", false, true}, {"STATUS"}, {"SIZE", true}, {"LAST USED"}}, cells, style.width);
+            return fittedTable({{"NAME", false, true}, {"STATUS"}, {"SIZE", true}, {"LAST USED"}}, cells,
+                               style.width);
         case RowKind::model:
         case RowKind::dataset:
             for (const auto& row : rows) {
                 cells.push_back({shown(row.name), storeCell(row), sizeCell(row.sizeBytes),
                                  row.ownSizeBytes ? formatByteCount(*row.ownSizeBytes) : "",
-                                 timeAgo(row.lastUsed, style.now), shown(underHome(row.location, style.home))});
+                                 timeAgo(row.lastUsed, style.now),
+                                 shown(underHome(row.location, style.home))});
             }
             cells.push_back({"Total", "", formatByteCount(total)});
             return fittedTable({{"NAME", false, true},
-                              {"STORE"},
-                              {"SIZE", true},
-                              {"ITS OWN", true},
-                              {"LAST USED"},
-                              {"LOCATION", false, true}},
-                             cells, style.width);
+                                {"STORE"},
+                                {"SIZE", true},
+                                {"ITS OWN", true},
+                                {"LAST USED"},
+                                {"LOCATION", false, true}},
+                               cells, style.width);
         case RowKind::image:
             for (const auto& row : rows) {
                 cells.push_back({shown(row.name), shown(row.location), sizeCell(row.sizeBytes), row.state,
                                  timeAgo(row.lastUsed, style.now)});
             }
             cells.push_back({"Total", "", formatByteCount(total)});
-            return fittedTable({{"NAME", false, true}, {"ID"}, {"SIZE", true}, {"IN USE"}, {"CREATED"}}, cells,
-                             style.width);
+            return fittedTable({{"NAME", false, true}, {"ID"}, {"SIZE", true}, {"IN USE"}, {"CREATED"}},
+                               cells, style.width);
         case RowKind::container:
             for (const auto& row : rows) {
                 cells.push_back({shown(row.name), shown(row.location), shown(row.state),
                                  timeAgo(row.lastUsed, style.now)});
             }
-            return fittedTable({{"NAME", false, true}, {"IMAGE", false, true}, {"STATE", false, true}, {"CREATED"}},
-                             cells, style.width);
+            return fittedTable(
+                {{"NAME", false, true}, {"IMAGE", false, true}, {"STATE", false, true}, {"CREATED"}}, cells,
+                style.width);
     }
     return "";
 }
@@ -131,7 +135,8 @@ std::string reclaimTable(const ReclaimReport& report, const ReportStyle& style) 
         if (count > 0) kinds.push_back({reclaimKindName(kind), count, report.totalBytes(kind)});
     }
     if (kinds.empty()) return "Reclaimable: nothing the model stores hold is unused.\n";
-    std::stable_sort(kinds.begin(), kinds.end(), [](const Kind& a, const Kind& b) { return a.bytes > b.bytes; });
+    std::stable_sort(kinds.begin(), kinds.end(),
+                     [](const Kind& a, const Kind& b) { return a.bytes > b.bytes; });
     Rows cells;
     for (const auto& kind : kinds)
         cells.push_back({kind.name, std::to_string(kind.count), formatByteCount(kind.bytes)});
@@ -178,8 +183,9 @@ std::string inventoryReport(const InventoryInput& input, const ReportStyle& styl
             if (!filtered) text += "\n" + std::string(section.title) + ": none found.\n";
             continue;
         }
-        text += "\n" + std::string(section.title) + " (" + countOf(static_cast<int64_t>(section.rows.size()), section.noun) +
-                "):\n" + tableOf(section.kind, section.rows, style);
+        text += "\n" + std::string(section.title) + " (" +
+                countOf(static_cast<int64_t>(section.rows.size()), section.noun) + "):\n" +
+                tableOf(section.kind, section.rows, style);
         if (section.kind != RowKind::app) continue;
         // What an uninstall run by this user would leave in place.
         for (const auto& row : section.rows) {

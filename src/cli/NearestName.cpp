@@ -15,8 +15,8 @@ size_t distanceLimit(std::string_view typed, std::string_view candidate) {
 }
 
 bool beginsIgnoringCase(std::string_view text, std::string_view start) {
-    return start.size() <= text.size() &&
-           std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) { return folded(a) == folded(b); });
+    return start.size() <= text.size() && std::equal(start.begin(), start.end(), text.begin(),
+                                                     [](char a, char b) { return folded(a) == folded(b); });
 }
 
 }  // namespace
@@ -71,12 +71,14 @@ std::vector<std::string> nearestNames(std::string_view typed, const std::vector<
                                       size_t most) {
     std::vector<std::pair<size_t, std::string>> near;
     for (const auto& candidate : candidates) {
-        if (std::any_of(near.begin(), near.end(), [&](const auto& n) { return n.second == candidate; })) continue;
+        if (std::any_of(near.begin(), near.end(), [&](const auto& n) { return n.second == candidate; }))
+            continue;
         size_t distance = editDistance(typed, candidate);
         bool begun = !typed.empty() && beginsIgnoringCase(candidate, typed);
         if (distance <= distanceLimit(typed, candidate) || begun) near.emplace_back(distance, candidate);
     }
-    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
     for (size_t at = 0; at < near.size() && at < most; ++at) names.push_back(near[at].second);
     return names;

@@ -19,7 +19,8 @@ namespace tarnwick {
 
 /// Up to `most` candidates that `typed` may have meant, nearest first: those within the edit
 /// distance `nearestName` allows, and those that `typed` begins (ignoring ASCII case); each once.
-[[nodiscard]] std::vector<std::string> nearestNames(std::string_view typed, const std::vector<std::string>& candidates,
+[[nodiscard]] std::vector<std::string> nearestNames(std::string_view typed,
+                                                    const std::vector<std::string>& candidates,
                                                     size_t most = 5);
 
 }  // namespace tarnwick

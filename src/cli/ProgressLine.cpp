@@ -22,7 +22,8 @@ std::string scanProgressText(std::uint64_t entries, std::int64_t bytes, const st
            (entries == 1 ? " entry, " : " entries, ") + formatByteCount(bytes) + " counted";
 }
 
-Ticker::Ticker(std::chrono::milliseconds delay, std::chrono::milliseconds interval, std::function<void()> tick)
+Ticker::Ticker(std::chrono::milliseconds delay, std::chrono::milliseconds interval,
+               std::function<void()> tick)
     : thread_([this, delay, interval, tick = std::move(tick)] {
           std::unique_lock lock(mutex_);
           if (stop_.wait_for(lock, delay, [this] { return stopping_; })) return;

@@ -11,7 +11,8 @@
 namespace tarnwick {
 
 /// The live line of a scan that runs long: "Scanning HuggingFace: 12,345 entries, 4.5 GB counted".
-[[nodiscard]] std::string scanProgressText(std::uint64_t entries, std::int64_t bytes, const std::string& stage);
+[[nodiscard]] std::string scanProgressText(std::uint64_t entries, std::int64_t bytes,
+                                           const std::string& stage);
 
 /// Calls `tick` every `interval` once `delay` has passed, on a thread of its own, until destroyed
 /// (which waits for a tick that runs). For a progress line that only work past a second shows.

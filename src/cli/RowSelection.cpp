@@ -58,7 +58,8 @@ std::variant<RowFilter, std::string> parseRowFilter(std::string_view text) {
     }
     if (field == "kind" && op == '=') {
         filter.test = RowFilter::Test::kind;
-        for (RowKind kind : {RowKind::app, RowKind::model, RowKind::image, RowKind::container, RowKind::dataset}) {
+        for (RowKind kind :
+             {RowKind::app, RowKind::model, RowKind::image, RowKind::container, RowKind::dataset}) {
             if (word == rowKindName(kind)) {
                 filter.kind = kind;
                 return filter;
@@ -84,7 +85,8 @@ bool passesFilters(const InventoryRow& row, const std::vector<RowFilter>& filter
             case RowFilter::Test::usedWithin: return row.lastUsed && now - *row.lastUsed < filter.amount;
             case RowFilter::Test::store: return row.store == filter.store;
             case RowFilter::Test::kind: return row.kind == filter.kind;
-            case RowFilter::Test::status: return row.kind == RowKind::app && row.dataRemains == filter.dataRemains;
+            case RowFilter::Test::status:
+                return row.kind == RowKind::app && row.dataRemains == filter.dataRemains;
         }
         return false;
     });

@@ -39,7 +39,8 @@ ReportStyle reportStyle(const CommandOptions& options) {
     return style;
 }
 
-void printInventory(const UninstallerViewModel& controller, const CommandOptions& options, std::ostream& out) {
+void printInventory(const UninstallerViewModel& controller, const CommandOptions& options,
+                    std::ostream& out) {
     const ReportStyle style = reportStyle(options);
     const InventoryInput input = inventoryInput(controller);
     if (options.format == OutputFormat::csv) {

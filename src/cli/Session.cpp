@@ -62,7 +62,8 @@ void Session::scan() {
                 if (!*drawn || !controller_->isBusy()) return;
                 const ScanProgress& progress = scanProgress();
                 clearStatus();
-                std::cerr << "\u2026 " << scanProgressText(progress.entries, progress.bytes, progress.stage.load())
+                std::cerr << "\u2026 "
+                          << scanProgressText(progress.entries, progress.bytes, progress.stage.load())
                           << std::flush;
                 statusShown_ = true;
             });

@@ -18,7 +18,8 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool beginsIgnoringCase(std::string_view text, std::string_view start) {
-    return !start.empty() && start.size() <= text.size() && equalIgnoringCase(text.substr(0, start.size()), start);
+    return !start.empty() && start.size() <= text.size() &&
+           equalIgnoringCase(text.substr(0, start.size()), start);
 }
 
 template <typename T>
@@ -61,7 +62,8 @@ std::string unknown(const std::string& wanted, const std::string& what, const st
 // names nearest to it when nothing matched.
 template <typename T, typename Describe, typename Name>
 Lookup<T> findOne(const std::vector<T>& items, const std::string& wanted, const std::string& what,
-                  const std::vector<Match<T>>& tiers, Describe describe, Name name, const std::string& listCommand) {
+                  const std::vector<Match<T>>& tiers, Describe describe, Name name,
+                  const std::string& listCommand) {
     auto found = firstMatches(items, tiers);
     if (found.size() == 1) return *found.front();
     if (!found.empty()) return LookupError{ambiguity(wanted, what, found, describe)};
@@ -98,7 +100,9 @@ std::string afterOrganisation(const std::string& name) {
 }
 
 bool isCalled(const AppInfo& app, const std::string& wanted, bool anyCase) {
-    auto same = [&](const std::string& name) { return anyCase ? equalIgnoringCase(name, wanted) : name == wanted; };
+    auto same = [&](const std::string& name) {
+        return anyCase ? equalIgnoringCase(name, wanted) : name == wanted;
+    };
     if (std::any_of(app.commandNames.begin(), app.commandNames.end(), same)) return true;
     return app.npmPackage && (same(*app.npmPackage) || same(packageBaseName(*app.npmPackage)));
 }
@@ -111,7 +115,8 @@ std::string imageRepository(const std::string& tag) {
     return tag.substr(0, colon);
 }
 
-Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps, const std::vector<std::string>& names) {
+Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps,
+                                      const std::vector<std::string>& names) {
     std::vector<AppInfo> detected;
     for (const auto& app : apps) {
         if (app.isDetected) detected.push_back(app);
@@ -130,7 +135,8 @@ Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps, const st
         auto describe = [](const AppInfo& a) { return a.name; };
         if (found.size() > 1) return LookupError{ambiguity(name, "application", found, describe)};
         if (found.empty()) {
-            if (detected.empty()) return LookupError{"'" + name + "' is not a detected application; none was detected"};
+            if (detected.empty())
+                return LookupError{"'" + name + "' is not a detected application; none was detected"};
             std::vector<std::string> candidates;
             for (const auto& app : detected) {
                 candidates.push_back(app.name);
@@ -143,7 +149,8 @@ Lookup<std::vector<AppInfo>> findApps(const std::vector<AppInfo>& apps, const st
                                              : "did you mean " + joinStrings(near, ", ") + "?")};
         }
         const AppInfo& app = *found.front();
-        if (std::none_of(picked.begin(), picked.end(), [&](const AppInfo& a) { return a.name == app.name; })) {
+        if (std::none_of(picked.begin(), picked.end(),
+                         [&](const AppInfo& a) { return a.name == app.name; })) {
             picked.push_back(app);
         }
     }
@@ -161,13 +168,16 @@ Lookup<LocalModel> findModel(const std::vector<LocalModel>& models, const std::s
     return findOne<LocalModel>(
         models, wanted, "model",
         {[&](const LocalModel& m) { return m.name == wanted || m.path == wanted; },
-         [&](const LocalModel& m) { return untagged && m.store() == ModelStoreKind::ollama && m.name == latest; },
+         [&](const LocalModel& m) {
+             return untagged && m.store() == ModelStoreKind::ollama && m.name == latest;
+         },
          [&](const LocalModel& m) { return equalIgnoringCase(m.name, wanted); },
          [&](const LocalModel& m) {
              return untagged && m.store() == ModelStoreKind::ollama && equalIgnoringCase(m.name, latest);
          },
          [&](const LocalModel& m) {
-             return beginsIgnoringCase(m.name, wanted) || beginsIgnoringCase(afterOrganisation(m.name), wanted);
+             return beginsIgnoringCase(m.name, wanted) ||
+                    beginsIgnoringCase(afterOrganisation(m.name), wanted);
          }},
         describe,
         [](const LocalModel& m) {
@@ -180,7 +190,8 @@ Lookup<LocalModel> findModel(const std::vector<LocalModel>& models, const std::s
         "tarnwick model list");
 }
 
-Lookup<DockerContainer> findContainer(const std::vector<DockerContainer>& containers, const std::string& wanted) {
+Lookup<DockerContainer> findContainer(const std::vector<DockerContainer>& containers,
+                                      const std::string& wanted) {
     return findOne<DockerContainer>(
         containers, wanted, "container",
         {[&](const DockerContainer& c) { return c.name == wanted || c.id == wanted; },
@@ -202,12 +213,16 @@ Lookup<DockerImage> findImage(const std::vector<DockerImage>& images, const std:
              return i.imageID == wanted || withoutDigestPrefix(i.imageID) == bareWanted ||
                     std::find(i.tags.begin(), i.tags.end(), wanted) != i.tags.end();
          },
-         [&](const DockerImage& i) { return untagged && hasTag(i, [&](const std::string& t) { return t == wanted + ":latest"; }); },
+         [&](const DockerImage& i) {
+             return untagged && hasTag(i, [&](const std::string& t) { return t == wanted + ":latest"; });
+         },
          [&](const DockerImage& i) {
              if (!bareWanted.empty() && startsWith(withoutDigestPrefix(i.imageID), bareWanted)) return true;
              return hasTag(i, [&](const std::string& tag) { return imageRepository(tag) == wanted; });
          },
-         [&](const DockerImage& i) { return hasTag(i, [&](const std::string& t) { return equalIgnoringCase(t, wanted); }); }},
+         [&](const DockerImage& i) {
+             return hasTag(i, [&](const std::string& t) { return equalIgnoringCase(t, wanted); });
+         }},
         [](const DockerImage& i) { return i.displayName() + " (" + i.shortID() + ")"; },
         [](const DockerImage& i) { return i.tags.empty() ? std::vector<std::string>{i.shortID()} : i.tags; },
         "tarnwick image list");

@@ -38,8 +38,8 @@ std::string elidedInTheMiddle(const std::string& text, size_t width) {
            text.substr(offsetOfCharacter(text, shown - tail));
 }
 
-std::string fittedTable(const std::vector<TableColumn>& columns, const std::vector<std::vector<std::string>>& rows,
-                      std::optional<size_t> width) {
+std::string fittedTable(const std::vector<TableColumn>& columns,
+                        const std::vector<std::vector<std::string>>& rows, std::optional<size_t> width) {
     std::vector<size_t> widths(columns.size(), 0);
     for (size_t column = 0; column < columns.size(); ++column)
         widths[column] = shownWidth(columns[column].heading);
@@ -56,8 +56,9 @@ std::string fittedTable(const std::vector<TableColumn>& columns, const std::vect
         while (total() > *width) {
             size_t widest = columns.size();
             for (size_t column = 0; column < columns.size(); ++column) {
-                bool canGive = columns[column].elidable &&
-                               widths[column] > std::max(kNarrowestElided, shownWidth(columns[column].heading));
+                bool canGive =
+                    columns[column].elidable &&
+                    widths[column] > std::max(kNarrowestElided, shownWidth(columns[column].heading));
                 if (canGive && (widest == columns.size() || widths[column] > widths[widest])) widest = column;
             }
             if (widest == columns.size()) break;
@@ -88,7 +89,8 @@ std::string fittedTable(const std::vector<TableColumn>& columns, const std::vect
     return text;
 }
 
-std::string textTable(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {
+std::string textTable(const std::vector<std::string>& headings,
+                      const std::vector<std::vector<std::string>>& rows) {
     std::vector<TableColumn> columns;
     for (const auto& heading : headings) columns.push_back({heading});
     return fittedTable(columns, rows);

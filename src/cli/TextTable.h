@@ -21,8 +21,8 @@ struct TableColumn {
 /// it; without one (no terminal) nothing is shortened. Cells are printed as given: escape them for
 /// the terminal first.
 [[nodiscard]] std::string fittedTable(const std::vector<TableColumn>& columns,
-                                    const std::vector<std::vector<std::string>>& rows,
-                                    std::optional<size_t> width = std::nullopt);
+                                      const std::vector<std::vector<std::string>>& rows,
+                                      std::optional<size_t> width = std::nullopt);
 
 /// The same with plain left-aligned columns.
 [[nodiscard]] std::string textTable(const std::vector<std::string>& headings,

@@ -274,8 +274,9 @@ void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot,
         return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
     };
     log("Scan completed: " + counted(static_cast<size_t>(detected), "application") + ", " +
-        counted(localModels_.size(), "model") + ", " + counted(static_cast<size_t>(containerCount), "Docker container") +
-        ", and " + counted(static_cast<size_t>(imageCount), "Docker image") + ".");
+        counted(localModels_.size(), "model") + ", " +
+        counted(static_cast<size_t>(containerCount), "Docker container") + ", and " +
+        counted(static_cast<size_t>(imageCount), "Docker image") + ".");
     endOperation();
     if (alert) publishAlert(*alert);
 }

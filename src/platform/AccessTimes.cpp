@@ -41,7 +41,8 @@ std::optional<bool> recordsAccessTimesIn(std::string_view mountinfo, const Mount
     (void)mount;
     return std::nullopt;
 #else
-    const std::string device = std::to_string(major(mount.device)) + ":" + std::to_string(minor(mount.device));
+    const std::string device =
+        std::to_string(major(mount.device)) + ":" + std::to_string(minor(mount.device));
     std::optional<bool> found;
     int sameDevice = 0;
     std::istringstream lines{std::string(mountinfo)};

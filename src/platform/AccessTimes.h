@@ -16,6 +16,7 @@ namespace tarnwick {
 
 /// The same, from the text of a /proc/self/mountinfo for the mount `mount`: the line whose mount
 /// id matches, or when the kernel gives no ids, the only line of its device.
-[[nodiscard]] std::optional<bool> recordsAccessTimesIn(std::string_view mountinfo, const MountIdentity& mount);
+[[nodiscard]] std::optional<bool> recordsAccessTimesIn(std::string_view mountinfo,
+                                                       const MountIdentity& mount);
 
 }  // namespace tarnwick

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/QuantityText.h"
+
 namespace tarnwick {
 
 namespace {
@@ -42,6 +44,11 @@ std::string formatByteCount(int64_t bytes) {
         ++unit;
     }
     return threeFigures(value) + " " + kUnits[unit];
+}
+
+std::string formatDockerSize(const std::string& dockerText) {
+    auto bytes = parseByteSize(dockerText);
+    return bytes ? formatByteCount(*bytes) : dockerText;
 }
 
 }  // namespace tarnwick

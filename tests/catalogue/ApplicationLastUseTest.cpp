@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(ApplicationLastUseTest, NewestReadOrChangeAmongLocationsAndTheirFirstLevel) {
-    const std::string binary = home / "bin/tool", data = home / ".tool", deep = home / ".tool/cache/deep/file";
+    const std::string binary = home / "bin/tool", data = home / ".tool",
+                      deep = home / ".tool/cache/deep/file";
     writeFile(binary, "#!/bin/sh\n", 0755);
     writeFile(data + "/settings.json", "{}");
     writeFile(deep, "x");

@@ -33,18 +33,21 @@ LocalModel model(const std::string& name, const std::string& source, int64_t byt
 
 InventoryInput plantedInventory() {
     InventoryInput input;
-    input.apps = {app("Claude Code", 212'000'000, kNow - 100 * kDay), app("Ollama", 20'000, kNow - 2 * kDay, true),
-                  app("Aider", 5'500'000'000, std::nullopt)};
+    input.apps = {app("Claude Code", 212'000'000, kNow - 100 * kDay),
+                  app("Ollama", 20'000, kNow - 2 * kDay, true), app("Aider", 5'500'000'000, std::nullopt)};
     // Two tags sharing one 4.66 GB blob: the total counts it once.
     input.models = {
-        model("llama3:latest", "Ollama", 4'660'000'100, "/home/u/.ollama/models/manifests/r/library/llama3/latest", 100),
-        model("llama3:8b", "Ollama", 4'660'000'434, "/home/u/.ollama/models/manifests/r/library/llama3/8b", 434),
+        model("llama3:latest", "Ollama", 4'660'000'100,
+              "/home/u/.ollama/models/manifests/r/library/llama3/latest", 100),
+        model("llama3:8b", "Ollama", 4'660'000'434, "/home/u/.ollama/models/manifests/r/library/llama3/8b",
+              434),
         model("Qwen/Qwen2.5-0.5B-Instruct-with-a-rather-long-name", "HuggingFace / vLLM", 988'000'000,
               "/home/u/.cache/huggingface/hub/models--Qwen--Qwen2.5-0.5B-Instruct-with-a-rather-long-name"),
     };
     input.dockerRunning = true;
-    input.images = {DockerImage{"sha256:aaaaaaaaaaaa1111", {"app:1.0"}, "72.8MB", DockerImageUsage::inUse, {}},
-                    DockerImage{"sha256:cccccccccccc2222", {}, "4.92GB", DockerImageUsage::unused, {}}};
+    input.images = {
+        DockerImage{"sha256:aaaaaaaaaaaa1111", {"app:1.0"}, "72.8MB", DockerImageUsage::inUse, {}},
+        DockerImage{"sha256:cccccccccccc2222", {}, "4.92GB", DockerImageUsage::unused, {}}};
     input.containers = {DockerContainer{"0123456789abcdef", "web", "app:1.0", "Up 2 hours", {}}};
     return input;
 }
@@ -76,8 +79,9 @@ TEST(InventoryReport, WithoutATerminalNothingIsShortened) {
         << "largest first, sizes right-aligned in one style, \"20 KB\" never \"0 MB\":\n"
         << report;
     EXPECT_NE(report.find("Local models (3 models):\n"), std::string::npos);
-    EXPECT_NE(report.find("~/.cache/huggingface/hub/models--Qwen--Qwen2.5-0.5B-Instruct-with-a-rather-long-name\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("~/.cache/huggingface/hub/models--Qwen--Qwen2.5-0.5B-Instruct-with-a-rather-long-name\n"),
+        std::string::npos)
         << "the home as ~, the whole path:\n"
         << report;
     EXPECT_NE(report.find("llama3:8b"), std::string::npos);
@@ -106,8 +110,7 @@ TEST(InventoryReport, AtATerminalEveryLineFitsItsWidth) {
 }
 
 TEST(InventoryReport, SharedBlobsCountOnceInTheTotal) {
-    const std::string table =
-        listTable(RowKind::model, modelRows(plantedInventory().models), style());
+    const std::string table = listTable(RowKind::model, modelRows(plantedInventory().models), style());
     // 100 + 434 of their own, the 4.66 GB blob once, and the hub model.
     EXPECT_NE(table.find("\nTotal  "), std::string::npos) << table;
     EXPECT_NE(table.find("  5.65 GB\n"), std::string::npos) << table;
@@ -152,7 +155,8 @@ TEST(RowSelection, FilterExpressions) {
         std::vector<RowFilter> filters;
         for (const auto& text : c.filters) {
             auto parsed = parseRowFilter(text);
-            ASSERT_TRUE(std::holds_alternative<RowFilter>(parsed)) << text << ": " << std::get<std::string>(parsed);
+            ASSERT_TRUE(std::holds_alternative<RowFilter>(parsed))
+                << text << ": " << std::get<std::string>(parsed);
             filters.push_back(std::get<RowFilter>(parsed));
         }
         std::string kept;
@@ -218,9 +222,15 @@ TEST(TimeText, SaysHowLongAgoInWholeUnits) {
         std::optional<int64_t> ago;
         const char* text;
     } cases[] = {
-        {std::nullopt, "unknown"}, {0, "just now"},          {-50, "just now"},
-        {90, "1 minute ago"},      {7200, "2 hours ago"},    {kDay, "1 day ago"},
-        {13 * kDay, "13 days ago"}, {20 * kDay, "2 weeks ago"}, {100 * kDay, "3 months ago"},
+        {std::nullopt, "unknown"},
+        {0, "just now"},
+        {-50, "just now"},
+        {90, "1 minute ago"},
+        {7200, "2 hours ago"},
+        {kDay, "1 day ago"},
+        {13 * kDay, "13 days ago"},
+        {20 * kDay, "2 weeks ago"},
+        {100 * kDay, "3 months ago"},
         {800 * kDay, "2 years ago"},
     };
     for (const auto& c : cases) {

@@ -93,8 +93,7 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
          false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
-             EXPECT_TRUE(has(o.result.stdoutText, "\nClaude Code  Installed "))
-                 << o.result.stdoutText;
+             EXPECT_TRUE(has(o.result.stdoutText, "\nClaude Code  Installed ")) << o.result.stdoutText;
              EXPECT_FALSE(hasConsoleLine(o.result.stdoutText)) << o.result.stdoutText;
              EXPECT_TRUE(hasConsoleLine(o.result.stderrText));
              EXPECT_TRUE(has(o.result.stderrText, "] Scan completed: "));
@@ -123,7 +122,8 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
              EXPECT_EQ(o.result.stderrText, "");
-             EXPECT_TRUE(has(o.result.stdoutText, "Claude\\ Code\n")) << "one name per line, as xargs reads it";
+             EXPECT_TRUE(has(o.result.stdoutText, "Claude\\ Code\n"))
+                 << "one name per line, as xargs reads it";
              EXPECT_FALSE(has(o.result.stdoutText, "NAME")) << o.result.stdoutText;
          }},
         {"a full disk is an error",

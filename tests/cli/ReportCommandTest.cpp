@@ -15,7 +15,9 @@ namespace {
 
 constexpr int64_t kDay = 86'400;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Both times of `path`, as `touch -a -d` and `touch -m -d` set them, `daysAgo` days before now.
 void age(const std::string& path, int daysAgo) {
@@ -91,9 +93,10 @@ TEST(ReportCommand, ModelsPickedByFilterPipeIntoADeletePlan) {
 
 TEST(ReportCommand, ABadFilterOrOrderIsAUsageError) {
     ReportScratch scratch;
-    for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"scan", "--filter", "size>lots"}, {"model", "list", "--filter", "age>3d"},
-          {"app", "list", "--sort", "colour"}, {"scan", "--format", "xml"}}) {
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"scan", "--filter", "size>lots"},
+                                               {"model", "list", "--filter", "age>3d"},
+                                               {"app", "list", "--sort", "colour"},
+                                               {"scan", "--format", "xml"}}) {
         auto result = scratch.run(arguments);
         SCOPED_TRACE(arguments[2] + " " + arguments.back());
         EXPECT_EQ(result.exitCode, 2) << result.stdoutText;
@@ -101,15 +104,18 @@ TEST(ReportCommand, ABadFilterOrOrderIsAUsageError) {
         EXPECT_TRUE(result.stdoutText.empty()) << result.stdoutText;
     }
     auto bad = scratch.run({"scan", "--filter", "size>lots"});
-    EXPECT_TRUE(contains(bad.stderrText, "unused>SPAN")) << "the accepted forms are named: " << bad.stderrText;
+    EXPECT_TRUE(contains(bad.stderrText, "unused>SPAN"))
+        << "the accepted forms are named: " << bad.stderrText;
 }
 
 TEST(ReportCommand, CsvAndJsonFormats) {
     ReportScratch scratch;
     auto csv = scratch.run({"model", "list", "--format", "csv"});
     ASSERT_EQ(csv.exitCode, 0) << csv.stderrText;
-    EXPECT_EQ(csv.stdoutText.rfind("kind,name,state,store,sizeBytes,ownSizeBytes,lastUsed,location\r\n", 0), 0u);
-    EXPECT_TRUE(contains(csv.stdoutText, "\r\nmodel,llama3:latest,Ollama,Ollama,3451000000,,,")) << csv.stdoutText;
+    EXPECT_EQ(csv.stdoutText.rfind("kind,name,state,store,sizeBytes,ownSizeBytes,lastUsed,location\r\n", 0),
+              0u);
+    EXPECT_TRUE(contains(csv.stdoutText, "\r\nmodel,llama3:latest,Ollama,Ollama,3451000000,,,"))
+        << csv.stdoutText;
     auto json = scratch.run({"scan", "--format", "json"});
     ASSERT_EQ(json.exitCode, 0);
     EXPECT_EQ(json.stdoutText.front(), '{') << "the JSON document, as --json gives it";
@@ -118,7 +124,8 @@ TEST(ReportCommand, CsvAndJsonFormats) {
 TEST(ReportCommand, AtATerminalTheReportFitsItsColumns) {
     ReportScratch scratch;
     // A model whose name and path are longer than 80 columns.
-    writeFile(scratch.home / (".ollama/models/manifests/registry.ollama.ai/library/" + std::string(70, 'm') + "/latest"),
+    writeFile(scratch.home /
+                  (".ollama/models/manifests/registry.ollama.ai/library/" + std::string(70, 'm') + "/latest"),
               R"({"config":{"size":1},"layers":[{"size":2}]})");
     for (int columns : {80, 200}) {
         SCOPED_TRACE(columns);

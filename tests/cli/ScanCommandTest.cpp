@@ -164,7 +164,8 @@ TEST(ScanCommand, MarksSystemLocationsThatNeedAdministratorRights) {
     if (!locked.locked()) GTEST_SKIP() << "this file system cannot make a folder unwritable to root";
     auto text = scratch.run({"scan"});
     ASSERT_EQ(text.exitCode, 0) << text.diagnostic();
-    EXPECT_TRUE(contains(text.stdoutText, "\nOllama: " + scratch.root + "/usr/bin/ollama (needs administrator rights)\n"))
+    EXPECT_TRUE(contains(text.stdoutText,
+                         "\nOllama: " + scratch.root + "/usr/bin/ollama (needs administrator rights)\n"))
         << text.stdoutText;
     EXPECT_FALSE(contains(text.stdoutText, "/usr/local/bin/ollama (needs")) << text.stdoutText;
 

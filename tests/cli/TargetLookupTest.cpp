@@ -84,7 +84,8 @@ TEST(TargetLookup, ApplicationsByTheNamesUsersSay) {
         {"@OpenAI/Codex", "Codex"},
         {"llm", "LLM"},
         {"opencode", "error: 'opencode' is not a detected application; 'tarnwick app list' lists them"},
-        {"claud", "error: 'claud' is not a detected application; did you mean 'claude', 'Claude', 'Claude Code'?"},
+        {"claud",
+         "error: 'claud' is not a detected application; did you mean 'claude', 'Claude', 'Claude Code'?"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(findApps(apps, {c.asked}), names), c.expected) << c.asked;
     auto same = findApps({code, desktop}, {"claude", "Claude Code"});
@@ -112,10 +113,11 @@ TEST(TargetLookup, ModelsByNamePathOrUntaggedOllamaName) {
         {"mistral", "error: no model named 'mistral'; 'tarnwick model list' lists them"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(findModel(models, c.asked), name), c.expected) << c.asked;
-    EXPECT_EQ(outcome(findModel({model("repo:latest", "LM Studio (GGUF)"), model("repo:q4", "LM Studio (GGUF)")},
-                                "repo"),
-                      name),
-              "error: 'repo' names more than one model: repo:latest, repo:q4")
+    EXPECT_EQ(
+        outcome(findModel({model("repo:latest", "LM Studio (GGUF)"), model("repo:q4", "LM Studio (GGUF)")},
+                          "repo"),
+                name),
+        "error: 'repo' names more than one model: repo:latest, repo:q4")
         << "only an Ollama name means its :latest";
 }
 

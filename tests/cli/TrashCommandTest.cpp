@@ -52,7 +52,8 @@ TEST_F(CommandLineTest, UninstallToTheTrashThenRestoreGivesBackTheSameTree) {
     EXPECT_TRUE(treeSnapshot(trash + "/info").empty());
     auto again = tarnwick({"restore"});
     EXPECT_EQ(again.exitCode, 0) << "nothing left to restore is no failure";
-    EXPECT_TRUE(contains(again.stderrText, "tarnwick: nothing to restore: Tarnwick has nothing in the Trash.\n"))
+    EXPECT_TRUE(
+        contains(again.stderrText, "tarnwick: nothing to restore: Tarnwick has nothing in the Trash.\n"))
         << again.stderrText;
     EXPECT_TRUE(again.stdoutText.empty()) << again.stdoutText;
 }

@@ -641,6 +641,9 @@ TEST(ByteCount, ThreeFiguresInDecimalUnits) {
         {-20'000, "-20 KB"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatByteCount(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(formatDockerSize("4.92GB"), "4.92 GB") << "Docker's sizes in the same style";
+    EXPECT_EQ(formatDockerSize("1.23kB"), "1.23 KB");
+    EXPECT_EQ(formatDockerSize("N/A"), "N/A");
 }
 
 }  // namespace
