@@ -22,7 +22,7 @@ std::string sizeCell(std::optional<int64_t> bytes) { return bytes ? formatByteCo
 std::string underHome(const std::string& path, const std::string& home) {
     if (!home.empty() && home != "/" && path.size() > home.size() &&
         path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
-        return "~" + path.substr(home.size());
+        return std::string("~").append(path, home.size());
     return path;
 }
 
@@ -141,8 +141,8 @@ std::string reclaimTable(const ReclaimReport& report, const ReportStyle& style) 
     for (const auto& kind : kinds)
         cells.push_back({kind.name, std::to_string(kind.count), formatByteCount(kind.bytes)});
     cells.push_back({"Total", "", formatByteCount(report.totalBytes())});
-    return "Reclaimable (tarnwick reclaim clean KIND):\n" +
-           fittedTable({{"KIND"}, {"COUNT", true}, {"SIZE", true}}, cells, style.width);
+    return std::string("Reclaimable (tarnwick reclaim clean KIND):\n")
+        .append(fittedTable({{"KIND"}, {"COUNT", true}, {"SIZE", true}}, cells, style.width));
 }
 
 }  // namespace
@@ -180,12 +180,15 @@ std::string inventoryReport(const InventoryInput& input, const ReportStyle& styl
 
     for (const auto& section : sections) {
         if (section.rows.empty()) {
-            if (!filtered) text += "\n" + std::string(section.title) + ": none found.\n";
+            if (!filtered) text.append("\n").append(section.title).append(": none found.\n");
             continue;
         }
-        text += "\n" + std::string(section.title) + " (" +
-                countOf(static_cast<int64_t>(section.rows.size()), section.noun) + "):\n" +
-                tableOf(section.kind, section.rows, style);
+        text.append("\n")
+            .append(section.title)
+            .append(" (")
+            .append(countOf(static_cast<int64_t>(section.rows.size()), section.noun))
+            .append("):\n")
+            .append(tableOf(section.kind, section.rows, style));
         if (section.kind != RowKind::app) continue;
         // What an uninstall run by this user would leave in place.
         for (const auto& row : section.rows) {
@@ -196,9 +199,9 @@ std::string inventoryReport(const InventoryInput& input, const ReportStyle& styl
                 text += shown(row.name) + ": " + shown(path) + " (needs administrator rights)\n";
         }
     }
-    if (!input.dockerRunning) text += "\n" + shown(input.dockerStatus) + "\n";
-    if (input.dockerWarning) text += "Warning: " + shown(*input.dockerWarning) + "\n";
-    if (!filtered) text += "\n" + reclaimTable(input.reclaimable, style);
+    if (!input.dockerRunning) text.append("\n").append(shown(input.dockerStatus)).append("\n");
+    if (input.dockerWarning) text.append("Warning: ").append(shown(*input.dockerWarning)).append("\n");
+    if (!filtered) text.append("\n").append(reclaimTable(input.reclaimable, style));
     return text;
 }
 

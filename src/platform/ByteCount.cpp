@@ -28,7 +28,7 @@ std::string threeFigures(double value) {
 }  // namespace
 
 std::string formatByteCount(int64_t bytes) {
-    if (bytes < 0) return "-" + formatByteCount(bytes == INT64_MIN ? INT64_MAX : -bytes);
+    if (bytes < 0) return std::string("-").append(formatByteCount(bytes == INT64_MIN ? INT64_MAX : -bytes));
     if (bytes < 1000) return std::to_string(bytes) + " B";
     double value = static_cast<double>(bytes);
     size_t unit = 0;
