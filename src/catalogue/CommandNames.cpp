@@ -16,7 +16,14 @@ std::vector<std::string> commandNamesOf(const ApplicationDetectionRule& rule) {
         if (slash == std::string::npos || slash < 4) continue;
         if (location.compare(slash - 4, 4, "/bin") == 0) add(location.substr(slash + 1));
     }
-    for (const auto& name : rule.processNames) add(name);
+    // Process names also hold window titles and helper scripts ("Codex (Service)", "x.py"): only a
+    // plain command word is a name users type.
+    for (const auto& name : rule.processNames) {
+        bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        });
+        if (word && name.rfind("exec-", 0) != 0) add(name);
+    }
     return names;
 }
 

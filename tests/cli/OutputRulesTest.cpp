@@ -182,6 +182,38 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
              EXPECT_TRUE(has(o.result.stdoutText, "Uninstallation Completed")) << o.result.stdoutText;
              EXPECT_FALSE(has(o.result.stdoutText, "\x1b")) << o.result.stdoutText;
          }},
+        {"a terminal colours the result",
+         {"uninstall", "Hermes", "--shield", "off", "--yes"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "xterm"}},
+         false,
+         [](const Outcome& o) {
+             EXPECT_TRUE(has(o.result.stdoutText, "\x1b[1;32m")) << o.result.stdoutText;
+         }},
+        {"NO_COLOR: no colour at a terminal",
+         {"uninstall", "Hermes", "--shield", "off", "--yes"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "xterm"}, {"NO_COLOR", "1"}},
+         false,
+         [](const Outcome& o) { EXPECT_FALSE(has(o.result.stdoutText, "\x1b[1;")) << o.result.stdoutText; }},
+        {"--color=never: no colour at a terminal",
+         {"uninstall", "Hermes", "--shield", "off", "--yes", "--color=never"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "xterm"}},
+         false,
+         [](const Outcome& o) { EXPECT_FALSE(has(o.result.stdoutText, "\x1b[1;")) << o.result.stdoutText; }},
+        {"--color=always: colour in a pipe too",
+         {"uninstall", "Hermes", "--shield", "off", "--yes", "--color=always"},
+         ChildTerminal::none,
+         Output::pipe,
+         {},
+         false,
+         [](const Outcome& o) {
+             EXPECT_TRUE(has(o.result.stdoutText, "\x1b[1;32m")) << o.result.stdoutText;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

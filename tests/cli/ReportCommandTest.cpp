@@ -91,6 +91,24 @@ TEST(ReportCommand, ModelsPickedByFilterPipeIntoADeletePlan) {
     EXPECT_EQ(none.stdoutText, "");
 }
 
+TEST(ReportCommand, CommandsTakeNamesAsUsersSayThem) {
+    ReportScratch scratch;
+    for (const char* name : {"claude", "CLAUDE", "claude-code", "@anthropic-ai/claude-code"}) {
+        auto planned = scratch.run({"uninstall", name, "--dry-run"});
+        EXPECT_TRUE(contains(planned.stdoutText, "Claude Code")) << name << ": " << planned.stderrText;
+        EXPECT_FALSE(contains(planned.stderrText, "tarnwick: ")) << name << ": " << planned.stderrText;
+    }
+    for (const char* name : {"LLAMA3", "llama", "llama3:LATEST"}) {
+        auto planned = scratch.run({"model", "delete", name, "--dry-run"});
+        EXPECT_TRUE(contains(planned.stdoutText, "llama3:latest")) << name << ": " << planned.stderrText;
+    }
+    auto unknown = scratch.run({"model", "delete", "mistral", "--dry-run"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(contains(unknown.stderrText,
+                         "tarnwick: no model named 'mistral'; 'tarnwick model list' lists them\n"))
+        << unknown.stderrText;
+}
+
 TEST(ReportCommand, ABadFilterOrOrderIsAUsageError) {
     ReportScratch scratch;
     for (std::vector<std::string> arguments : {std::vector<std::string>{"scan", "--filter", "size>lots"},
