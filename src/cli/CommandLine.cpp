@@ -77,6 +77,8 @@ public:
         app_.fallthrough();
         app_.footer(kFooter);
         topJson_ = app_.add_flag("--json", options().json, "Same as scan --json");
+        // "tarnwick --filter ..." is the default scan's.
+        addSelection(&app_);
         for (const auto& row : commandTable()) add(row);
         // On every command, so that each --help shows them; each writes the one value.
         std::vector<CLI::App*> commands{&app_};
@@ -105,6 +107,11 @@ public:
         }
         if (topJson_->count() > 0 && request_.command != Command::scan) {
             return std::string("--json before a command goes with scan only; give it after the command");
+        }
+        for (const char* name : {"--sort", "--filter", "--format"}) {
+            if (app_.get_option(name)->count() > 0 && request_.command != Command::scan) {
+                return std::string(name) + " before a command goes with scan only; give it after the command";
+            }
         }
         request_.options.shieldOn = shield_ == "on";
         if (request_.options.format == OutputFormat::json) request_.options.json = true;
@@ -221,7 +228,6 @@ private:
                     kFilterForms)
             ->check(kFilter)
             ->type_name("EXPR")
-            ->take_last()
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         command->add_option("--format", format_, "Print a table (the default), JSON (as --json) or CSV")
             ->check(CLI::IsMember({"table", "json", "csv"}).description(""))
