@@ -223,9 +223,9 @@ private:
         command
             ->add_option(
                 "--filter", options().filters,
-                std::string(
-                    "Keep only the rows of the table, CSV or -q that match, every one when repeated: ") +
-                    kFilterForms)
+                "Keep only the rows of the table, CSV or -q that match, every one when repeated: size>10GB, "
+                "size<1GB, unused>90d (also w, y), store=ollama, kind=model, status=data-remains (the manual "
+                "lists every form)")
             ->check(kFilter)
             ->type_name("EXPR")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
