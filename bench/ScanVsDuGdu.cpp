@@ -4,8 +4,9 @@
 // peak memory. The scan runs under an address-space limit, so that a scan gone wrong stops there
 // rather than taking the machine down. Then a scan of an empty home whose only Docker client (the
 // machine's, when it has one) has no engine, beside the Docker commands it runs.
-//   bench_scan_vs_du_gdu [BASE [ROUNDS [LIMIT_MIB]]]   the homes are built once under
-//   BASE/tarnwick-bench-scan-hub; the scan's limit is LIMIT_MIB (4096 unless given)
+//   bench_scan_vs_du_gdu [BASE [ROUNDS [LIMIT_MIB [HOME]]]]   the homes are built once under
+//   BASE/tarnwick-bench-scan-hub; the scan's limit is LIMIT_MIB (4096 unless given); HOME, a
+//   number from 0, measures that home alone. The default report is timed beside --json.
 // Every home and system root lies below BASE; nothing else is written.
 #include <fcntl.h>
 #include <sched.h>
@@ -113,6 +114,8 @@ Timing best(const Run& run, int rounds) {
 void compare(const std::string& label, const std::string& home, const std::string& root, bool pinned,
              int rounds, bool haveGdu, long limitMiB) {
     Run scan{{TARNWICK_CLI_PATH, "scan", "--json", "--root", root}, {"HOME=" + home}, pinned, limitMiB};
+    // The default report (tables, totals, last use) from the same scan.
+    Run report{{TARNWICK_CLI_PATH, "scan", "--root", root}, {"HOME=" + home}, pinned, limitMiB};
     Run du{{"du", "-sb", home}, {}, pinned};
     Run gdu{{"gdu", "--non-interactive", "--no-progress", home}, {}, pinned};
     Timing scanTime = best(scan, rounds), duTime = best(du, rounds);
@@ -125,7 +128,9 @@ void compare(const std::string& label, const std::string& home, const std::strin
         std::printf("; gdu %.3f s %ld KiB: ratio %.2f", gduTime.seconds, gduTime.peakKiB,
                     scanTime.seconds / gduTime.seconds);
     }
-    std::printf("\n");
+    Timing reportTime = best(report, rounds);
+    std::printf("; report %.3f s%s: ratio to --json %.2f\n", reportTime.seconds,
+                reportTime.ran ? "" : " (FAILED)", reportTime.seconds / scanTime.seconds);
 }
 
 }  // namespace
@@ -134,6 +139,7 @@ int main(int argc, char** argv) {
     std::string base = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-scan-hub";
     int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     long limitMiB = argc > 3 ? std::atol(argv[3]) : 4096;
+    int only = argc > 4 ? std::atoi(argv[4]) : -1;
     const Home homes[] = {
         {"1 repository, 3,000 digest-named weights", {1, 3000, 8, false}},
         {"300,000 entries, a third weights (30 repos)", {30, 1667, 3333, false}},
@@ -151,12 +157,14 @@ int main(int argc, char** argv) {
     std::string command = "mkdir -p '" + root + "'";
     if (std::system(command.c_str()) != 0) return 1;
     for (size_t i = 0; i < std::size(homes); ++i) {
+        if (only >= 0 && static_cast<size_t>(only) != i) continue;
         const Home& home = homes[i];
         std::string folder = base + "/home-" + std::to_string(i);
         if (access(folder.c_str(), F_OK) != 0) makeHome(folder, home.layout);
         for (bool pinned : {false, true}) compare(home.name, folder, root, pinned, rounds, haveGdu, limitMiB);
     }
 
+    if (only >= 0) return 0;
     // An empty home and a system root whose only Docker client has no engine to answer it.
     std::string empty = base + "/home-empty";
     std::string dockerRoot = base + "/docker-root";

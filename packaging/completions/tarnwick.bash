@@ -47,8 +47,13 @@ _tarnwick_split() {
     _tarnwick_quote=$quote
 }
 
+# With "nocase" as $1 the candidates match whatever the case typed (the names; not the options).
 _tarnwick_reply() {
-    local candidate prefix=
+    local candidate prefix= restore=
+    if [[ ${1:-} == nocase ]]; then
+        restore=$(shopt -p nocasematch)
+        shopt -s nocasematch
+    fi
     # Bash replaces only what follows the last word break (":", "=") in the current word.
     if [[ -z $_tarnwick_quote && $_tarnwick_current == *[:=]* ]]; then
         [[ $COMP_WORDBREAKS == *:* || $COMP_WORDBREAKS == *=* ]] && prefix=${_tarnwick_current%"${_tarnwick_current##*[:=]}"}
@@ -62,16 +67,18 @@ _tarnwick_reply() {
         fi
         COMPREPLY+=("$candidate")
     done
+    [[ -n $restore ]] && eval "$restore"
+    return 0
 }
 
 _tarnwick() {
-    local common="--root --quiet -q --help -h"
+    local common="--root --quiet -q --color --help -h"
     _tarnwick_split "${COMP_LINE:0:COMP_POINT}"
     local i word previous= command= verb= options=
     for ((i = 1; i < ${#_tarnwick_words[@]}; i++)); do
         word=${_tarnwick_words[i]}
         case $word in
-            --root | --shield | --older-than) ((i++)) ;;
+            --root | --shield | --older-than | --sort | --filter | --format | --color) ((i++)) ;;
             -*) ;;
             *)
                 if [[ -z $command ]]; then
@@ -94,13 +101,25 @@ _tarnwick() {
             _tarnwick_reply < <(printf '%s\n' on off)
             return
             ;;
-        --older-than) return ;;
+        --older-than | --filter) return ;;
+        --sort)
+            _tarnwick_reply < <(printf '%s\n' size used name)
+            return
+            ;;
+        --format)
+            _tarnwick_reply < <(printf '%s\n' table json csv)
+            return
+            ;;
+        --color)
+            _tarnwick_reply < <(printf '%s\n' auto always never)
+            return
+            ;;
     esac
 
-    local names= words=
+    local names= words= selection="--sort --filter --format"
     case $command in
         '') words="scan uninstall app model container image self-uninstall trash restore reclaim" options="--json --version -V" ;;
-        scan) options="--json" ;;
+        scan) options="--json $selection" ;;
         uninstall) options="--shield --trash --yes --dry-run --json" names=app ;;
         self-uninstall) options="--yes --dry-run --json" ;;
         reclaim)
@@ -121,8 +140,9 @@ _tarnwick() {
                 image:) words="list rm" ;;
                 trash:) words="list empty" ;;
                 trash:empty) options="--older-than --yes --dry-run --json" ;;
-                app:list) options="--json --all" ;;
-                *:list) options="--json" ;;
+                app:list) options="--json --all $selection" ;;
+                trash:list) options="--json" ;;
+                *:list) options="--json $selection" ;;
                 model:delete) options="--trash --yes --dry-run --json" names=model ;;
                 container:stop) names=container ;;
                 container:rm) options="--yes --dry-run --json" names=container ;;
@@ -136,7 +156,7 @@ _tarnwick() {
     elif [[ -n $words ]]; then
         _tarnwick_reply < <(printf '%s\n' $words)
     elif [[ -n $names ]]; then
-        _tarnwick_reply < <(_tarnwick_cached_names "$names")
+        _tarnwick_reply nocase < <(_tarnwick_cached_names "$names")
     fi
 }
 

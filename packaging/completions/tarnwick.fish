@@ -17,7 +17,7 @@ function __tarnwick_words
     for word in $words
         if test $skip = 1
             set skip 0
-        else if contains -- $word --root --shield --older-than
+        else if contains -- $word --root --shield --older-than --sort --filter --format --color
             set skip 1
         else if not string match -q -- '-*' $word
             echo $word
@@ -41,6 +41,7 @@ complete -c tarnwick -f
 complete -c tarnwick -l root -r -a '(__fish_complete_directories)' -d 'Look up every absolute location under DIR'
 complete -c tarnwick -s q -l quiet -d 'No console lines on standard error'
 complete -c tarnwick -s h -l help -d 'Print the help and exit'
+complete -c tarnwick -l color -x -a 'auto always never' -d 'Colour the output'
 complete -c tarnwick -n '__tarnwick_at' -s V -l version -d 'Print the version and exit'
 complete -c tarnwick -n '__tarnwick_at; or __tarnwick_at scan; or __tarnwick_in app list; or __tarnwick_in model list; or __tarnwick_in container list; or __tarnwick_in image list; or __tarnwick_in trash list' -l json -d 'Print one JSON document'
 
@@ -71,6 +72,10 @@ complete -c tarnwick -n '__tarnwick_at trash' -a list -d 'List the Trash operati
 complete -c tarnwick -n '__tarnwick_at trash' -a empty -d 'Delete for good what Tarnwick moved to the Trash'
 
 complete -c tarnwick -n '__tarnwick_in app list' -l all -d 'Every catalogue entry, detected or not'
+set -l __tarnwick_selecting '__tarnwick_at; or __tarnwick_at scan; or __tarnwick_in app list; or __tarnwick_in model list; or __tarnwick_in container list; or __tarnwick_in image list'
+complete -c tarnwick -n $__tarnwick_selecting -l sort -x -a 'size used name' -d 'Order the rows'
+complete -c tarnwick -n $__tarnwick_selecting -l filter -x -d 'Keep only the rows that match'
+complete -c tarnwick -n $__tarnwick_selecting -l format -x -a 'table json csv' -d 'Output format'
 complete -c tarnwick -n '__tarnwick_in uninstall' -l shield -x -a 'on off' -d 'Safety Shield'
 complete -c tarnwick -n '__tarnwick_in uninstall; or __tarnwick_in model delete; or __tarnwick_in reclaim clean' -l trash -d 'Move to the Trash instead of deleting'
 complete -c tarnwick -n '__tarnwick_in trash empty' -l older-than -x -d 'Only entries moved at least DAYS days ago'

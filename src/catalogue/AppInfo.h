@@ -32,6 +32,13 @@ struct AppInfo {
     bool isSelected = false;
     /// The space `existingPaths` take on disk, each inode once; absent until sized.
     std::optional<int64_t> sizeBytes;
+    /// When `existingPaths` were last used (seconds since the epoch, see applicationLastUse);
+    /// absent before a scan and when the filesystem cannot tell.
+    std::optional<int64_t> lastUsed;
+    /// The commands the tool is run by ("claude") and the npm package a global install leaves,
+    /// from its rule: the names users call it by.
+    std::vector<std::string> commandNames;
+    std::optional<std::string> npmPackage;
 
     /// The identity in lists: the catalogue name.
     [[nodiscard]] const std::string& id() const { return name; }

@@ -1,5 +1,7 @@
 #include "catalogue/ApplicationCatalogue.h"
 
+#include "catalogue/CommandNames.h"
+
 namespace tarnwick {
 
 ApplicationCatalogue ApplicationCatalogue::builtIn() {
@@ -19,6 +21,8 @@ std::vector<AppInfo> ApplicationCatalogue::appsList() const {
                                entry.iconName, matching.installedVia, matching.installedPaths,
                                matching.uninstallPaths, matching.credentialPaths,
                                matching.residualDataPaths});
+        apps.back().commandNames = commandNamesOf(matching);
+        apps.back().npmPackage = matching.npmPackage;
     }
     return apps;
 }

@@ -9,6 +9,8 @@
 
 #include "cli/CommandTable.h"
 #include "cli/HelpText.h"
+#include "cli/RowSelection.h"
+#include "cli/TerminalStyle.h"
 #include "cli/UsageError.h"
 #include "models/ReclaimFinding.h"
 #include "platform/RootArgument.h"
@@ -55,6 +57,15 @@ bool changesWithoutCode(Command command) {
     return command == Command::restore || command == Command::containerStop;
 }
 
+// --filter takes the forms RowSelection reads; its message names them all.
+const CLI::Validator kFilter(
+    [](std::string& text) -> std::string {
+        auto parsed = parseRowFilter(text);
+        if (auto* error = std::get_if<std::string>(&parsed)) return *error;
+        return "";
+    },
+    "");
+
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> found;
     std::istringstream stream{std::string(text)};
@@ -72,6 +83,8 @@ public:
         app_.fallthrough();
         app_.footer(kFooter);
         topJson_ = app_.add_flag("--json", options().json, "Same as scan --json");
+        // "tarnwick --filter ..." is the default scan's.
+        addSelection(&app_);
         for (const auto& row : commandTable()) add(row);
         // On every command, so that each --help shows them; each writes the one value.
         std::vector<CLI::App*> commands{&app_};
@@ -79,7 +92,14 @@ public:
         for (auto* command : commands) {
             rootOptions_.push_back(command->add_option("--root", root_, kRootOptionHelp)->type_name("DIR"));
             command->add_flag("-q,--quiet", options().quiet,
-                              "No console lines on standard error (errors still are)");
+                              "No console lines on standard error (errors still are); a list prints one "
+                              "name per line, as its delete or uninstall takes it");
+            command
+                ->add_option("--color", colour_,
+                             "Colour the output: auto (at a terminal, unless "
+                             "NO_COLOR is set or TERM is dumb), always or never")
+                ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
+                ->type_name("WHEN");
         }
     }
 
@@ -94,7 +114,16 @@ public:
         if (topJson_->count() > 0 && request_.command != Command::scan) {
             return std::string("--json before a command goes with scan only; give it after the command");
         }
+        for (const char* name : {"--sort", "--filter", "--format"}) {
+            if (app_.get_option(name)->count() > 0 && request_.command != Command::scan) {
+                return std::string(name) + " before a command goes with scan only; give it after the command";
+            }
+        }
         request_.options.shieldOn = shield_ == "on";
+        if (request_.options.format == OutputFormat::json) request_.options.json = true;
+        setColourChoice(colour_ == "always"  ? ColourChoice::always
+                        : colour_ == "never" ? ColourChoice::never
+                                             : ColourChoice::automatic);
         if (olderThan_ >= 0) request_.olderThanDays = olderThan_;
         for (auto* option : rootOptions_) {
             if (option->count() > 0) request_.root = root_;
@@ -186,6 +215,7 @@ private:
                     ->type_name("DAYS")
                     ->check(kDays);
                 return;
+            case CommandOption::selection: addSelection(command); return;
             case CommandOption::hashGguf:
                 command->add_flag(
                     "--hash-gguf", options().hashWeights,
@@ -194,7 +224,35 @@ private:
         }
     }
 
+    void addSelection(CLI::App* command) {
+        command
+            ->add_option("--sort", options().sort,
+                         "Order the rows: size (largest first, the default), used "
+                         "(least recently used first) or name")
+            ->check(CLI::IsMember({"size", "used", "name"}).description(""))
+            ->type_name("size|used|name");
+        command
+            ->add_option(
+                "--filter", options().filters,
+                "Keep only the rows of the table, CSV or -q that match, every one when repeated: size>10GB, "
+                "size<1GB, unused>90d (also w, y), store=ollama, kind=model, status=data-remains (the manual "
+                "lists every form)")
+            ->check(kFilter)
+            ->type_name("EXPR")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        command->add_option("--format", format_, "Print a table (the default), JSON (as --json) or CSV")
+            ->check(CLI::IsMember({"table", "json", "csv"}).description(""))
+            ->type_name("table|json|csv")
+            ->each([this](const std::string& text) {
+                options().format = text == "json"  ? OutputFormat::json
+                                   : text == "csv" ? OutputFormat::csv
+                                                   : OutputFormat::table;
+            });
+    }
+
     CLI::App app_{kDescription, "tarnwick"};
+    std::string colour_ = "auto";
+    std::string format_ = "table";
     CommandRequest request_;
     std::string shield_ = "on";
     int olderThan_ = -1;

@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-/// An option a row of the table offers, beside --root and --quiet (on every command) and, on a
+/// An option a row of the table offers, beside --root, --quiet and --color (on every command) and, on a
 /// destructive one, --yes, --dry-run and --json (the plan and the result as one document).
 enum class CommandOption {
     /// --json of scan: the inventory as one document.
@@ -24,6 +24,8 @@ enum class CommandOption {
     olderThan,
     /// reclaim --hash-gguf
     hashGguf,
+    /// scan and the lists: --sort, --filter (repeatable), --format table|json|csv.
+    selection,
 };
 
 /// What the words after a command's name are.

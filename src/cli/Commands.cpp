@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -286,10 +287,10 @@ int runReclaimClean(const std::vector<std::string>& kinds, const CommandOptions&
 int runScan(const CommandOptions& options) {
     Session session = startSession(options);
     scanAndRemember(session);
-    if (options.json) {
+    if (options.json || options.format == OutputFormat::json) {
         std::cout << inventoryJson(session.controller()) << std::endl;
     } else {
-        printInventory(session.controller(), std::cout);
+        printInventory(session.controller(), options, std::cout);
     }
     return kExitComplete;
 }
@@ -298,7 +299,7 @@ int runList(ListCommand list, const CommandOptions& options) {
     Session session = startSession(options);
     scanAndRemember(session);
     const auto& controller = session.controller();
-    if (options.json) {
+    if (options.json || options.format == OutputFormat::json) {
         static constexpr InventoryList kDocuments[] = {InventoryList::detectedApplications,
                                                        InventoryList::models, InventoryList::containers,
                                                        InventoryList::images};
@@ -306,7 +307,7 @@ int runList(ListCommand list, const CommandOptions& options) {
         if (list == ListCommand::apps && options.all) document = InventoryList::applications;
         std::cout << inventoryListJson(controller, document) << std::endl;
     } else {
-        printList(controller, list, options.all, std::cout);
+        printList(controller, list, options, std::cout);
     }
     const auto& warning = controller.dockerImageWarning();
     if (list == ListCommand::images && warning)
@@ -393,7 +394,7 @@ int runTrashList(const CommandOptions& options) {
     }
     auto entryLine = [](const TrashedEntry& entry) {
         return "  " + displayEscaped(entry.original) + " \u2192 " + displayEscaped(entry.trashPath()) + " (" +
-               formatSmallByteCount(entry.size) + ")\n";
+               formatByteCount(entry.size) + ")\n";
     };
     if (!shown.empty()) {
         std::vector<std::vector<std::string>> rows;
@@ -402,8 +403,7 @@ int runTrashList(const CommandOptions& options) {
             for (const auto& entry : operation.entries)
                 count += entry.state == TrashedEntry::State::moved ? 1 : 0;
             rows.push_back({std::to_string(operation.number), operation.date, std::to_string(count),
-                            formatSmallByteCount(operation.sizeInTrash()),
-                            displayEscaped(operation.description)});
+                            formatByteCount(operation.sizeInTrash()), displayEscaped(operation.description)});
         }
         std::cout << textTable({"OPERATION", "DATE", "ENTRIES", "SIZE", "WHAT"}, rows);
         for (const auto& operation : shown) {
@@ -432,6 +432,15 @@ int runTrashEmpty(std::optional<int> olderThanDays, const CommandOptions& option
     return runOperation(options, {.find = [&](UninstallerViewModel&) { return Found(pending); }});
 }
 
+// Whether Tarnwick's Trash journal holds nothing to move back: no operation with an entry still
+// in the Trash, and no record it could not read (which the restore itself reports).
+bool nothingToRestore() {
+    JournalContents contents = userTrashJournal().read();
+    if (!contents.unreadable.empty() || !contents.problems().empty()) return false;
+    return std::none_of(contents.operations.begin(), contents.operations.end(),
+                        [](const TrashOperation& operation) { return operation.hasEntriesInTrash(); });
+}
+
 int runRestore(const std::string& selector, const CommandOptions& options) {
     if (options.dryRun) {
         TrashRestoreResult planned = plannedRestore(userTrashJournal(), selector);
@@ -440,6 +449,18 @@ int runRestore(const std::string& selector, const CommandOptions& options) {
             "restore",
             "Would move back from the Trash (operation " + std::to_string(planned.operation) + "):",
             planned.restored, planned.failures, options);
+    }
+    // Nothing moved is nothing failed: said where messages go (or in the document), and a success.
+    if (selector.empty() && nothingToRestore()) {
+        const std::string nothing = "Nothing to restore: Tarnwick has nothing in the Trash.";
+        if (options.json)
+            std::cout << resultJson("restore", ResultAlert{.title = "Nothing to Restore",
+                                                           .summary = nothing,
+                                                           .outcome = ResultOutcome::complete})
+                      << std::endl;
+        else
+            std::cerr << "tarnwick: nothing to restore: Tarnwick has nothing in the Trash." << std::endl;
+        return kExitComplete;
     }
     Session session = startSession(options);
     InterruptibleOperation interruptible([&session] { session.requestCancel(); });

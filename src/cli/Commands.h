@@ -14,6 +14,9 @@ enum ExitStatus : int {
     kExitDataRemains = 3,
 };
 
+/// `--format` of scan and the lists; --json is the short form of json.
+enum class OutputFormat { table, json, csv };
+
 struct CommandOptions {
     bool json = false;
     bool yes = false;
@@ -28,6 +31,10 @@ struct CommandOptions {
     bool trash = false;
     /// `reclaim`: hash LM Studio's GGUF files to find the same weights in other stores.
     bool hashWeights = false;
+    /// scan and the lists: `--filter` expressions (checked by the parser), `--sort`, `--format`.
+    std::vector<std::string> filters;
+    std::string sort = "size";
+    OutputFormat format = OutputFormat::table;
 };
 
 /// The lists `tarnwick app|model|container|image list` print.

@@ -10,6 +10,15 @@ namespace {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+size_t distanceLimit(std::string_view typed, std::string_view candidate) {
+    return std::max<size_t>(1, std::max(typed.size(), candidate.size()) / 3);
+}
+
+bool beginsIgnoringCase(std::string_view text, std::string_view start) {
+    return start.size() <= text.size() && std::equal(start.begin(), start.end(), text.begin(),
+                                                     [](char a, char b) { return folded(a) == folded(b); });
+}
+
 }  // namespace
 
 size_t editDistance(std::string_view a, std::string_view b) {
@@ -47,8 +56,7 @@ std::optional<std::string> nearestName(std::string_view typed, const std::vector
         }
     }
     if (best && !tied) {
-        size_t limit = std::max<size_t>(1, std::max(typed.size(), best->size()) / 3);
-        if (bestDistance <= limit) return best;
+        if (bestDistance <= distanceLimit(typed, *best)) return best;
     }
     std::optional<std::string> begun;
     for (const auto& candidate : candidates) {
@@ -57,6 +65,23 @@ std::optional<std::string> nearestName(std::string_view typed, const std::vector
         begun = candidate;
     }
     return begun;
+}
+
+std::vector<std::string> nearestNames(std::string_view typed, const std::vector<std::string>& candidates,
+                                      size_t most) {
+    std::vector<std::pair<size_t, std::string>> near;
+    for (const auto& candidate : candidates) {
+        if (std::any_of(near.begin(), near.end(), [&](const auto& n) { return n.second == candidate; }))
+            continue;
+        size_t distance = editDistance(typed, candidate);
+        bool begun = !typed.empty() && beginsIgnoringCase(candidate, typed);
+        if (distance <= distanceLimit(typed, candidate) || begun) near.emplace_back(distance, candidate);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (size_t at = 0; at < near.size() && at < most; ++at) names.push_back(near[at].second);
+    return names;
 }
 
 }  // namespace tarnwick

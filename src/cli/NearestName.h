@@ -17,4 +17,10 @@ namespace tarnwick {
 [[nodiscard]] std::optional<std::string> nearestName(std::string_view typed,
                                                      const std::vector<std::string>& candidates);
 
+/// Up to `most` candidates that `typed` may have meant, nearest first: those within the edit
+/// distance `nearestName` allows, and those that `typed` begins (ignoring ASCII case); each once.
+[[nodiscard]] std::vector<std::string> nearestNames(std::string_view typed,
+                                                    const std::vector<std::string>& candidates,
+                                                    size_t most = 5);
+
 }  // namespace tarnwick

@@ -1,96 +1,86 @@
 #include "cli/ScanCommand.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
 #include <ostream>
 
-#include "cli/TextTable.h"
 #include "controller/UninstallerViewModel.h"
-#include "platform/DisplayText.h"
+#include "platform/HomeDirectory.h"
 
 namespace tarnwick {
 
-namespace {
-
-// Every name comes from the disk or from Docker: shown escaped, never sent to the terminal raw.
-std::string shown(const std::string& text) { return displayEscaped(text); }
-
-std::string shortContainerID(const std::string& id) { return id.substr(0, 12); }
-
-}  // namespace
-
-void printInventory(const UninstallerViewModel& controller, std::ostream& out) {
-    out << "\nApplications:\n";
-    bool any = false;
-    for (const auto& app : controller.apps()) {
-        if (!app.isDetected) continue;
-        out << "  " << shown(app.displayName) << " - " << statusText(app) << "\n";
-        // What an uninstall run by this user would leave in place.
-        for (const auto& path : app.administratorPaths)
-            out << "    " << shown(path) << " (needs administrator rights)\n";
-        any = true;
+std::optional<size_t> outputColumns() {
+    if (!isatty(STDOUT_FILENO)) return std::nullopt;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        std::string_view text(columns);
+        size_t value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && value > 0) return value;
     }
-    if (!any) out << "  (none detected)\n";
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return std::nullopt;
+}
 
-    out << "\nLocal models:\n";
-    for (const auto& model : controller.localModels()) {
-        out << "  " << shown(model.name) << " [" << shown(model.source) << "] " << model.sizeFormatted()
-            << "\n";
+ReportStyle reportStyle(const CommandOptions& options) {
+    ReportStyle style;
+    style.width = outputColumns();
+    style.now = static_cast<int64_t>(std::time(nullptr));
+    style.home = homeDirectory();
+    for (const auto& text : options.filters) {
+        auto parsed = parseRowFilter(text);
+        if (auto* filter = std::get_if<RowFilter>(&parsed)) style.filters.push_back(*filter);
     }
-    if (controller.localModels().empty()) out << "  (none found)\n";
+    style.order = rowOrderNamed(options.sort).value_or(RowOrder::size);
+    return style;
+}
 
-    // The status is a sentence about Docker already: it heads the section by itself.
-    out << "\n" << shown(controller.dockerStatusMessage()) << "\n";
-    if (controller.dockerDaemonRunning()) {
-        out << "Containers:\n";
-        for (const auto& container : controller.containers()) {
-            out << "  " << shown(container.name) << " (" << shown(shortContainerID(container.id)) << ") "
-                << shown(container.image) << " - " << shown(container.status) << "\n";
-        }
-        if (controller.containers().empty()) out << "  (none)\n";
-        out << "Images:\n";
-        for (const auto& image : controller.dockerImages()) {
-            out << "  " << shown(image.displayName()) << " (" << shown(image.shortID()) << ") "
-                << shown(image.size) << " - " << rawValue(image.usage) << "\n";
-        }
-        if (controller.dockerImages().empty()) out << "  (none)\n";
-        if (const auto& warning = controller.dockerImageWarning())
-            out << "Warning: " << shown(*warning) << "\n";
+void printInventory(const UninstallerViewModel& controller, const CommandOptions& options,
+                    std::ostream& out) {
+    const ReportStyle style = reportStyle(options);
+    const InventoryInput input = inventoryInput(controller);
+    if (options.format == OutputFormat::csv) {
+        std::vector<InventoryRow> rows = applicationRows(input.apps, false);
+        for (auto more : {modelRows(input.models), imageRows(input.images), containerRows(input.containers)})
+            rows.insert(rows.end(), more.begin(), more.end());
+        out << rowsCsv(selectedRows(std::move(rows), style.filters, style.order, style.now));
+    } else {
+        out << inventoryReport(input, style);
     }
     out.flush();
 }
 
-void printList(const UninstallerViewModel& controller, ListCommand list, bool all, std::ostream& out) {
-    std::vector<std::vector<std::string>> rows;
+void printList(const UninstallerViewModel& controller, ListCommand list, const CommandOptions& options,
+               std::ostream& out) {
+    const ReportStyle style = reportStyle(options);
+    std::vector<InventoryRow> rows;
+    RowKind kind = RowKind::app;
     switch (list) {
-        case ListCommand::apps:
-            for (const auto& app : controller.apps()) {
-                if (all || app.isDetected) {
-                    rows.push_back(
-                        {shown(app.name), statusText(app), rawValue(app.category), shown(app.displayName)});
-                }
-            }
-            out << textTable({"NAME", "STATUS", "CATEGORY", "SHOWN AS"}, rows);
-            break;
+        case ListCommand::apps: rows = applicationRows(controller.apps(), options.all); break;
         case ListCommand::models:
-            for (const auto& model : controller.localModels()) {
-                rows.push_back(
-                    {shown(model.name), shown(model.source), model.sizeFormatted(), shown(model.path)});
-            }
-            out << textTable({"NAME", "SOURCE", "SIZE", "PATH"}, rows);
+            rows = modelRows(controller.localModels());
+            kind = RowKind::model;
             break;
         case ListCommand::containers:
-            for (const auto& c : controller.containers()) {
-                rows.push_back(
-                    {shown(c.name), shown(shortContainerID(c.id)), shown(c.image), shown(c.status)});
-            }
-            out << textTable({"NAME", "ID", "IMAGE", "STATUS"}, rows);
+            rows = containerRows(controller.containers());
+            kind = RowKind::container;
             break;
         case ListCommand::images:
-            for (const auto& image : controller.dockerImages()) {
-                rows.push_back({shown(image.shortID()), shown(image.displayName()), shown(image.size),
-                                rawValue(image.usage)});
-            }
-            out << textTable({"ID", "TAGS", "SIZE", "USAGE"}, rows);
+            rows = imageRows(controller.dockerImages());
+            kind = RowKind::image;
             break;
+    }
+    rows = selectedRows(std::move(rows), style.filters, style.order, style.now);
+    if (options.quiet) {
+        out << rowNames(rows);
+    } else if (options.format == OutputFormat::csv) {
+        out << rowsCsv(rows);
+    } else {
+        out << listTable(kind, rows, style);
     }
     out.flush();
 }

@@ -1,8 +1,11 @@
 #include "cli/Session.h"
 
+#include <atomic>
 #include <iostream>
 
+#include "cli/ProgressLine.h"
 #include "controller/QuotedValues.h"
+#include "controller/ScanProgress.h"
 #include "platform/DisplayText.h"
 #include "platform/MainBundle.h"
 
@@ -47,6 +50,27 @@ void Session::clearStatus() {
 
 void Session::scan() {
     controller_->scanSystem();
+    if (!statusLine_) {
+        waitUntilIdle();
+        return;
+    }
+    // Past a second, the live line says how far the scan is; drawn on this loop, as console lines are.
+    auto drawn = std::make_shared<std::atomic<bool>>(true);
+    {
+        Ticker ticker(std::chrono::seconds(1), std::chrono::milliseconds(250), [this, drawn] {
+            queue_->post([this, drawn] {
+                if (!*drawn || !controller_->isBusy()) return;
+                const ScanProgress& progress = scanProgress();
+                clearStatus();
+                std::cerr << "\u2026 "
+                          << scanProgressText(progress.entries, progress.bytes, progress.stage.load())
+                          << std::flush;
+                statusShown_ = true;
+            });
+        });
+        queue_->runUntil([this] { return !controller_->isBusy() || endRequested_; });
+    }
+    *drawn = false;
     waitUntilIdle();
 }
 

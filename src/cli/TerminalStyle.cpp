@@ -7,6 +7,14 @@
 
 namespace tarnwick {
 
+namespace {
+
+ColourChoice choice = ColourChoice::automatic;
+
+}  // namespace
+
+void setColourChoice(ColourChoice chosen) { choice = chosen; }
+
 bool terminalEscapesAllowed(int fd) {
     if (!isatty(fd)) return false;
     const char* term = std::getenv("TERM");
@@ -14,6 +22,7 @@ bool terminalEscapesAllowed(int fd) {
 }
 
 bool colourAllowed(int fd) {
+    if (choice != ColourChoice::automatic) return choice == ColourChoice::always;
     // As no-color.org asks: set and not empty turns colour off.
     const char* noColour = std::getenv("NO_COLOR");
     return terminalEscapesAllowed(fd) && (noColour == nullptr || *noColour == '\0');

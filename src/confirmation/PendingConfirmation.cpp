@@ -127,7 +127,7 @@ std::string modalMessage(const PendingConfirmation& pending) {
                                                             std::to_string(*t.olderThanDays) + " day(s) ago"
                                                       : "";
                               return "Permanently delete the " + std::to_string(t.entries) + " Trash entr" +
-                                     (t.entries == 1 ? "y" : "ies") + " (" + formatSmallByteCount(t.bytes) +
+                                     (t.entries == 1 ? "y" : "ies") + " (" + formatByteCount(t.bytes) +
                                      ") that Tarnwick moved to the Trash" + which +
                                      "? Other items in the Trash stay. This operation cannot be undone.";
                           },

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "catalogue/ApplicationLastUse.h"
 #include "catalogue/InstallationDetector.h"
+#include "controller/ScanProgress.h"
 #include "controller/SharedData.h"
 #include "docker/DockerScanner.h"
 #include "models/ModelDiscovery.h"
@@ -52,6 +54,8 @@ bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& e
 ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps,
                          const ScanListed& listed) {
     const OperationServices& services = *context.services;
+    ScanProgress& progress = scanProgress();
+    progress.restart();
     ScanSnapshot snapshot;
     // The Docker client answers within its own time-outs; the filesystem work goes on meanwhile.
     Concurrently docker(
@@ -69,6 +73,8 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
             entry.isDetected ? detector.existingPaths(locations) : std::vector<std::string>{};
         entry.administratorPaths =
             entry.isDetected ? administratorLocations(rule) : std::vector<std::string>{};
+        // Before the sizing walk, which lists (and so marks read) every folder it meets.
+        entry.lastUsed = entry.isDetected ? applicationLastUse(entry.existingPaths) : std::nullopt;
         snapshot.apps.push_back(std::move(entry));
     }
     std::vector<AppInfo> scanned = snapshot.apps;
@@ -77,6 +83,7 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
             entry.isDetected = entry.hasResidualData = false;
             entry.existingPaths.clear();
             entry.administratorPaths.clear();
+            entry.lastUsed.reset();
         }
         if (entry.isDetected && !entry.hasResidualData) {
             context.log("Found software: " + entry.displayName + " (" + rawValue(entry.category) + ")");
@@ -85,6 +92,7 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
                         "; no installation executable was detected.");
         }
     }
+    progress.stage = "model stores";
     ModelDiscovery discovery(expandPath, context.log);
     auto models = discovery.findModels();
     snapshot.models.insert(snapshot.models.end(), models.begin(), models.end());
@@ -95,15 +103,22 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
     WorkGroup sizing;
     for (auto& entry : snapshot.apps) {
         if (!entry.isDetected) continue;
-        sizing.submit([&entry] { entry.sizeBytes = getDiskUsage(entry.existingPaths, &WorkPool::shared()); });
+        sizing.submit([&entry, &progress] {
+            std::uint64_t entries = 0;
+            entry.sizeBytes = getDiskUsage(entry.existingPaths, &WorkPool::shared(), &entries);
+            progress.entries += entries;
+            progress.bytes += *entry.sizeBytes;
+        });
     }
     ReclaimStores stores = discovery.reclaimStores(services.hashLMStudioWeights);
     stores.saveDigests = services.saveGgufDigests;
     sizing.submit([&snapshot, &stores] { snapshot.reclaimable = scanReclaimable(stores); });
     sizing.wait();
+    progress.stage = "HuggingFace";
     ModelDiscovery::sizeFolderModels(snapshot.models, snapshot.reclaimable.repositorySizes, sizing);
     sizing.wait();
     for (const auto& warning : snapshot.reclaimable.warnings) context.log("Reclaim: " + warning);
+    progress.stage = "Docker";
     docker.wait();
     return snapshot;
 }

@@ -97,7 +97,7 @@ ResultAlert emptyTrashOperation(const WorkerContext& context, std::optional<int>
                              context.log);
     for (const auto& warning : result.warnings) context.log(warning);
     std::string summary = "Deleted " + std::to_string(result.entries) + " Trash entr" +
-                          (result.entries == 1 ? "y" : "ies") + " (" + formatSmallByteCount(result.bytes) +
+                          (result.entries == 1 ? "y" : "ies") + " (" + formatByteCount(result.bytes) +
                           ") that Tarnwick had moved there.";
     context.log(summary);
     std::vector<std::string> lines = result.warnings;

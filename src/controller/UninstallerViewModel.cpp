@@ -270,9 +270,13 @@ void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot,
     publish(dockerDaemonRunning_, running, Published::dockerDaemonRunning);
     publish(dockerStatusMessage_, std::move(status), Published::dockerStatusMessage);
 
-    log("Scan completed: " + std::to_string(detected) + " applications, " +
-        std::to_string(localModels_.size()) + " models, " + std::to_string(containerCount) +
-        " Docker containers, and " + std::to_string(imageCount) + " Docker images.");
+    auto counted = [](size_t count, const std::string& noun) {
+        return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+    };
+    log("Scan completed: " + counted(static_cast<size_t>(detected), "application") + ", " +
+        counted(localModels_.size(), "model") + ", " +
+        counted(static_cast<size_t>(containerCount), "Docker container") + ", and " +
+        counted(static_cast<size_t>(imageCount), "Docker image") + ".");
     endOperation();
     if (alert) publishAlert(*alert);
 }

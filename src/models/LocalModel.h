@@ -32,7 +32,7 @@ struct LocalModel {
     [[nodiscard]] std::optional<ModelStoreKind> store() const { return modelStoreOfSource(source); }
     /// The source, one NUL character, then the path.
     [[nodiscard]] std::string id() const { return source + std::string(1, '\0') + path; }
-    /// "Unknown size" below one byte, else the size in megabytes or gigabytes.
+    /// "Unknown size" below one byte, else the size as formatByteCount writes it.
     [[nodiscard]] std::string sizeFormatted() const {
         return sizeBytes < 1 ? "Unknown size" : formatByteCount(sizeBytes);
     }
@@ -40,7 +40,7 @@ struct LocalModel {
     /// The size, then what of it is the model's alone when it shares: "1.07 GB · 434 B its own".
     [[nodiscard]] std::string sizeText() const {
         if (!ownSizeBytes || sizeBytes < 1) return sizeFormatted();
-        return sizeFormatted() + " · " + formatSmallByteCount(*ownSizeBytes) + " its own";
+        return sizeFormatted() + " · " + formatByteCount(*ownSizeBytes) + " its own";
     }
 
     bool operator==(const LocalModel&) const = default;

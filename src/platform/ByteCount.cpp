@@ -1,46 +1,54 @@
 #include "platform/ByteCount.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
-#include <string>
+
+#include "platform/QuantityText.h"
 
 namespace tarnwick {
 
 namespace {
 
-// `value` with at most `decimals` decimals, trailing zeros dropped, thousands grouped with ",".
-std::string decimalText(double value, int decimals) {
-    double scale = std::pow(10.0, decimals);
-    double rounded = std::floor(value * scale + 0.5) / scale;  // half up, as people round
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, rounded);
+constexpr std::array<const char*, 7> kUnits{"B", "KB", "MB", "GB", "TB", "PB", "EB"};
+
+// `value` (below 1000) with as many decimals as three significant figures leave, zeros dropped.
+std::string threeFigures(double value) {
+    int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     std::string text = buffer;
-    auto point = text.find('.');
-    std::string whole = text.substr(0, point);
-    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    std::string grouped;
-    for (size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
-        grouped += whole[i];
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
     }
-    return fraction.empty() ? grouped : grouped + "." + fraction;
+    return text;
 }
 
 }  // namespace
 
 std::string formatByteCount(int64_t bytes) {
-    double megabytes = static_cast<double>(bytes) / 1e6;
-    // Switch to gigabytes once the megabyte figure would round to a thousand.
-    if (std::floor(megabytes * 10 + 0.5) / 10 < 1000) return decimalText(megabytes, 1) + " MB";
-    return decimalText(static_cast<double>(bytes) / 1e9, 2) + " GB";
+    if (bytes < 0) return std::string("-").append(formatByteCount(bytes == INT64_MIN ? INT64_MAX : -bytes));
+    if (bytes < 1000) return std::to_string(bytes) + " B";
+    double value = static_cast<double>(bytes);
+    size_t unit = 0;
+    while (unit + 1 < kUnits.size() && value >= 1000) {
+        value /= 1000;
+        ++unit;
+    }
+    // 999.6 KB rounds to 1000 KB at three figures: that is 1 MB.
+    int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
+    double scale = std::pow(10.0, decimals);
+    if (std::round(value * scale) / scale >= 1000 && unit + 1 < kUnits.size()) {
+        value /= 1000;
+        ++unit;
+    }
+    return threeFigures(value) + " " + kUnits[unit];
 }
 
-std::string formatSmallByteCount(int64_t bytes) {
-    if (bytes < 1000) return std::to_string(bytes) + " B";
-    double kilobytes = static_cast<double>(bytes) / 1e3;
-    if (std::floor(kilobytes * 10 + 0.5) / 10 < 1000) return decimalText(kilobytes, 1) + " kB";
-    return formatByteCount(bytes);
+std::string formatDockerSize(const std::string& dockerText) {
+    auto bytes = parseByteSize(dockerText);
+    return bytes ? formatByteCount(*bytes) : dockerText;
 }
 
 }  // namespace tarnwick

@@ -5,11 +5,13 @@
 
 namespace tarnwick {
 
-/// A byte count in decimal units, megabytes below a gigabyte and gigabytes above, the way a file
-/// size is written in Finder: "0.2 MB", "1.2 MB", "950 MB", "3.45 GB", "1,234 GB".
+/// A byte count for people to read, the one style of every front end: decimal units (B, KB, MB,
+/// GB, TB, PB), three significant figures, trailing zeros dropped: "0 B", "434 B", "20 KB",
+/// "12.3 KB", "950 MB", "4.92 GB", "1.23 TB". A negative count reads as its magnitude with "-".
 [[nodiscard]] std::string formatByteCount(int64_t bytes);
 
-/// The same, but bytes below a kilobyte and kilobytes below a megabyte: "434 B", "12.5 kB", "3.4 MB".
-[[nodiscard]] std::string formatSmallByteCount(int64_t bytes);
+/// A size as Docker prints it ("4.92GB", "72.8MB", rounded to three figures) in the style above
+/// ("4.92 GB"); the text as given when it is no such size.
+[[nodiscard]] std::string formatDockerSize(const std::string& dockerText);
 
 }  // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "ui/DockerImageListModel.h"
 
+#include "platform/ByteCount.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
@@ -21,7 +22,7 @@ DockerImageRow rowFor(const DockerImage& image) {
             shownText(image.imageID),
             shownText(image.displayName()),
             shownText(image.shortID()),
-            shownText(image.size),
+            shownText(formatDockerSize(image.size)),
             plainText(rawValue(image.usage)),
             usageBadge(image.usage),
             unused,

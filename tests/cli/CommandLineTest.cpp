@@ -187,12 +187,20 @@ TEST_F(CommandLineTest, UsageErrorsListWhatCanBeChosen) {
     plant();
     auto unknown = tarnwick({"uninstall", "Nonexistent", "--yes"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(contains(unknown.stderrText, "'Nonexistent' is not a detected application; detected: Ollama"))
+    EXPECT_TRUE(contains(unknown.stderrText,
+                         "'Nonexistent' is not a detected application; 'tarnwick app list' lists them"))
         << unknown.stderrText;
+    auto near = tarnwick({"uninstall", "olama", "--yes"});
+    EXPECT_EQ(near.exitCode, 2);
+    EXPECT_TRUE(contains(near.stderrText, "'olama' is not a detected application; did you mean 'Ollama'"))
+        << near.stderrText;
     EXPECT_EQ(tarnwick({"uninstall", "Gemini", "--yes"}).exitCode, 2) << "known but not detected";
-    auto model = tarnwick({"model", "delete", "nothing", "--yes"});
+    auto model = tarnwick({"model", "delete", "llama4", "--yes"});
     EXPECT_EQ(model.exitCode, 2);
-    EXPECT_TRUE(contains(model.stderrText, "choose one of: llama3:latest"));
+    EXPECT_TRUE(contains(model.stderrText, "no model named 'llama4'; did you mean 'llama3'?"))
+        << model.stderrText;
+    const std::string error = model.stderrText.substr(model.stderrText.find("tarnwick: "));
+    EXPECT_EQ(error.find(home.path()), std::string::npos) << "no path is listed: " << error;
     EXPECT_EQ(tarnwick({"uninstall"}).exitCode, 2);
     EXPECT_EQ(tarnwick({"uninstall", "Hermes", "--shield", "maybe"}).exitCode, 2);
     auto help = tarnwick({"model", "delete", "--help"});

@@ -6,6 +6,7 @@
 #include "cli/DockerSize.h"
 #include "cli/HelpText.h"
 #include "cli/NearestName.h"
+#include "cli/TerminalStyle.h"
 #include "cli/TextTable.h"
 
 namespace tarnwick {
@@ -31,6 +32,16 @@ TEST(NearestName, SuggestsOnlyALikelyTypo) {
     for (const auto& c : cases) EXPECT_EQ(nearestName(c.typed, commands), c.suggested) << c.typed;
     EXPECT_EQ(nearestName("rn", {"rm", "ls"}), "rm");
     EXPECT_EQ(nearestName("lisp", {"list", "lisa"}), std::nullopt) << "a tie suggests nothing";
+}
+
+TEST(TerminalStyle, ColourAsTheColorOptionSays) {
+    const int notATerminal = -1;
+    setColourChoice(ColourChoice::always);
+    EXPECT_TRUE(colourAllowed(notATerminal)) << "always colours a pipe too, as rg and fd do";
+    setColourChoice(ColourChoice::never);
+    EXPECT_FALSE(colourAllowed(notATerminal));
+    setColourChoice(ColourChoice::automatic);
+    EXPECT_FALSE(colourAllowed(notATerminal)) << "auto colours only a terminal";
 }
 
 TEST(DockerSize, DecimalAndBinaryUnits) {

@@ -87,6 +87,10 @@ TEST_F(CompletionTest, BashCompletesWhatTheLineNeeds) {
     } cases[] = {
         {"tarnwick uninstall ", {"Claude\\ Code", "Hermes", "Ollama"}},
         {"tarnwick uninstall Cl", {"Claude\\ Code"}},
+        {"tarnwick uninstall cl", {"Claude\\ Code"}},  // names match in any case
+        {"tarnwick model delete LL", {"llama3:latest"}},
+        {"tarnwick model list --sort ", {"size", "used", "name"}},
+        {"tarnwick scan --format ", {"table", "json", "csv"}},
         {"tarnwick uninstall \"Cl", {"Claude Code"}},
         {"tarnwick uninstall 'Claude C", {"Claude Code"}},
         {"tarnwick uninstall Claude\\ C", {"Claude\\ Code"}},

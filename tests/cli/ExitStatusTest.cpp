@@ -88,7 +88,7 @@ const ExitRow kRows[] = {
          return t.tarnwick({"restore", "1"});
      },
      3},
-    {"NothingToRestore", [](CommandLineTest& t) { return as(t, {"restore"}, false); }, 1},
+    {"NothingToRestore", [](CommandLineTest& t) { return as(t, {"restore"}, false); }, 0},
     {"ADryRunTheRunWouldRefuse",
      [](CommandLineTest& t) {
          return as(t, {"self-uninstall", "--dry-run"});

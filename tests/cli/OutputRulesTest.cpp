@@ -93,8 +93,7 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
          false,
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
-             EXPECT_TRUE(has(o.result.stdoutText, "\n  Claude Code (CLI) - Installed\n"))
-                 << o.result.stdoutText;
+             EXPECT_TRUE(has(o.result.stdoutText, "\nClaude Code  Installed ")) << o.result.stdoutText;
              EXPECT_FALSE(hasConsoleLine(o.result.stdoutText)) << o.result.stdoutText;
              EXPECT_TRUE(hasConsoleLine(o.result.stderrText));
              EXPECT_TRUE(has(o.result.stderrText, "] Scan completed: "));
@@ -123,7 +122,9 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
          [](const Outcome& o) {
              EXPECT_EQ(o.result.exitCode, 0);
              EXPECT_EQ(o.result.stderrText, "");
-             EXPECT_TRUE(has(o.result.stdoutText, "NAME")) << o.result.stdoutText;
+             EXPECT_TRUE(has(o.result.stdoutText, "Claude\\ Code\n"))
+                 << "one name per line, as xargs reads it";
+             EXPECT_FALSE(has(o.result.stdoutText, "NAME")) << o.result.stdoutText;
          }},
         {"a full disk is an error",
          {"scan"},
@@ -180,6 +181,38 @@ TEST_F(OutputRulesTest, EachOutputGetsOnlyWhatItAskedFor) {
              EXPECT_EQ(o.result.exitCode, 0) << o.result.stdoutText;
              EXPECT_TRUE(has(o.result.stdoutText, "Uninstallation Completed")) << o.result.stdoutText;
              EXPECT_FALSE(has(o.result.stdoutText, "\x1b")) << o.result.stdoutText;
+         }},
+        {"a terminal colours the result",
+         {"uninstall", "Hermes", "--shield", "off", "--yes"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "xterm"}},
+         false,
+         [](const Outcome& o) {
+             EXPECT_TRUE(has(o.result.stdoutText, "\x1b[1;32m")) << o.result.stdoutText;
+         }},
+        {"NO_COLOR: no colour at a terminal",
+         {"uninstall", "Hermes", "--shield", "off", "--yes"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "xterm"}, {"NO_COLOR", "1"}},
+         false,
+         [](const Outcome& o) { EXPECT_FALSE(has(o.result.stdoutText, "\x1b[1;")) << o.result.stdoutText; }},
+        {"--color=never: no colour at a terminal",
+         {"uninstall", "Hermes", "--shield", "off", "--yes", "--color=never"},
+         ChildTerminal::pseudoTerminal,
+         Output::pipe,
+         {{"TERM", "xterm"}},
+         false,
+         [](const Outcome& o) { EXPECT_FALSE(has(o.result.stdoutText, "\x1b[1;")) << o.result.stdoutText; }},
+        {"--color=always: colour in a pipe too",
+         {"uninstall", "Hermes", "--shield", "off", "--yes", "--color=always"},
+         ChildTerminal::none,
+         Output::pipe,
+         {},
+         false,
+         [](const Outcome& o) {
+             EXPECT_TRUE(has(o.result.stdoutText, "\x1b[1;32m")) << o.result.stdoutText;
          }},
     };
     for (const auto& c : cases) {

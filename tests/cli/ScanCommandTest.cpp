@@ -47,8 +47,8 @@ TEST(ScanCommand, ReportsInstalledToolAndResidualData) {
         "] Found remaining configuration/data for Ollama; no installation executable was detected.\n"));
     EXPECT_TRUE(contains(console, "] Scan completed: "));
     EXPECT_FALSE(contains(out, "] Scan completed")) << "standard output holds the inventory alone: " << out;
-    EXPECT_TRUE(contains(out, "Claude Code (CLI) - Installed"));
-    EXPECT_TRUE(contains(out, "Ollama - Data remains"));
+    EXPECT_TRUE(contains(out, "\nClaude Code  Installed ")) << out;
+    EXPECT_TRUE(contains(out, "\nOllama       Data remains ")) << out;
 }
 
 TEST(ScanCommand, ListsModelsWithTheirSizes) {
@@ -57,8 +57,8 @@ TEST(ScanCommand, ListsModelsWithTheirSizes) {
               R"({"config":{"size":1000000},"layers":[{"size":3450000000}]})");
     auto result = scratch.run({"scan"});
     EXPECT_TRUE(contains(result.stderrText, "] Scanning Ollama models...\n"));
-    EXPECT_TRUE(contains(result.stdoutText, "llama3:latest [Ollama] 3.45 GB")) << result.stdoutText;
-    EXPECT_TRUE(contains(result.stderrText, "Scan completed: 1 applications, 1 models,"));
+    EXPECT_TRUE(contains(result.stdoutText, "\nllama3:latest  Ollama  3.45 GB")) << result.stdoutText;
+    EXPECT_TRUE(contains(result.stderrText, "Scan completed: 1 application, 1 model,"));
 }
 
 TEST(ScanCommand, ListsDockerInventoryThroughTheRealClient) {
@@ -76,11 +76,10 @@ TEST(ScanCommand, ListsDockerInventoryThroughTheRealClient) {
         contains(result.stderrText,
                  "Scan completed: 0 applications, 0 models, 3 Docker containers, and 4 Docker images."))
         << result.stderrText;
-    EXPECT_TRUE(contains(out, "\nDocker is available on connection 'DOCKER_HOST override'.\nContainers:\n"))
-        << out;
-    EXPECT_FALSE(contains(out, "Docker: Docker")) << "the status is not prefixed with its own first word";
-    EXPECT_TRUE(contains(out, "app:1.0, app:latest (aaaaaaaaaaaa) 72.8MB - inUse")) << out;
-    EXPECT_TRUE(contains(out, "Untagged image (cccccccccccc) 1.2MB - unused")) << out;
+    EXPECT_TRUE(contains(out, "\nDocker images (4 images):\n")) << out;
+    EXPECT_TRUE(contains(out, "\nDocker containers (3 containers):\n")) << out;
+    EXPECT_TRUE(contains(out, "\napp:1.0       aaaaaaaaaaaa  72.8 MB  in use")) << out;
+    EXPECT_TRUE(contains(out, "\ncccccccccccc  cccccccccccc   1.2 MB  unused")) << out;
 }
 
 TEST(ScanCommand, ScanIsTheDefaultCommand) {
@@ -122,8 +121,8 @@ TEST(ScanCommand, ControlCharactersInNamesAreShownEscaped) {
     auto result = scratch.run({"scan"});
     ASSERT_EQ(result.exitCode, 0) << result.stderrText;
     const auto& out = result.stdoutText;
-    EXPECT_TRUE(contains(out, "  red\\x1b[31mmodel:lat\\nest [Ollama] ")) << out;
-    EXPECT_TRUE(contains(out, "  evil\\x1b]0;title\\x07/repo\\ttab [HuggingFace / vLLM] ")) << out;
+    EXPECT_TRUE(contains(out, "\nred\\x1b[31mmodel:lat\\nest  ")) << out;
+    EXPECT_TRUE(contains(out, "\nevil\\x1b]0;title\\x07/repo\\ttab  ")) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << "a raw escape byte reached the output";
     EXPECT_EQ(out.find('\x07'), std::string::npos);
     EXPECT_EQ(result.stderrText.find('\x1b'), std::string::npos) << "nor the console lines";
@@ -165,8 +164,8 @@ TEST(ScanCommand, MarksSystemLocationsThatNeedAdministratorRights) {
     if (!locked.locked()) GTEST_SKIP() << "this file system cannot make a folder unwritable to root";
     auto text = scratch.run({"scan"});
     ASSERT_EQ(text.exitCode, 0) << text.diagnostic();
-    EXPECT_TRUE(contains(text.stdoutText, "  Ollama - Installed\n    " + scratch.root +
-                                              "/usr/bin/ollama (needs administrator rights)\n"))
+    EXPECT_TRUE(contains(text.stdoutText,
+                         "\nOllama: " + scratch.root + "/usr/bin/ollama (needs administrator rights)\n"))
         << text.stdoutText;
     EXPECT_FALSE(contains(text.stdoutText, "/usr/local/bin/ollama (needs")) << text.stdoutText;
 

@@ -50,10 +50,47 @@ TEST(TargetLookup, ApplicationsByEitherNameInAnyCase) {
         {{"claude code (cli)"}, "Claude Code"},
         {{"HERMES", "claude code"}, "Hermes,Claude Code"},
         {{"hermes", "Hermes"}, "Hermes"},
-        {{"gemini"}, "error: 'gemini' is not a detected application; detected: Claude Code, Hermes"},
-        {{"Claude"}, "error: 'Claude' is not a detected application; detected: Claude Code, Hermes"},
+        {{"gemini"}, "error: 'gemini' is not a detected application; 'tarnwick app list' lists them"},
+        {{"Claude"}, "error: 'Claude' is not a detected application; did you mean 'Claude Code'?"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(findApps(apps, c.asked), names), c.expected) << c.asked[0];
+}
+
+// The names users call tools by: a command, the npm package, the catalogue name as one word.
+TEST(TargetLookup, ApplicationsByTheNamesUsersSay) {
+    AppInfo code = app("Claude Code", "Claude Code (CLI)");
+    code.commandNames = {"claude"};
+    code.npmPackage = "@anthropic-ai/claude-code";
+    AppInfo desktop = app("Claude", "Claude");
+    desktop.commandNames = {"Claude"};
+    AppInfo codex = app("Codex", "Codex CLI");
+    codex.commandNames = {"codex"};
+    codex.npmPackage = "@openai/codex";
+    AppInfo llm = app("LLM", "LLM (Simon Willison)");
+    llm.commandNames = {"llm"};
+    AppInfo hidden = app("OpenCode", "OpenCode", false);
+    hidden.commandNames = {"opencode"};
+    const std::vector<AppInfo> apps = {code, desktop, codex, llm, hidden};
+    auto names = [](const std::vector<AppInfo>& found) { return found.front().name; };
+    const struct {
+        std::string asked, expected;
+    } cases[] = {
+        {"claude", "Claude Code"},  // the command, before the desktop app's name in another case
+        {"Claude", "Claude"},
+        {"CLAUDE CODE", "Claude Code"},
+        {"claude-code", "Claude Code"},
+        {"@anthropic-ai/claude-code", "Claude Code"},
+        {"codex", "Codex"},
+        {"@OpenAI/Codex", "Codex"},
+        {"llm", "LLM"},
+        {"opencode", "error: 'opencode' is not a detected application; 'tarnwick app list' lists them"},
+        {"claud",
+         "error: 'claud' is not a detected application; did you mean 'claude', 'Claude', 'Claude Code'?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(outcome(findApps(apps, {c.asked}), names), c.expected) << c.asked;
+    auto same = findApps({code, desktop}, {"claude", "Claude Code"});
+    ASSERT_TRUE(std::holds_alternative<std::vector<AppInfo>>(same));
+    EXPECT_EQ(std::get<std::vector<AppInfo>>(same).size(), 1u) << "two names of one tool pick it once";
 }
 
 TEST(TargetLookup, ModelsByNamePathOrUntaggedOllamaName) {
@@ -67,13 +104,20 @@ TEST(TargetLookup, ModelsByNamePathOrUntaggedOllamaName) {
         {"llama3", "llama3:latest"},
         {"/models/qwen:7b", "qwen:7b"},
         {"org/repo", "org/repo"},
-        {"qwen",
-         "error: no model named 'qwen'; choose one of: llama3:latest (/models/llama3:latest), "
-         "llama3:8b (/models/llama3:8b), qwen:7b (/models/qwen:7b), org/repo (/models/org/repo)"},
+        {"LLAMA3", "llama3:latest"},
+        {"Llama3:8B", "llama3:8b"},
+        {"qwen", "qwen:7b"},  // the one model it begins
+        {"rep", "org/repo"},  // a hub name without its organisation
+        {"llama", "error: 'llama' names more than one model: llama3:latest, llama3:8b"},
+        {"lama3:8b", "error: no model named 'lama3:8b'; did you mean 'llama3:8b'?"},
+        {"mistral", "error: no model named 'mistral'; 'tarnwick model list' lists them"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(findModel(models, c.asked), name), c.expected) << c.asked;
     EXPECT_EQ(
-        outcome(findModel({model("repo:latest", "LM Studio (GGUF)")}, "repo"), name).rfind("error: ", 0), 0u)
+        outcome(findModel({model("repo:latest", "LM Studio (GGUF)"), model("repo:q4", "LM Studio (GGUF)")},
+                          "repo"),
+                name),
+        "error: 'repo' names more than one model: repo:latest, repo:q4")
         << "only an Ollama name means its :latest";
 }
 
@@ -91,9 +135,9 @@ TEST(TargetLookup, ContainersByNameIDOrUniquePrefix) {
         {"abc", "abc"},  // a name wins over an ID prefix
         {"ab", "error: 'ab' names more than one container: web (abc123000000), db (abd456111111)"},
         {"ffff" + std::string(60, '2'), "abc"},
-        {"zzz",
-         "error: no container named 'zzz'; choose one of: web (abc123000000), db (abd456111111), "
-         "abc (ffff22222222)"},
+        {"WEB", "web"},
+        {"zzz", "error: no container named 'zzz'; 'tarnwick container list' lists them"},
+        {"wbe", "error: no container named 'wbe'; did you mean 'web'?"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(outcome(findContainer(containers, c.asked), name), c.expected) << c.asked;
@@ -116,11 +160,10 @@ TEST(TargetLookup, ImagesByIDTagPrefixOrUnambiguousRepository) {
         {"sha256:44", "4444dddddddd"},
         {"app", "3333cccccccc"},  // both tags are the one image
         {"localhost:5000/tool", "4444dddddddd"},
-        {"nginx",
-         "error: 'nginx' names more than one image: nginx:latest (1111aaaaaaaa), nginx:1.25 (2222bbbbbbbb)"},
-        {"tool",
-         "error: no image named 'tool'; choose one of: nginx:latest (1111aaaaaaaa), nginx:1.25 "
-         "(2222bbbbbbbb), app:1.0, app:latest (3333cccccccc), localhost:5000/tool:2 (4444dddddddd)"},
+        {"nginx", "1111aaaaaaaa"},  // :latest assumed, as docker assumes it
+        {"NGINX:1.25", "2222bbbbbbbb"},
+        {"sha256:", "error: no image named 'sha256:'; 'tarnwick image list' lists them"},
+        {"tool", "error: no image named 'tool'; 'tarnwick image list' lists them"},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome(findImage(images, c.asked), id), c.expected) << c.asked;
 }

@@ -50,7 +50,15 @@ TEST_F(CommandLineTest, UninstallToTheTrashThenRestoreGivesBackTheSameTree) {
     EXPECT_EQ(detailedSnapshot(home / ".local/bin"), binBefore);
     EXPECT_TRUE(treeSnapshot(trash + "/files").empty());
     EXPECT_TRUE(treeSnapshot(trash + "/info").empty());
-    EXPECT_EQ(tarnwick({"restore"}).exitCode, 1) << "nothing left to restore";
+    auto again = tarnwick({"restore"});
+    EXPECT_EQ(again.exitCode, 0) << "nothing left to restore is no failure";
+    EXPECT_TRUE(
+        contains(again.stderrText, "tarnwick: nothing to restore: Tarnwick has nothing in the Trash.\n"))
+        << again.stderrText;
+    EXPECT_TRUE(again.stdoutText.empty()) << again.stdoutText;
+    auto asDocument = tarnwick({"restore", "--json"});
+    EXPECT_EQ(asDocument.exitCode, 0) << asDocument.stderrText;
+    EXPECT_EQ(nlohmann::json::parse(asDocument.stdoutText)["result"]["status"], "complete");
 }
 
 TEST_F(CommandLineTest, PlanSaysWhatGoesToTheTrashAndMakesNoTrash) {
@@ -172,7 +180,7 @@ TEST_F(CommandLineTest, ABadRecordIsNamedOnceAndTheRestListsInTheUnitsUsedElsewh
     EXPECT_EQ(listed.stderrText.find(problem, first + 1), std::string::npos) << "said once";
     EXPECT_TRUE(
         contains(listed.stdoutText,
-                 "In the Trash, not in the journal (left there):\n  /x/lost \u2192 /t/files/lost (4.1 kB)\n"))
+                 "In the Trash, not in the journal (left there):\n  /x/lost \u2192 /t/files/lost (4.1 KB)\n"))
         << listed.stdoutText;
     EXPECT_TRUE(contains(listed.stdoutText, "Uninstall Hermes")) << listed.stdoutText;
     EXPECT_EQ(tarnwick({"restore", "1"}).exitCode, 0) << "the other records go on";

@@ -116,7 +116,7 @@ TEST(PendingConfirmation, NothingMovedToTheTrashIsSaidToBeFreed) {
 // Small Trash entries read in the units the Trash list gives them, never as "0 MB".
 TEST(PendingConfirmation, EmptyingTheTrashSaysItsSizeInTheTrashListsUnits) {
     PendingConfirmation pending{PendingConfirmation::TrashEmpty{2, 4096, std::nullopt}};
-    EXPECT_NE(modalMessage(pending).find("the 2 Trash entries (" + formatSmallByteCount(4096) + ")"),
+    EXPECT_NE(modalMessage(pending).find("the 2 Trash entries (" + formatByteCount(4096) + ")"),
               std::string::npos)
         << modalMessage(pending);
 }

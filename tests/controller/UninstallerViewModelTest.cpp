@@ -120,7 +120,7 @@ TEST_F(UninstallerViewModelTest, OneFindingStillUsesPluralNouns) {
     auto controller = makeController(true);
     finish(*controller);
     EXPECT_EQ(messages(*controller).back(),
-              "Scan completed: 1 applications, 0 models, 0 Docker containers, and 0 Docker images.");
+              "Scan completed: 1 application, 0 models, 0 Docker containers, and 0 Docker images.");
 }
 
 TEST_F(UninstallerViewModelTest, StartWhileBusyIsRefusedWithTheRunningDescription) {

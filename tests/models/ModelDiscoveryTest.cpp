@@ -621,33 +621,29 @@ TEST(LocalModel, IdentityAndEquality) {
     EXPECT_EQ(a.id(), std::string("Ollama\0/p", 9));
 }
 
-TEST(ByteCount, DecimalMegabytesAndGigabytes) {
+TEST(ByteCount, ThreeFiguresInDecimalUnits) {
     const struct {
         int64_t bytes;
         const char* text;
     } cases[] = {
-        {1, "0 MB"},
-        {150'000, "0.2 MB"},
-        {1'000'000, "1 MB"},
-        {1'234'567, "1.2 MB"},
-        {999'940'000, "999.9 MB"},
-        {999'960'000, "1 GB"},
-        {3'450'000'000, "3.45 GB"},
-        {1'234'000'000'000, "1,234 GB"},
+        {0, "0 B"},
+        {1, "1 B"},
+        {999, "999 B"},
+        {1000, "1 KB"},
+        {20'000, "20 KB"},
+        {12'345, "12.3 KB"},
+        {999'400, "999 KB"},
+        {999'600, "1 MB"},
+        {1'234'567, "1.23 MB"},
+        {4'920'000'000, "4.92 GB"},
+        {4'900'000'000, "4.9 GB"},
+        {3'456'000'000'000, "3.46 TB"},
+        {-20'000, "-20 KB"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatByteCount(c.bytes), c.text) << c.bytes;
-}
-
-TEST(ByteCount, SmallCountsInBytesAndKilobytes) {
-    const struct {
-        int64_t bytes;
-        const char* text;
-    } cases[] = {
-        {0, "0 B"},        {434, "434 B"},        {999, "999 B"},
-        {1000, "1 kB"},    {12'345, "12.3 kB"},   {999'940, "999.9 kB"},
-        {999'960, "1 MB"}, {3'400'000, "3.4 MB"}, {2'000'000'000, "2 GB"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(formatSmallByteCount(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(formatDockerSize("4.92GB"), "4.92 GB") << "Docker's sizes in the same style";
+    EXPECT_EQ(formatDockerSize("1.23kB"), "1.23 KB");
+    EXPECT_EQ(formatDockerSize("N/A"), "N/A");
 }
 
 }  // namespace

@@ -778,7 +778,8 @@ private slots:
         QVERIFY(row >= 0);
         bridge_->requestDeleteModel(row);
         QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);  // planned on the worker first
-        QVERIFY2(bridge_->modalMessage().contains(QString::fromUtf8("(0\u00A0MB)")),
+        QVERIFY2(bridge_->modalMessage().contains(
+                     QRegularExpression(QString::fromUtf8("\\(\\d[\\d.]*\u00A0[KMGTP]?B\\)"))),
                  "a size never wraps apart");
         QTest::qWait(50);
         render("confirmation-long");

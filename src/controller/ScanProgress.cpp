@@ -1,0 +1,10 @@
+#include "controller/ScanProgress.h"
+
+namespace tarnwick {
+
+ScanProgress& scanProgress() {
+    static ScanProgress progress;
+    return progress;
+}
+
+}  // namespace tarnwick
