@@ -23,8 +23,14 @@ ModelDiscovery::ModelDiscovery(PathExpander expandPath, Logger log, UserLocation
 
 std::vector<LocalModel> ModelDiscovery::findModels() const {
     std::vector<LocalModel> models;
+    const AccessTimeRecording recording = AccessTimeRecording::current();
     for (const ModelStore* store : modelStores()) {
         auto found = store->find(*this);
+        for (auto& model : found) {
+            ModelTimes times = store->lastUse(model);
+            model.lastUsed = recording.recordsAccess(model.path) ? times.lastUsed : std::nullopt;
+            model.lastChanged = times.lastChanged;
+        }
         models.insert(models.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
     }
@@ -54,6 +60,9 @@ ReclaimStores ModelDiscovery::reclaimStores(bool hashLMStudio) const {
         resolvedFolder(expandedUserFolder(locations_.huggingFaceHubCache, locations_.home, expandPath_))
             .value_or("");
     stores.lmStudioRoots = lmStudioRoots();
+    stores.huggingFaceXetCache =
+        resolvedFolder(expandedUserFolder(locations_.huggingFaceXetCache, locations_.home, expandPath_))
+            .value_or("");
     stores.hashLMStudio = hashLMStudio;
     stores.digestCacheFile =
         expandedUserFolder(locations_.cacheHome, locations_.home, expandPath_) + "/tarnwick/gguf-digests";

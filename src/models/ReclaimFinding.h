@@ -20,13 +20,16 @@ enum class ReclaimKind {
     huggingFaceEmpty,
     lmStudioPartials,
     lmStudioEmpty,
+    huggingFaceXetCache,
     duplicates,
 };
 
 inline constexpr ReclaimKind kReclaimKinds[] = {
-    ReclaimKind::ollamaOrphans,         ReclaimKind::ollamaPartials,   ReclaimKind::huggingFaceRevisions,
-    ReclaimKind::huggingFaceIncomplete, ReclaimKind::huggingFaceLocks, ReclaimKind::huggingFaceEmpty,
-    ReclaimKind::lmStudioPartials,      ReclaimKind::lmStudioEmpty,    ReclaimKind::duplicates,
+    ReclaimKind::ollamaOrphans,        ReclaimKind::ollamaPartials,
+    ReclaimKind::huggingFaceRevisions, ReclaimKind::huggingFaceIncomplete,
+    ReclaimKind::huggingFaceLocks,     ReclaimKind::huggingFaceEmpty,
+    ReclaimKind::lmStudioPartials,     ReclaimKind::lmStudioEmpty,
+    ReclaimKind::huggingFaceXetCache,  ReclaimKind::duplicates,
 };
 
 /// The word the command line takes for `kind` ("ollama-orphans", ...).

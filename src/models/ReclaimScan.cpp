@@ -32,6 +32,7 @@ constexpr Kind kKinds[] = {
     {ReclaimKind::huggingFaceEmpty, "hf-empty", "Empty HuggingFace repositories"},
     {ReclaimKind::lmStudioPartials, "lmstudio-partials", "Unfinished LM Studio downloads"},
     {ReclaimKind::lmStudioEmpty, "lmstudio-empty", "Empty LM Studio folders"},
+    {ReclaimKind::huggingFaceXetCache, "hf-xet-cache", "HuggingFace Xet chunk cache"},
     {ReclaimKind::duplicates, "duplicates", "The same weights twice"},
 };
 
@@ -221,6 +222,9 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
         tasks.emplace_back([group = std::move(group), now] { return scanOllamaStores(group, now); });
     if (!stores.huggingFaceHub.empty()) {
         tasks.emplace_back([&hub = stores.huggingFaceHub, now] { return scanHuggingFaceHub(hub, now); });
+    }
+    if (!stores.huggingFaceXetCache.empty()) {
+        tasks.emplace_back([&xet = stores.huggingFaceXetCache, now] { return scanXetCache(xet, now); });
     }
     for (const auto& root : stores.lmStudioRoots) {
         tasks.emplace_back(

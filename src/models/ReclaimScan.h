@@ -20,6 +20,8 @@ struct ReclaimStores {
     std::string digestCacheFile;
     /// Whether digests new to this look are written there; a dry run writes nothing.
     bool saveDigests = true;
+    /// HuggingFace's Xet chunk cache; empty when there is none.
+    std::string huggingFaceXetCache;
 
     bool operator==(const ReclaimStores&) const = default;
 };

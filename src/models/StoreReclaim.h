@@ -73,6 +73,9 @@ struct StoreScan {
 [[nodiscard]] StoreScan scanHuggingFaceHub(const std::string& hub, time_t now);
 /// `digests`, when given, hashes each GGUF file (once per file version) for the duplicate search.
 [[nodiscard]] StoreScan scanLMStudioRoot(const std::string& root, time_t now, GgufDigestCache* digests);
+/// The Xet cache's chunk and shard caches, which no model owns (the client fetches again what it
+/// misses); nothing while one of its files was written in the last hour.
+[[nodiscard]] StoreScan scanXetCache(const std::string& cache, time_t now);
 /// One finding per digest found in more than one file.
 [[nodiscard]] std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& copies);
 
