@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/DockerSize.h"
+#include "docker/DockerSizeText.h"
 #include "controller/UninstallerViewModel.h"
 
 namespace tarnwick {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CommandTable.h"
-#include "cli/DockerSize.h"
+#include "docker/DockerSizeText.h"
 #include "cli/HelpText.h"
 #include "cli/NearestName.h"
 #include "cli/TextTable.h"

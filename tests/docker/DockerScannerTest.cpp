@@ -183,9 +183,10 @@ TEST_F(DockerScannerTest, UsageFromInspectAndItsChecks) {
     ASSERT_EQ(result.containers.size(), 2u);
     EXPECT_EQ(result.images[0].usage, DockerImageUsage::inUse);
     EXPECT_EQ(result.images[1].usage, DockerImageUsage::unused);
-    auto inspect = runner->runs().back().arguments;
-    EXPECT_EQ(inspect, (std::vector<std::string>{"--context", "desktop", "inspect", "--type", "container",
-                                                 "--format", "{{.Image}}", c1, c2}));
+    const std::vector<std::string> inspect{"--context", "desktop", "inspect", "--type", "container", "--size",
+                                           "--format", "{{.Image}} {{.SizeRw}}", c1, c2};
+    auto runs = runner->runs();
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [&](const auto& run) { return run.arguments == inspect; }), 1);
     DockerContainer up{c1, "web", "", "Up 2 hours", {}}, exited{c2, "job", "", "Exited (0) 1 day ago", {}};
     EXPECT_TRUE(up.isRunning());
     EXPECT_FALSE(exited.isRunning());
