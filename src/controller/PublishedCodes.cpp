@@ -56,6 +56,9 @@ std::string_view code(ReclaimKind kind) {
         case ReclaimKind::lmStudioPartials: return "lmStudioPartials";
         case ReclaimKind::lmStudioEmpty: return "lmStudioEmpty";
         case ReclaimKind::huggingFaceXetCache: return "huggingFaceXetCache";
+        case ReclaimKind::llamaCppPartials: return "llamaCppPartials";
+        case ReclaimKind::gpt4AllPartials: return "gpt4AllPartials";
+        case ReclaimKind::torchHubPartials: return "torchHubPartials";
         case ReclaimKind::duplicates: return "duplicates";
     }
     return {};

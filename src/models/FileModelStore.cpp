@@ -42,18 +42,29 @@ bool FileModelStore::isWeightName(const std::string& name) const {
     });
 }
 
-std::vector<LocalModel> FileModelStore::find(const ModelDiscovery& discovery) const {
+std::vector<ReclaimKind> FileModelStore::reclaimKinds() const {
+    if (layout().partialsKind) return {*layout().partialsKind};
+    return {};
+}
+
+std::vector<std::string> FileModelStore::resolvedFolders(const ModelDiscovery& discovery) const {
     // A folder holding the home ("/", the home itself) is no store: its whole tree would be models.
     const std::string home = resolvedFolder(discovery.locations().home).value_or(discovery.locations().home);
-    std::vector<std::string> seen;
-    std::vector<LocalModel> models;
+    std::vector<std::string> resolved;
     for (const auto& location : folders(discovery)) {
         auto folder =
             resolvedFolder(expandedUserFolder(location, discovery.locations().home, discovery.expandPath()));
         if (!folder || isSameOrInside(home, *folder)) continue;
-        if (std::find(seen.begin(), seen.end(), *folder) != seen.end()) continue;
-        seen.push_back(*folder);
-        auto found = scanFolder(*folder);
+        if (std::find(resolved.begin(), resolved.end(), *folder) == resolved.end())
+            resolved.push_back(*folder);
+    }
+    return resolved;
+}
+
+std::vector<LocalModel> FileModelStore::find(const ModelDiscovery& discovery) const {
+    std::vector<LocalModel> models;
+    for (const auto& folder : resolvedFolders(discovery)) {
+        auto found = scanFolder(folder);
         models.insert(models.end(), found.begin(), found.end());
     }
     return models;

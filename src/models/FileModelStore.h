@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FileStoreLayout {
     /// A model is a folder that holds weight files itself (found up to `kMaximumDepth` below a
     /// store folder), not one file.
     bool modelIsFolder = false;
+    /// What the reclaim look calls the unfinished downloads, for a tool that leaves them.
+    std::optional<ReclaimKind> partialsKind;
 };
 
 /// A store of weight files in folders of its own: each weight file is a model (or each folder that
@@ -35,7 +38,7 @@ public:
                                          InodeLedger& ledger) const override;
     [[nodiscard]] ModelDeletionResult remove(const LocalModel& model,
                                              const ModelRemovalTools& tools) const override;
-    [[nodiscard]] std::vector<ReclaimKind> reclaimKinds() const override { return {}; }
+    [[nodiscard]] std::vector<ReclaimKind> reclaimKinds() const override;
     /// The weight file's own times; for a folder model, the newest of its weight files'.
     [[nodiscard]] ModelTimes lastUse(const LocalModel& model) const override;
 
@@ -43,6 +46,8 @@ public:
     /// The folders the tool keeps its weights in, as the tool would find them (before resolving).
     [[nodiscard]] virtual std::vector<std::string> folders(const ModelDiscovery& discovery) const = 0;
 
+    /// Those folders resolved, each once, none that holds the home.
+    [[nodiscard]] std::vector<std::string> resolvedFolders(const ModelDiscovery& discovery) const;
     /// The models in `folder` (resolved), named by their path below it.
     [[nodiscard]] std::vector<LocalModel> scanFolder(const std::string& folder) const;
     /// Whether `name` is a weight file's name of this layout (not a partial download's).

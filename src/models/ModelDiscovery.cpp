@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "models/FileModelStore.h"
 #include "models/ModelStore.h"
 #include "models/StoreFolders.h"
 
@@ -63,6 +64,15 @@ ReclaimStores ModelDiscovery::reclaimStores(bool hashLMStudio) const {
     stores.huggingFaceXetCache =
         resolvedFolder(expandedUserFolder(locations_.huggingFaceXetCache, locations_.home, expandPath_))
             .value_or("");
+    for (const ModelStore* store : modelStores()) {
+        const auto* files = dynamic_cast<const FileModelStore*>(store);
+        if (!files || !files->layout().partialsKind) continue;
+        for (const auto& folder : files->resolvedFolders(*this)) {
+            stores.downloadFolders.push_back({*files->layout().partialsKind, folder,
+                                              files->layout().partialPrefixes,
+                                              files->layout().partialSuffixes});
+        }
+    }
     stores.hashLMStudio = hashLMStudio;
     stores.digestCacheFile =
         expandedUserFolder(locations_.cacheHome, locations_.home, expandPath_) + "/tarnwick/gguf-digests";

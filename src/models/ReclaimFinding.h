@@ -21,6 +21,9 @@ enum class ReclaimKind {
     lmStudioPartials,
     lmStudioEmpty,
     huggingFaceXetCache,
+    llamaCppPartials,
+    gpt4AllPartials,
+    torchHubPartials,
     duplicates,
 };
 
@@ -29,7 +32,9 @@ inline constexpr ReclaimKind kReclaimKinds[] = {
     ReclaimKind::huggingFaceRevisions, ReclaimKind::huggingFaceIncomplete,
     ReclaimKind::huggingFaceLocks,     ReclaimKind::huggingFaceEmpty,
     ReclaimKind::lmStudioPartials,     ReclaimKind::lmStudioEmpty,
-    ReclaimKind::huggingFaceXetCache,  ReclaimKind::duplicates,
+    ReclaimKind::huggingFaceXetCache,  ReclaimKind::llamaCppPartials,
+    ReclaimKind::gpt4AllPartials,      ReclaimKind::torchHubPartials,
+    ReclaimKind::duplicates,
 };
 
 /// The word the command line takes for `kind` ("ollama-orphans", ...).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "models/ReclaimFinding.h"
+#include "models/ReclaimScan.h"
 #include "models/lmstudio/GgufDigestCache.h"
 
 namespace tarnwick {
@@ -76,6 +77,9 @@ struct StoreScan {
 /// The Xet cache's chunk and shard caches, which no model owns (the client fetches again what it
 /// misses); nothing while one of its files was written in the last hour.
 [[nodiscard]] StoreScan scanXetCache(const std::string& cache, time_t now);
+/// The unfinished downloads directly in the folder that were not written to for a day (a tool may
+/// resume one sooner), one finding each.
+[[nodiscard]] StoreScan scanDownloadPartials(const DownloadFolder& download, time_t now);
 /// One finding per digest found in more than one file.
 [[nodiscard]] std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& copies);
 

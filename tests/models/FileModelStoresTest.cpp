@@ -327,5 +327,40 @@ TEST_F(FileModelStoresTest, TheXetCacheIsReclaimableWholeUnlessADownloadWritesTo
     })) << "a chunk written in the last hour belongs to a download that may be running";
 }
 
+// Downloads the tools left unfinished, untouched for a day, are proposed one by one; one written
+// to since may still be resumed, and the weights beside them are never proposed.
+TEST_F(FileModelStoresTest, UnfinishedDownloadsLeftForADayAreReclaimable) {
+    struct Planted {
+        std::string path;
+        long age;
+    };
+    const std::string llama = home(".cache/llama.cpp/"), gpt4all = home(".local/share/nomic.ai/GPT4All/"),
+                      torch = home(".cache/torch/hub/checkpoints/");
+    const std::vector<Planted> planted = {
+        {llama + "org_repo_model-Q4_K_M.gguf", 3 * 86400},
+        {llama + "org_repo_model-Q8_0.gguf.downloadInProgress", 2 * 86400},
+        {llama + "org_repo_other-Q8_0.gguf.downloadInProgress", 600},
+        {gpt4all + "incomplete-Meta-Llama-3-8B-Instruct.Q4_0.gguf", 5 * 86400},
+        {gpt4all + "Meta-Llama-3-8B-Instruct.Q4_0.gguf", 5 * 86400},
+        {torch + "resnet50-0676ba61.pth.9f86d081884c7d65.partial", 2 * 86400},
+        {torch + "resnet50-11ad3fa6.pth", 2 * 86400},
+    };
+    for (const auto& file : planted) {
+        writeFile(file.path, "partial");
+        backdate(file.path, file.age);
+    }
+    auto report = scanReclaimable(discovery().reclaimStores(false));
+    std::map<ReclaimKind, std::vector<std::string>> found;
+    for (const auto& finding : report.findings) {
+        for (const auto& path : finding.paths) found[finding.kind].push_back(path);
+        EXPECT_EQ(finding.sizeBytes, 7) << finding.description;
+    }
+    EXPECT_EQ(found, (std::map<ReclaimKind, std::vector<std::string>>{
+                         {ReclaimKind::llamaCppPartials, {planted[1].path}},
+                         {ReclaimKind::gpt4AllPartials, {planted[3].path}},
+                         {ReclaimKind::torchHubPartials, {planted[5].path}},
+                     }));
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -6,7 +6,8 @@ namespace tarnwick {
 
 const FileStoreLayout& Gpt4AllModelStore::layout() const {
     // GPT4All writes a download to "incomplete-<file>" and renames it when it is whole.
-    static const FileStoreLayout shape{kGpt4AllSource, {".gguf", ".bin"}, {"incomplete-"}, {}, {}};
+    static const FileStoreLayout shape{kGpt4AllSource, {".gguf", ".bin"},           {"incomplete-"}, {}, {},
+                                       false,          ReclaimKind::gpt4AllPartials};
     return shape;
 }
 

@@ -7,8 +7,13 @@ namespace tarnwick {
 const FileStoreLayout& LlamaCppModelStore::layout() const {
     // "<org>_<repo>_<file>.gguf", its ".etag" (older builds: ".json"), and while it downloads
     // "<file>.gguf.downloadInProgress"; "manifest=<org>=<repo>=<tag>.json" files are shared.
-    static const FileStoreLayout shape{
-        kLlamaCppSource, {".gguf"}, {}, {".downloadInProgress"}, {".etag", ".json"}};
+    static const FileStoreLayout shape{kLlamaCppSource,
+                                       {".gguf"},
+                                       {},
+                                       {".downloadInProgress"},
+                                       {".etag", ".json"},
+                                       false,
+                                       ReclaimKind::llamaCppPartials};
     return shape;
 }
 

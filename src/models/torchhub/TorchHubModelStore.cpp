@@ -6,8 +6,13 @@ namespace tarnwick {
 
 const FileStoreLayout& TorchHubModelStore::layout() const {
     // torch.hub names a checkpoint after its URL's file and downloads it to "<file>.<hex>.partial".
-    static const FileStoreLayout shape{
-        kTorchHubSource, {".pth", ".pt", ".ckpt", ".bin", ".safetensors", ".pth.tar"}, {}, {".partial"}, {}};
+    static const FileStoreLayout shape{kTorchHubSource,
+                                       {".pth", ".pt", ".ckpt", ".bin", ".safetensors", ".pth.tar"},
+                                       {},
+                                       {".partial"},
+                                       {},
+                                       false,
+                                       ReclaimKind::torchHubPartials};
     return shape;
 }
 

@@ -37,24 +37,26 @@ StoreScan scanXetCache(const std::string& cache, time_t now) {
             const std::string folder = cache + "/" + endpoint.name + "/" + name;
             auto info = statNoFollow(folder);
             if (!info || !S_ISDIR(info->st_mode)) continue;
-            TreeContents contents = treeContents(folder);
-            if (!contents.complete) {
+            // One walk: the files to size, and whether a download under way writes to them.
+            UniqueFd opened(open(folder.c_str(), kOpenFolder));
+            bool written = false;
+            std::vector<ReclaimFile> files;
+            bool complete = opened.valid() && walkEntries(opened.get(), [&](int fd, const std::string& entry,
+                                                                            unsigned char type) {
+                                if (type != DT_REG) return true;
+                                struct stat file;
+                                if (fstatat(fd, entry.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
+                                written = written || now - file.st_mtime < kInProgressSeconds;
+                                files.push_back(reclaimFile(file));
+                                return true;
+                            });
+            if (!complete) {
                 scan.warnings.push_back(folder + ": could not be read whole; the Xet cache is kept");
                 return scan;
             }
-            // A download under way writes to it: then none of it is proposed.
-            bool written = false;
-            (void)walkEntries(UniqueFd(open(folder.c_str(), kOpenFolder)).get(),
-                              [&](int fd, const std::string& entry, unsigned char) {
-                                  struct stat file;
-                                  if (fstatat(fd, entry.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                      now - file.st_mtime < kInProgressSeconds)
-                                      written = true;
-                                  return !written;
-                              });
             if (written) return scan;
             finding.paths.push_back(folder);
-            finding.files.insert(finding.files.end(), contents.files.begin(), contents.files.end());
+            finding.files.insert(finding.files.end(), files.begin(), files.end());
         }
     }
     if (finding.paths.empty()) return scan;
