@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "docker/DockerSizeText.h"
 #include "controller/UninstallerViewModel.h"
+#include "docker/DockerSizeText.h"
 
 namespace tarnwick {
 

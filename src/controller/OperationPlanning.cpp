@@ -151,7 +151,8 @@ void planImage(const WorkerContext& context, const DockerImage& image, PlanScope
     }
     // Its layers no other image shares are what its removal frees.
     const auto freed = static_cast<std::uint64_t>(current.uniqueBytes.value_or(0));
-    PlanTarget target{image.displayName(), image.shortID(), "image", identity, {freed, freed, 1}, {}, {}, true};
+    PlanTarget target{
+        image.displayName(), image.shortID(), "image", identity, {freed, freed, 1}, {}, {}, true};
     // The run refuses it before asking Docker: nothing goes.
     target.refusal = DockerImageRemovalService::refusal(current);
     if (target.refusal) {

@@ -152,8 +152,8 @@ std::optional<std::set<std::string>> imagesInUse(const ConnectedClient& client,
                                                  std::vector<std::string>& warnings) {
     if (unreadableContainers > 0) return std::nullopt;
     if (containers.empty()) return std::set<std::string>{};
-    std::vector<std::string> arguments{"inspect", "--type", "container", "--size", "--format",
-                                       "{{.Image}} {{.SizeRw}}"};
+    std::vector<std::string> arguments{"inspect", "--type",   "container",
+                                       "--size",  "--format", "{{.Image}} {{.SizeRw}}"};
     for (const auto& container : containers) arguments.push_back(container.id);
     auto inspected = client.run(arguments, kListTimeout);
     if (!inspected.succeeded()) {
@@ -215,9 +215,10 @@ std::optional<DockerAvailability> probeFailure(const ConnectedClient& client) {
 
 // Each image's exact size and creation time, and what of it other images share: the unique size is
 // exact when nothing is shared, else worked out from the rounded shared figure.
-void addImageSizes(std::vector<DockerImage>& images,
-                   const CommandResult& inspected, const CommandResult& usage) {
-    auto facts = inspected.succeeded() ? readImageFacts(inspected.stdoutText) : std::map<std::string, ImageFacts>{};
+void addImageSizes(std::vector<DockerImage>& images, const CommandResult& inspected,
+                   const CommandResult& usage) {
+    auto facts =
+        inspected.succeeded() ? readImageFacts(inspected.stdoutText) : std::map<std::string, ImageFacts>{};
     auto shared = usage.succeeded() ? readSharedSizes(usage.stdoutText) : std::map<std::string, int64_t>{};
     for (auto& image : images) {
         auto fact = facts.find(image.imageID);

@@ -8,6 +8,7 @@
 
 #include "models/ModelDiscovery.h"
 #include "models/StoreFolders.h"
+#include "models/StoreReclaim.h"
 #include "platform/FolderSize.h"
 #include "platform/PathText.h"
 #include "platform/Text.h"
@@ -15,28 +16,13 @@
 
 namespace tarnwick {
 
-namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
-
 bool FileModelStore::isWeightName(const std::string& name) const {
     const FileStoreLayout& shape = layout();
     for (const auto& prefix : shape.partialPrefixes)
         if (startsWith(name, prefix)) return false;
     for (const auto& suffix : shape.partialSuffixes)
         if (endsWith(name, suffix)) return false;
-    const std::string lower = lowercased(name);
+    const std::string lower = lowercase(name);
     return std::any_of(shape.extensions.begin(), shape.extensions.end(), [&](const std::string& extension) {
         return lower.size() > extension.size() && endsWith(lower, extension);
     });
@@ -135,7 +121,8 @@ std::vector<std::string> FileModelStore::paths(const LocalModel& model) const {
     if (layout().modelIsFolder) return result;
     for (const auto& suffix : layout().companionSuffixes) {
         const std::string companion = model.path + suffix;
-        if (isRegularFile(companion)) result.push_back(companion);
+        auto info = statNoFollow(companion);
+        if (info && S_ISREG(info->st_mode)) result.push_back(companion);
     }
     return result;
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "cli/CommandTable.h"
-#include "docker/DockerSizeText.h"
 #include "cli/HelpText.h"
 #include "cli/NearestName.h"
 #include "cli/TextTable.h"
+#include "docker/DockerSizeText.h"
 
 namespace tarnwick {
 namespace {

@@ -145,7 +145,8 @@ TEST_F(DockerEngineTest, EachClientGivesTheSizesRemovalFreesAndWhenImagesWereBui
             std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({each}));
         auto result = DockerScanner(runner, locator, {{"DOCKER_HOST", engine.host()}}).scan();
         auto* available = std::get_if<DockerAvailability::Available>(&result.value);
-        ASSERT_NE(available, nullptr) << std::get<DockerAvailability::DaemonUnavailable>(result.value).message;
+        ASSERT_NE(available, nullptr)
+            << std::get<DockerAvailability::DaemonUnavailable>(result.value).message;
         ASSERT_EQ(available->containers.size(), 3u);
         EXPECT_EQ(available->containers[0].sizeBytes, 12345);
         EXPECT_EQ(available->containers[1].sizeBytes, 0);
