@@ -306,6 +306,10 @@ TEST_F(FileModelStoresTest, TheXetCacheIsReclaimableWholeUnlessADownloadWritesTo
     writeFile(endpoint + "/chunk-cache/AA/AAAAbbbb/00000000000000000000", "chunk");
     writeFile(endpoint + "/shard-cache/5a1c0ffee.mdb", "shard!");
     writeFile(xet + "/logs/xet_20260101.log", "log");
+    // A linked endpoint folder is not the cache's own: what it leads to is never proposed.
+    writeFile(home("elsewhere/chunk-cache/CC/file"), "kept");
+    backdate(home("elsewhere/chunk-cache/CC/file"), 3 * 86400);
+    ASSERT_EQ(symlink(home("elsewhere").c_str(), (xet + "/linked-endpoint").c_str()), 0);
     for (const auto& file : {endpoint + "/chunk-cache/AA/AAAAbbbb/00000000000000000000",
                              endpoint + "/shard-cache/5a1c0ffee.mdb"})
         backdate(file, 3 * 86400);

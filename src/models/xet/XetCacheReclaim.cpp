@@ -33,23 +33,25 @@ StoreScan scanXetCache(const std::string& cache, time_t now) {
     finding.kind = ReclaimKind::huggingFaceXetCache;
     finding.store = cache;
     for (const auto& endpoint : endpoints) {
+        // Opened beneath the cache without following a link: a linked folder is not the cache's.
+        UniqueFd endpointFd(openat(root.get(), endpoint.name.c_str(), kOpenFolder));
+        if (!endpointFd.valid()) continue;
         for (const char* name : kCacheFolders) {
-            const std::string folder = cache + "/" + endpoint.name + "/" + name;
-            auto info = statNoFollow(folder);
-            if (!info || !S_ISDIR(info->st_mode)) continue;
+            UniqueFd opened(openat(endpointFd.get(), name, kOpenFolder));
+            if (!opened.valid()) continue;
             // One walk: the files to size, and whether a download under way writes to them.
-            UniqueFd opened(open(folder.c_str(), kOpenFolder));
+            const std::string folder = cache + "/" + endpoint.name + "/" + name;
             bool written = false;
             std::vector<ReclaimFile> files;
-            bool complete = opened.valid() && walkEntries(opened.get(), [&](int fd, const std::string& entry,
-                                                                            unsigned char type) {
-                                if (type != DT_REG) return true;
-                                struct stat file;
-                                if (fstatat(fd, entry.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
-                                written = written || now - file.st_mtime < kInProgressSeconds;
-                                files.push_back(reclaimFile(file));
-                                return true;
-                            });
+            bool complete =
+                walkEntries(opened.get(), [&](int fd, const std::string& entry, unsigned char type) {
+                    if (type != DT_REG) return true;
+                    struct stat file;
+                    if (fstatat(fd, entry.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) return false;
+                    written = written || now - file.st_mtime < kInProgressSeconds;
+                    files.push_back(reclaimFile(file));
+                    return true;
+                });
             if (!complete) {
                 scan.warnings.push_back(folder + ": could not be read whole; the Xet cache is kept");
                 return scan;
