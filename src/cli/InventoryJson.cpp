@@ -1,15 +1,20 @@
 #include "cli/InventoryJson.h"
 
-#include "cli/DockerSize.h"
 #include "cli/JsonDocument.h"
 #include "controller/PublishedCodes.h"
 #include "controller/UninstallerViewModel.h"
+#include "docker/DockerSizeText.h"
+#include "platform/TimeOfDay.h"
 
 namespace tarnwick {
 
 namespace {
 
 using json = JsonDocument;
+
+json jsonTime(std::optional<int64_t> time) {
+    return time ? json(utcTimestamp(static_cast<std::time_t>(*time))) : json(nullptr);
+}
 
 json applications(const UninstallerViewModel& controller, bool detectedOnly) {
     json apps = json::array();
@@ -23,7 +28,8 @@ json applications(const UninstallerViewModel& controller, bool detectedOnly) {
                         {"statusLabel", statusText(app)},
                         {"paths", app.existingPaths},
                         {"administratorPaths", app.administratorPaths},
-                        {"sizeBytes", jsonBytes(app.sizeBytes)}});
+                        {"sizeBytes", jsonBytes(app.sizeBytes)},
+                        {"lastUsed", jsonTime(app.lastUsed)}});
     }
     return apps;
 }
@@ -40,6 +46,8 @@ json models(const UninstallerViewModel& controller) {
             {"sizeBytes", jsonBytes(model.sizeBytes > 0 ? std::optional(model.sizeBytes) : std::nullopt)},
             {"ownSizeBytes", jsonBytes(model.ownSizeBytes)},
             {"path", model.path},
+            {"lastUsed", jsonTime(model.lastUsed)},
+            {"lastChanged", jsonTime(model.lastChanged)},
             {"canDelete", model.canDelete}};
         if (!model.canDelete) entry["cannotDeleteReason"] = model.cannotDeleteReason;
         models.push_back(std::move(entry));
@@ -66,7 +74,8 @@ json containers(const UninstallerViewModel& controller) {
                               {"name", c.name},
                               {"image", c.image},
                               {"state", c.isRunning() ? "running" : "stopped"},
-                              {"status", c.status}});
+                              {"status", c.status},
+                              {"sizeBytes", jsonBytes(c.sizeBytes)}});
     }
     return containers;
 }
@@ -74,12 +83,16 @@ json containers(const UninstallerViewModel& controller) {
 json images(const UninstallerViewModel& controller) {
     json images = json::array();
     for (const auto& i : controller.dockerImages()) {
-        // Docker prints sizes rounded to three or four figures.
+        // Without the exact figure, the size is read from Docker's text, rounded to three or four figures.
+        const std::optional<int64_t> size = i.sizeBytes ? i.sizeBytes : dockerSizeBytes(i.size);
         images.push_back({{"imageID", i.imageID},
                           {"tags", i.tags},
-                          {"sizeBytes", jsonBytes(dockerSizeBytes(i.size))},
-                          {"sizeExact", false},
+                          {"sizeBytes", jsonBytes(size)},
+                          {"sizeExact", i.sizeBytes.has_value() && i.sizeExact},
                           {"sizeText", i.size},
+                          {"sharedBytes", jsonBytes(i.sharedBytes)},
+                          {"uniqueBytes", jsonBytes(i.uniqueBytes)},
+                          {"created", jsonTime(i.created)},
                           {"usage", code(i.usage)}});
     }
     return images;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cli/DockerSize.h"
 #include "cli/RecordTimes.h"
 #include "controller/UninstallerViewModel.h"
+#include "docker/DockerSizeText.h"
 
 namespace tarnwick {
 
@@ -76,7 +76,7 @@ std::vector<InventoryRow> imageRows(const std::vector<DockerImage>& images) {
         InventoryRow row;
         row.kind = RowKind::image;
         row.name = image.tags.empty() ? image.shortID() : image.tags.front();
-        row.sizeBytes = dockerSizeBytes(image.size);
+        row.sizeBytes = image.sizeBytes ? image.sizeBytes : dockerSizeBytes(image.size);
         row.lastUsed = imageCreated(image);
         row.state = image.usage == DockerImageUsage::inUse    ? "in use"
                     : image.usage == DockerImageUsage::unused ? "unused"
@@ -94,6 +94,7 @@ std::vector<InventoryRow> containerRows(const std::vector<DockerContainer>& cont
         InventoryRow row;
         row.kind = RowKind::container;
         row.name = container.name;
+        row.sizeBytes = container.sizeBytes;
         row.lastUsed = containerCreated(container);
         row.state = container.status;
         row.location = container.image;

@@ -27,6 +27,10 @@ json kindStore(ReclaimKind kind) {
         case ReclaimKind::huggingFaceEmpty: return code(ModelStoreKind::huggingFace);
         case ReclaimKind::lmStudioPartials:
         case ReclaimKind::lmStudioEmpty: return code(ModelStoreKind::lmStudio);
+        case ReclaimKind::huggingFaceXetCache: return code(ModelStoreKind::xetCache);
+        case ReclaimKind::llamaCppPartials: return code(ModelStoreKind::llamaCpp);
+        case ReclaimKind::gpt4AllPartials: return code(ModelStoreKind::gpt4All);
+        case ReclaimKind::torchHubPartials: return code(ModelStoreKind::torchHub);
         case ReclaimKind::duplicates: break;
     }
     return nullptr;
@@ -34,8 +38,7 @@ json kindStore(ReclaimKind kind) {
 
 // A copy names its store by the short name the duplicate search writes.
 json storeCode(const std::string& name) {
-    for (ModelStoreKind store :
-         {ModelStoreKind::ollama, ModelStoreKind::huggingFace, ModelStoreKind::lmStudio}) {
+    for (ModelStoreKind store : kModelStoreKinds) {
         if (name == modelStoreName(store)) return code(store);
     }
     return nullptr;

@@ -2,12 +2,11 @@
 
 namespace tarnwick {
 
-// The records carry no times yet; each answer becomes the record's field once it has one.
+std::optional<int64_t> modelLastUsed(const LocalModel& model) { return model.lastUsed; }
 
-std::optional<int64_t> modelLastUsed(const LocalModel& /*model*/) { return std::nullopt; }
+std::optional<int64_t> imageCreated(const DockerImage& image) { return image.created; }
 
-std::optional<int64_t> imageCreated(const DockerImage& /*image*/) { return std::nullopt; }
-
+// The container listing gives no creation time.
 std::optional<int64_t> containerCreated(const DockerContainer& /*container*/) { return std::nullopt; }
 
 }  // namespace tarnwick

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controller/PublishedCodes.h"
 #include "platform/QuantityText.h"
 
 namespace tarnwick {
@@ -50,9 +51,8 @@ std::variant<RowFilter, std::string> parseRowFilter(std::string_view text) {
     const std::string word = lowered(value);
     if (field == "store" && op == '=') {
         filter.test = RowFilter::Test::store;
-        if (word == "ollama") filter.store = ModelStoreKind::ollama;
-        if (word == "huggingface") filter.store = ModelStoreKind::huggingFace;
-        if (word == "lmstudio") filter.store = ModelStoreKind::lmStudio;
+        for (ModelStoreKind store : kModelStoreKinds)
+            if (word == code(store)) filter.store = store;
         if (!filter.store) return badFilter(text, "unknown store");
         return filter;
     }

@@ -14,7 +14,8 @@ namespace tarnwick {
 /// The forms `--filter` takes, for help and usage errors.
 inline constexpr const char* kFilterForms =
     "size>SIZE, size<SIZE (SIZE as 10GB, 500MB), unused>SPAN, unused<SPAN (SPAN as 90d, 2w, 1y), "
-    "store=ollama|huggingface|lmstudio, kind=app|model|image|container|dataset, "
+    "store=ollama|huggingface|lmstudio|llamacpp|gpt4all|jan|torchhub|whisper, "
+    "kind=app|model|image|container|dataset, "
     "status=installed|data-remains";
 
 /// One `--filter`. A row passes it only when it has the figure the filter asks about: an item of

@@ -11,6 +11,7 @@
 #include "controller/TrashOperations.h"
 #include "docker/DockerImageRemovalService.h"
 #include "docker/DockerScanner.h"
+#include "docker/DockerSizes.h"
 #include "models/ModelDeletionService.h"
 #include "models/ModelDiscovery.h"
 #include "models/ReclaimScan.h"
@@ -110,18 +111,23 @@ std::optional<DockerAvailability::Available> dockerNow(const WorkerContext& cont
 void planContainer(const WorkerContext& context, const DockerContainer& container, PlanScope scope,
                    OperationPlan& plan) {
     std::string identity = container.id + "|" + (container.isRunning() ? "running" : "stopped");
+    std::optional<int64_t> written = container.sizeBytes;
     if (scope == PlanScope::full) {
         identity = "gone";
         if (auto now = dockerNow(context)) {
             for (const auto& listed : now->containers) {
-                if (listed.id == container.id)
-                    identity = listed.id + "|" + (listed.isRunning() ? "running" : "stopped");
+                if (listed.id != container.id) continue;
+                identity = listed.id + "|" + (listed.isRunning() ? "running" : "stopped");
+                written = listed.sizeBytes;
             }
         }
     }
     if (container.isRunning())
         plan.notes.push_back({PlanNoteKind::information, "Stops the running container first."});
-    plan.targets.push_back({container.name, container.name, "container", identity, {0, 0, 1}, {}, {}, true});
+    // What it wrote on top of its image is what its removal frees.
+    const auto freed = static_cast<std::uint64_t>(written.value_or(0));
+    plan.targets.push_back(
+        {container.name, container.name, "container", identity, {freed, freed, 1}, {}, {}, true});
 }
 
 void planImage(const WorkerContext& context, const DockerImage& image, PlanScope scope, OperationPlan& plan) {
@@ -137,18 +143,29 @@ void planImage(const WorkerContext& context, const DockerImage& image, PlanScope
                 if (listed.imageID != image.imageID) continue;
                 identity = identityOf(listed);
                 current.usage = listed.usage;
+                current.uniqueBytes = listed.uniqueBytes;
+                current.sharedBytes = listed.sharedBytes;
+                current.sizeExact = listed.sizeExact;
             }
         }
     }
-    PlanTarget target{image.displayName(), image.shortID(), "image", identity, {0, 0, 1}, {}, {}, true};
+    // Its layers no other image shares are what its removal frees.
+    const auto freed = static_cast<std::uint64_t>(current.uniqueBytes.value_or(0));
+    PlanTarget target{
+        image.displayName(), image.shortID(), "image", identity, {freed, freed, 1}, {}, {}, true};
     // The run refuses it before asking Docker: nothing goes.
     target.refusal = DockerImageRemovalService::refusal(current);
     if (target.refusal) {
         target.removed = {};
         target.removedWhole = false;
-    } else {
+    } else if (!current.uniqueBytes) {
         plan.notes.push_back({PlanNoteKind::sharedBytes, "Images can share layers: the size " + image.size +
                                                              " shown by Docker is not all reclaimable."});
+    } else if (current.sharedBytes.value_or(0) > 0) {
+        plan.notes.push_back({PlanNoteKind::sharedBytes, "Frees " + current.uniqueSizeText() + " of " +
+                                                             image.size + "; " +
+                                                             dockerSizeText(*current.sharedBytes, false) +
+                                                             " is shared with other images."});
     }
     plan.targets.push_back(std::move(target));
 }

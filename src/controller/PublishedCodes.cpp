@@ -35,6 +35,12 @@ std::string_view code(ModelStoreKind store) {
         case ModelStoreKind::ollama: return "ollama";
         case ModelStoreKind::huggingFace: return "huggingface";
         case ModelStoreKind::lmStudio: return "lmstudio";
+        case ModelStoreKind::llamaCpp: return "llamacpp";
+        case ModelStoreKind::gpt4All: return "gpt4all";
+        case ModelStoreKind::jan: return "jan";
+        case ModelStoreKind::torchHub: return "torchhub";
+        case ModelStoreKind::whisper: return "whisper";
+        case ModelStoreKind::xetCache: return "xetcache";
     }
     return {};
 }
@@ -49,6 +55,10 @@ std::string_view code(ReclaimKind kind) {
         case ReclaimKind::huggingFaceEmpty: return "huggingFaceEmpty";
         case ReclaimKind::lmStudioPartials: return "lmStudioPartials";
         case ReclaimKind::lmStudioEmpty: return "lmStudioEmpty";
+        case ReclaimKind::huggingFaceXetCache: return "huggingFaceXetCache";
+        case ReclaimKind::llamaCppPartials: return "llamaCppPartials";
+        case ReclaimKind::gpt4AllPartials: return "gpt4AllPartials";
+        case ReclaimKind::torchHubPartials: return "torchHubPartials";
         case ReclaimKind::duplicates: return "duplicates";
     }
     return {};

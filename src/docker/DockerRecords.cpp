@@ -1,5 +1,7 @@
 #include "docker/DockerRecords.h"
 
+#include "docker/DockerSizes.h"
+
 namespace tarnwick {
 
 std::string rawValue(DockerImageUsage usage) {
@@ -9,6 +11,10 @@ std::string rawValue(DockerImageUsage usage) {
         case DockerImageUsage::unknown: return "unknown";
     }
     return "unknown";
+}
+
+std::string DockerImage::uniqueSizeText() const {
+    return uniqueBytes ? dockerSizeText(*uniqueBytes, sizeExact) : size;
 }
 
 }  // namespace tarnwick

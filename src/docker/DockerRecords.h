@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,6 +24,9 @@ struct DockerContainer {
     std::string image;
     std::string status;
     DockerConnection connection;
+    /// The bytes it wrote on top of its image (what removing it frees), exact, as `docker inspect
+    /// --size` states it; none when Docker did not say.
+    std::optional<int64_t> sizeBytes;
 
     /// `status` contains "Up" or "running".
     [[nodiscard]] bool isRunning() const {
@@ -38,12 +43,25 @@ struct DockerImage {
     std::string size;
     DockerImageUsage usage = DockerImageUsage::unknown;
     DockerConnection connection;
+    /// Its whole size, exact, from `docker image inspect`; none when Docker did not say.
+    std::optional<int64_t> sizeBytes;
+    /// What of it other images share, and what is its alone: what removing it frees. None when
+    /// unknown.
+    std::optional<int64_t> sharedBytes;
+    std::optional<int64_t> uniqueBytes;
+    /// False when a figure was worked out from Docker's rounded text (the shared size).
+    bool sizeExact = true;
+    /// When it was built, as Docker states it: the only time Docker keeps of an image, so its last use.
+    std::optional<time_t> created;
 
     /// The ID without "sha256:", cut to 12 characters.
     [[nodiscard]] std::string shortID() const {
         std::string id = imageID.rfind("sha256:", 0) == 0 ? imageID.substr(7) : imageID;
         return id.substr(0, 12);
     }
+    /// What removing it frees, "≈" before it when worked out from rounded text; Docker's own size
+    /// text when that is unknown.
+    [[nodiscard]] std::string uniqueSizeText() const;
     /// The tags joined with ", ", or "Untagged image".
     [[nodiscard]] std::string displayName() const {
         return tags.empty() ? "Untagged image" : joinStrings(tags, ", ");

@@ -1,12 +1,15 @@
 #include "docker/DockerScanner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <variant>
 
 #include "docker/DockerClientContext.h"
 #include "docker/DockerIdentifiers.h"
+#include "docker/DockerSizeText.h"
+#include "docker/DockerSizes.h"
 #include "platform/Concurrently.h"
 #include "platform/Environment.h"
 #include "platform/HomeDirectory.h"
@@ -132,15 +135,25 @@ std::vector<Record> readLines(const std::string& text, Reader read, size_t& unre
     return records;
 }
 
+// The bytes after a container's image ID in the answer to `inspect --size`; none for "<no value>".
+std::optional<int64_t> writtenBytes(const std::string& text) {
+    int64_t bytes = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (error != std::errc() || end != text.data() + text.size() || bytes < 0) return std::nullopt;
+    return bytes;
+}
+
 // Which images the containers use: none when every container is known and there are none, else
-// what `inspect` says; no answer (and a warning) when that cannot be known completely.
+// what `inspect` says; no answer (and a warning) when that cannot be known completely. The same
+// answer gives each container's size.
 std::optional<std::set<std::string>> imagesInUse(const ConnectedClient& client,
-                                                 const std::vector<DockerContainer>& containers,
+                                                 std::vector<DockerContainer>& containers,
                                                  size_t unreadableContainers,
                                                  std::vector<std::string>& warnings) {
     if (unreadableContainers > 0) return std::nullopt;
     if (containers.empty()) return std::set<std::string>{};
-    std::vector<std::string> arguments{"inspect", "--type", "container", "--format", "{{.Image}}"};
+    std::vector<std::string> arguments{"inspect", "--type",   "container",
+                                       "--size",  "--format", "{{.Image}} {{.SizeRw}}"};
     for (const auto& container : containers) arguments.push_back(container.id);
     auto inspected = client.run(arguments, kListTimeout);
     if (!inspected.succeeded()) {
@@ -149,7 +162,13 @@ std::optional<std::set<std::string>> imagesInUse(const ConnectedClient& client,
             "scan.");
         return std::nullopt;
     }
-    auto lines = nonemptyLines(inspected.stdoutText);
+    std::vector<std::string> lines;
+    for (const auto& line : nonemptyLines(inspected.stdoutText)) {
+        size_t space = line.find(' ');
+        if (lines.size() < containers.size() && space != std::string::npos)
+            containers[lines.size()].sizeBytes = writtenBytes(line.substr(space + 1));
+        lines.push_back(line.substr(0, space));
+    }
     bool complete = lines.size() == containers.size() &&
                     std::all_of(lines.begin(), lines.end(), [](auto& l) { return isFullImageID(l); });
     if (!complete) {
@@ -192,6 +211,29 @@ std::optional<DockerAvailability> probeFailure(const ConnectedClient& client) {
     return DockerAvailability::daemonUnavailable("Docker CLI is installed, but connection '" +
                                                  client.connection.displayName + "' is unavailable. " +
                                                  kStartHint + probe.diagnostic());
+}
+
+// Each image's exact size and creation time, and what of it other images share: the unique size is
+// exact when nothing is shared, else worked out from the rounded shared figure.
+void addImageSizes(std::vector<DockerImage>& images, const CommandResult& inspected,
+                   const CommandResult& usage) {
+    auto facts =
+        inspected.succeeded() ? readImageFacts(inspected.stdoutText) : std::map<std::string, ImageFacts>{};
+    auto shared = usage.succeeded() ? readSharedSizes(usage.stdoutText) : std::map<std::string, int64_t>{};
+    for (auto& image : images) {
+        auto fact = facts.find(image.imageID);
+        if (fact != facts.end()) {
+            image.sizeBytes = fact->second.sizeBytes;
+            image.created = fact->second.created;
+        }
+        auto sharing = shared.find(image.imageID);
+        if (sharing == shared.end()) continue;
+        image.sharedBytes = sharing->second;
+        std::optional<int64_t> whole = image.sizeBytes;
+        image.sizeExact = whole.has_value() && sharing->second == 0;
+        if (!whole) whole = dockerSizeBytes(image.size);
+        if (whole) image.uniqueBytes = std::max<int64_t>(0, *whole - sharing->second);
+    }
 }
 
 struct Listings {
@@ -244,11 +286,23 @@ DockerAvailability inventory(const ConnectedClient& client, const Listings& list
     size_t unreadableImages = 0;
     auto imageLines = readLines<ImageLine>(listings.images.stdoutText, readImage, unreadableImages);
     std::vector<std::string> warnings = unreadableRecordWarnings(unreadableImages, unreadableContainers);
+    // The sizes are asked for while the containers' images are looked up.
+    std::vector<std::string> ids;
+    for (const auto& line : imageLines)
+        if (std::find(ids.begin(), ids.end(), line.id) == ids.end()) ids.push_back(line.id);
+    CommandResult inspected, usage;
+    Concurrently sizing([&] {
+        if (ids.empty()) return;
+        Concurrently diskUsage([&] { usage = client.run(diskUsageArguments(), kListTimeout); });
+        inspected = client.run(imageFactsArguments(ids), kListTimeout);
+    });
     auto used = imagesInUse(client, containers, unreadableContainers, warnings);
+    sizing.wait();
+    auto images = groupedImages(imageLines, used, connection);
+    addImageSizes(images, inspected, usage);
     std::optional<std::string> warning;
     if (!warnings.empty()) warning = joinStrings(warnings, " ");
-    return DockerAvailability::available(connection, containers, groupedImages(imageLines, used, connection),
-                                         warning);
+    return DockerAvailability::available(connection, containers, std::move(images), warning);
 }
 
 }  // namespace

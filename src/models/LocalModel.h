@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace tarnwick {
 /// One set of model weights found on disk.
 struct LocalModel {
     std::string name;
-    /// "Ollama", "HuggingFace / vLLM", "HuggingFace dataset" or "LM Studio (GGUF)".
+    /// One of the source texts of ModelStoreKind.h ("Ollama", "LM Studio (GGUF)", ...).
     std::string source;
     /// 0 when the size could not be determined.
     int64_t sizeBytes = 0;
@@ -27,6 +28,10 @@ struct LocalModel {
     std::string cannotDeleteReason;
     /// For a model that shares blobs with others of its store: the bytes of the blobs only it uses.
     std::optional<int64_t> ownSizeBytes;
+    /// When its files were last read and last written (see `ModelStore::lastUse`); none when
+    /// unknown, as on a mount that does not record reads.
+    std::optional<time_t> lastUsed;
+    std::optional<time_t> lastChanged;
 
     /// The store the source names; none for a source discovery does not write.
     [[nodiscard]] std::optional<ModelStoreKind> store() const { return modelStoreOfSource(source); }
@@ -60,6 +65,8 @@ struct std::hash<tarnwick::LocalModel> {
         tarnwick::hashCombine(seed, model.isSelected);
         tarnwick::hashCombine(seed, model.canDelete);
         tarnwick::hashCombine(seed, model.cannotDeleteReason);
+        tarnwick::hashCombine(seed, model.lastUsed);
+        tarnwick::hashCombine(seed, model.lastChanged);
         return seed;
     }
 };

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "models/FileModelStore.h"
 #include "models/ModelStore.h"
 #include "models/StoreFolders.h"
 
@@ -23,8 +24,14 @@ ModelDiscovery::ModelDiscovery(PathExpander expandPath, Logger log, UserLocation
 
 std::vector<LocalModel> ModelDiscovery::findModels() const {
     std::vector<LocalModel> models;
+    const AccessTimeRecording recording = AccessTimeRecording::current();
     for (const ModelStore* store : modelStores()) {
         auto found = store->find(*this);
+        for (auto& model : found) {
+            ModelTimes times = store->lastUse(model);
+            model.lastUsed = recording.recordsAccess(model.path) ? times.lastUsed : std::nullopt;
+            model.lastChanged = times.lastChanged;
+        }
         models.insert(models.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
     }
@@ -54,6 +61,18 @@ ReclaimStores ModelDiscovery::reclaimStores(bool hashLMStudio) const {
         resolvedFolder(expandedUserFolder(locations_.huggingFaceHubCache, locations_.home, expandPath_))
             .value_or("");
     stores.lmStudioRoots = lmStudioRoots();
+    stores.huggingFaceXetCache =
+        resolvedFolder(expandedUserFolder(locations_.huggingFaceXetCache, locations_.home, expandPath_))
+            .value_or("");
+    for (const ModelStore* store : modelStores()) {
+        const auto* files = dynamic_cast<const FileModelStore*>(store);
+        if (!files || !files->layout().partialsKind) continue;
+        for (const auto& folder : files->resolvedFolders(*this)) {
+            stores.downloadFolders.push_back({*files->layout().partialsKind, folder,
+                                              files->layout().partialPrefixes,
+                                              files->layout().partialSuffixes});
+        }
+    }
     stores.hashLMStudio = hashLMStudio;
     stores.digestCacheFile =
         expandedUserFolder(locations_.cacheHome, locations_.home, expandPath_) + "/tarnwick/gguf-digests";

@@ -1,9 +1,5 @@
 #include "models/ModelStore.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -35,17 +31,6 @@ ModelDeletionResult removeWholeModel(const LocalModel& model, const ModelRemoval
                 report};
     }
     return {false, "Could not remove " + model.name + ": " + joinStrings(report.failures, "; "), report};
-}
-
-std::optional<time_t> newestUse(const std::vector<std::string>& paths) {
-    std::optional<time_t> newest;
-    for (const auto& path : paths) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0) continue;
-        time_t used = std::max(info.st_atime, info.st_mtime);
-        if (!newest || used > *newest) newest = used;
-    }
-    return newest;
 }
 
 }  // namespace tarnwick

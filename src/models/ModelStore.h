@@ -10,6 +10,7 @@
 #include "deletion/SafeDeletionEngine.h"
 #include "models/LocalModel.h"
 #include "models/ModelStoreKind.h"
+#include "models/ModelTimes.h"
 #include "models/ReclaimFinding.h"
 #include "models/ollama/OllamaStores.h"
 #include "process/CommandExecuting.h"
@@ -77,17 +78,15 @@ public:
                                                      const ModelRemovalTools& tools) const;
     /// What the reclaim look proposes in this store (the duplicate search spans every store).
     [[nodiscard]] virtual std::vector<ReclaimKind> reclaimKinds() const = 0;
-    /// When the model's files were last read or written, from a bounded look at them; none when
-    /// that is unknown.
-    [[nodiscard]] virtual std::optional<time_t> lastUse(const LocalModel& model) const = 0;
+    /// When the model's files were last read and written, from a bounded look at them; none where
+    /// that is unknown. Whether the mount records reads is the caller's to judge.
+    [[nodiscard]] virtual ModelTimes lastUse(const LocalModel& model) const = 0;
 };
 
 /// The model's path, whole: what a store without rules of its own plans and removes.
 [[nodiscard]] ModelDeletionPlan planWholeModel(const LocalModel& model, const ModelRemovalTools& tools,
                                                InodeLedger& ledger);
 [[nodiscard]] ModelDeletionResult removeWholeModel(const LocalModel& model, const ModelRemovalTools& tools);
-/// The newest access or change time of the entries, never through a link; none when none can be read.
-[[nodiscard]] std::optional<time_t> newestUse(const std::vector<std::string>& paths);
 
 /// Every store, in the order the scan lists their models.
 [[nodiscard]] const std::vector<const ModelStore*>& modelStores();

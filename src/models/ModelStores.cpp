@@ -1,7 +1,13 @@
 #include "models/ModelStore.h"
+#include "models/gpt4all/Gpt4AllModelStore.h"
 #include "models/huggingface/HuggingFaceModelStore.h"
+#include "models/jan/JanModelStore.h"
+#include "models/llamacpp/LlamaCppModelStore.h"
 #include "models/lmstudio/LMStudioModelStore.h"
 #include "models/ollama/OllamaModelStore.h"
+#include "models/torchhub/TorchHubModelStore.h"
+#include "models/whisper/WhisperModelStore.h"
+#include "models/xet/XetCacheStore.h"
 
 namespace tarnwick {
 
@@ -10,7 +16,14 @@ const std::vector<const ModelStore*>& modelStores() {
     static const OllamaModelStore ollama;
     static const HuggingFaceModelStore huggingFace;
     static const LMStudioModelStore lmStudio;
-    static const std::vector<const ModelStore*> stores{&ollama, &huggingFace, &lmStudio};
+    static const LlamaCppModelStore llamaCpp;
+    static const Gpt4AllModelStore gpt4All;
+    static const JanModelStore jan;
+    static const TorchHubModelStore torchHub;
+    static const WhisperModelStore whisper;
+    static const XetCacheStore xetCache;
+    static const std::vector<const ModelStore*> stores{&ollama, &huggingFace, &lmStudio, &llamaCpp, &gpt4All,
+                                                       &jan,    &torchHub,    &whisper,  &xetCache};
     return stores;
 }
 

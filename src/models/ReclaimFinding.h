@@ -20,13 +20,21 @@ enum class ReclaimKind {
     huggingFaceEmpty,
     lmStudioPartials,
     lmStudioEmpty,
+    huggingFaceXetCache,
+    llamaCppPartials,
+    gpt4AllPartials,
+    torchHubPartials,
     duplicates,
 };
 
 inline constexpr ReclaimKind kReclaimKinds[] = {
-    ReclaimKind::ollamaOrphans,         ReclaimKind::ollamaPartials,   ReclaimKind::huggingFaceRevisions,
-    ReclaimKind::huggingFaceIncomplete, ReclaimKind::huggingFaceLocks, ReclaimKind::huggingFaceEmpty,
-    ReclaimKind::lmStudioPartials,      ReclaimKind::lmStudioEmpty,    ReclaimKind::duplicates,
+    ReclaimKind::ollamaOrphans,        ReclaimKind::ollamaPartials,
+    ReclaimKind::huggingFaceRevisions, ReclaimKind::huggingFaceIncomplete,
+    ReclaimKind::huggingFaceLocks,     ReclaimKind::huggingFaceEmpty,
+    ReclaimKind::lmStudioPartials,     ReclaimKind::lmStudioEmpty,
+    ReclaimKind::huggingFaceXetCache,  ReclaimKind::llamaCppPartials,
+    ReclaimKind::gpt4AllPartials,      ReclaimKind::torchHubPartials,
+    ReclaimKind::duplicates,
 };
 
 /// The word the command line takes for `kind` ("ollama-orphans", ...).

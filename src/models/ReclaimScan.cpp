@@ -32,6 +32,10 @@ constexpr Kind kKinds[] = {
     {ReclaimKind::huggingFaceEmpty, "hf-empty", "Empty HuggingFace repositories"},
     {ReclaimKind::lmStudioPartials, "lmstudio-partials", "Unfinished LM Studio downloads"},
     {ReclaimKind::lmStudioEmpty, "lmstudio-empty", "Empty LM Studio folders"},
+    {ReclaimKind::huggingFaceXetCache, "hf-xet-cache", "HuggingFace Xet chunk cache"},
+    {ReclaimKind::llamaCppPartials, "llamacpp-partials", "Unfinished llama.cpp downloads"},
+    {ReclaimKind::gpt4AllPartials, "gpt4all-partials", "Unfinished GPT4All downloads"},
+    {ReclaimKind::torchHubPartials, "torch-partials", "Unfinished PyTorch hub downloads"},
     {ReclaimKind::duplicates, "duplicates", "The same weights twice"},
 };
 
@@ -222,6 +226,11 @@ ReclaimReport scanReclaimable(const ReclaimStores& stores, time_t now) {
     if (!stores.huggingFaceHub.empty()) {
         tasks.emplace_back([&hub = stores.huggingFaceHub, now] { return scanHuggingFaceHub(hub, now); });
     }
+    if (!stores.huggingFaceXetCache.empty()) {
+        tasks.emplace_back([&xet = stores.huggingFaceXetCache, now] { return scanXetCache(xet, now); });
+    }
+    for (const auto& download : stores.downloadFolders)
+        tasks.emplace_back([&download, now] { return scanDownloadPartials(download, now); });
     for (const auto& root : stores.lmStudioRoots) {
         tasks.emplace_back(
             [&root, now, cache = digests.get()] { return scanLMStudioRoot(root, now, cache); });

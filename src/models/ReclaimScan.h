@@ -8,6 +8,16 @@
 
 namespace tarnwick {
 
+/// A folder where a tool leaves unfinished downloads beside its weights, and how it names them.
+struct DownloadFolder {
+    ReclaimKind kind = ReclaimKind::llamaCppPartials;
+    std::string folder;
+    std::vector<std::string> partialPrefixes;
+    std::vector<std::string> partialSuffixes;
+
+    bool operator==(const DownloadFolder&) const = default;
+};
+
 /// The model stores to look through, each resolved (no link on the way to it).
 struct ReclaimStores {
     std::vector<std::string> ollamaStores;
@@ -20,6 +30,10 @@ struct ReclaimStores {
     std::string digestCacheFile;
     /// Whether digests new to this look are written there; a dry run writes nothing.
     bool saveDigests = true;
+    /// HuggingFace's Xet chunk cache; empty when there is none.
+    std::string huggingFaceXetCache;
+    /// The folders of the stores of plain weight files whose tools leave unfinished downloads.
+    std::vector<DownloadFolder> downloadFolders;
 
     bool operator==(const ReclaimStores&) const = default;
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "models/ReclaimFinding.h"
+#include "models/ReclaimScan.h"
 #include "models/lmstudio/GgufDigestCache.h"
 
 namespace tarnwick {
@@ -73,6 +74,12 @@ struct StoreScan {
 [[nodiscard]] StoreScan scanHuggingFaceHub(const std::string& hub, time_t now);
 /// `digests`, when given, hashes each GGUF file (once per file version) for the duplicate search.
 [[nodiscard]] StoreScan scanLMStudioRoot(const std::string& root, time_t now, GgufDigestCache* digests);
+/// The Xet cache's chunk and shard caches, which no model owns (the client fetches again what it
+/// misses); nothing while one of its files was written in the last hour.
+[[nodiscard]] StoreScan scanXetCache(const std::string& cache, time_t now);
+/// The unfinished downloads directly in the folder that were not written to for a day (a tool may
+/// resume one sooner), one finding each.
+[[nodiscard]] StoreScan scanDownloadPartials(const DownloadFolder& download, time_t now);
 /// One finding per digest found in more than one file.
 [[nodiscard]] std::vector<ReclaimFinding> duplicateFindings(const std::vector<WeightCopy>& copies);
 

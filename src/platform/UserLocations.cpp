@@ -142,6 +142,20 @@ std::string huggingFaceHubCacheFor(const std::map<std::string, std::string>& env
     return (cacheHome == "/" ? std::string() : cacheHome) + "/huggingface/hub";
 }
 
+// Python's and the Xet client's own reading of XDG_CACHE_HOME, on every platform.
+std::string portableCacheHome(const std::map<std::string, std::string>& environment,
+                              const std::string& home) {
+    auto cache = lookup(environment, "XDG_CACHE_HOME");
+    return cache && isAbsolute(*cache) ? withoutTrailingSlashes(*cache) : home + "/.cache";
+}
+
+std::string huggingFaceXetCacheFor(const std::map<std::string, std::string>& environment,
+                                   const std::string& home) {
+    if (auto folder = folderVariable(environment, "HF_XET_CACHE", home)) return *folder;
+    if (auto hfHome = folderVariable(environment, "HF_HOME", home)) return *hfHome + "/xet";
+    return portableCacheHome(environment, home) + "/huggingface/xet";
+}
+
 // Ollama trims spaces and then quotes from its variables, and expands nothing.
 std::string ollamaVariable(const std::map<std::string, std::string>& environment, const std::string& name) {
     const std::string raw = lookup(environment, name).value_or("");
@@ -189,6 +203,12 @@ UserLocations UserLocations::fromEnvironment(const std::map<std::string, std::st
     locations.npmPrefix = npmPrefixFor(environment, base);
     locations.huggingFaceHubCache = huggingFaceHubCacheFor(environment, base);
     locations.ollamaModels = ollamaModelsFor(environment, base);
+    locations.huggingFaceXetCache = huggingFaceXetCacheFor(environment, base);
+    auto llamaCache = folderVariable(environment, "LLAMA_CACHE", base);
+    locations.llamaCppCache = llamaCache ? *llamaCache : locations.cacheHome + "/llama.cpp";
+    auto torchHome = folderVariable(environment, "TORCH_HOME", base);
+    locations.torchHome = torchHome ? *torchHome : portableCacheHome(environment, base) + "/torch";
+    locations.whisperCache = portableCacheHome(environment, base) + "/whisper";
     locations.ollamaHost = ollamaVariable(environment, "OLLAMA_HOST");
     auto llmFolder = folderVariable(environment, "LLM_USER_PATH", base);
     locations.llmUserPath = llmFolder ? *llmFolder : locations.configHome + "/io.datasette.llm";

@@ -29,6 +29,15 @@ struct UserLocations {
     /// reads them on every platform. A leading "~" in a value is the home; empty or relative values
     /// are ignored.
     std::string huggingFaceHubCache;
+    /// HuggingFace's Xet chunk cache: $HF_XET_CACHE, else $HF_HOME/xet, else
+    /// $XDG_CACHE_HOME/huggingface/xet (~/.cache/huggingface/xet), as the Xet client reads them.
+    std::string huggingFaceXetCache;
+    /// llama.cpp's download cache: $LLAMA_CACHE, else llama.cpp in the cache folder.
+    std::string llamaCppCache;
+    /// PyTorch's folder: $TORCH_HOME, else $XDG_CACHE_HOME/torch (~/.cache/torch), on every platform.
+    std::string torchHome;
+    /// Whisper's model folder: $XDG_CACHE_HOME/whisper (~/.cache/whisper), on every platform.
+    std::string whisperCache;
     /// Ollama's model store: $OLLAMA_MODELS (trimmed of spaces and quotes, as Ollama reads it) when
     /// absolute, else ~/.ollama/models.
     std::string ollamaModels;

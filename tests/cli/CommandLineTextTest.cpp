@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "cli/CommandTable.h"
-#include "cli/DockerSize.h"
 #include "cli/HelpText.h"
 #include "cli/NearestName.h"
 #include "cli/TerminalStyle.h"
 #include "cli/TextTable.h"
+#include "docker/DockerSizeText.h"
 
 namespace tarnwick {
 namespace {

@@ -352,5 +352,31 @@ TEST_F(PlanCommandTest, AnImageInUseIsPlannedAsRefused) {
     EXPECT_EQ(json::parse(run.stdoutText)["result"]["message"], reason) << run.stdoutText;
 }
 
+// The plan frees what removing the image frees: all of an image no other shares, to the byte,
+// and only its own part of one that shares layers.
+TEST_F(PlanCommandTest, AnImagePlanFreesItsUniqueSize) {
+    auto client = FakeDockerEngine::realClient();
+    if (!client) GTEST_SKIP() << "no docker client on this machine";
+    makeDirectories(root + "/usr/local/bin");
+    std::filesystem::create_symlink(*client, root + "/usr/local/bin/docker");
+    FakeDockerEngine engine(home.path(), fakeEngineState());
+    ASSERT_TRUE(engine.started());
+    auto dryRun = [&](const std::string& image) {
+        return runTarnwick(TARNWICK_CLI_PATH, {{"image", "rm", image, "--dry-run", "--json", "--root", root},
+                                               home.path(),
+                                               ChildTerminal::none,
+                                               {{"DOCKER_HOST", engine.host()}},
+                                               {}});
+    };
+    auto untagged = dryRun("sha256:" + std::string(64, 'c'));
+    json target = json::parse(untagged.stdoutText)["plan"]["targets"][0];
+    EXPECT_EQ(target["removed"]["apparentBytes"], 1200000) << untagged.stdoutText;
+    auto sharing = dryRun("tool:2");
+    target = json::parse(sharing.stdoutText)["plan"]["targets"][0];
+    EXPECT_EQ(target["removed"]["apparentBytes"], 2000000) << sharing.stdoutText;
+    EXPECT_TRUE(contains(sharing.stdoutText, "≈2 MB of 5MB; ≈3 MB is shared with other images"))
+        << sharing.stdoutText;
+}
+
 }  // namespace
 }  // namespace tarnwick::testing

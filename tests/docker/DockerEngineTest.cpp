@@ -132,5 +132,39 @@ TEST_F(DockerEngineTest, EachClientsCurrentContextIsFollowed) {
     }
 }
 
+// What removing each would free: a container's own writes and an image's unique layers, exact
+// where Docker states them in bytes, marked where worked out from its rounded shared size.
+TEST_F(DockerEngineTest, EachClientGivesTheSizesRemovalFreesAndWhenImagesWereBuilt) {
+    std::vector<std::string> clients{*client};
+    if (access(TARNWICK_DEBIAN_DOCKER_CLIENT, X_OK) == 0) clients.push_back(TARNWICK_DEBIAN_DOCKER_CLIENT);
+    FakeDockerEngine engine(dir.path(), state());
+    ASSERT_TRUE(engine.started());
+    for (const auto& each : clients) {
+        SCOPED_TRACE(each);
+        auto locator =
+            std::make_shared<DockerExecutableLocator>(DockerExecutableLocator::fromCandidates({each}));
+        auto result = DockerScanner(runner, locator, {{"DOCKER_HOST", engine.host()}}).scan();
+        auto* available = std::get_if<DockerAvailability::Available>(&result.value);
+        ASSERT_NE(available, nullptr)
+            << std::get<DockerAvailability::DaemonUnavailable>(result.value).message;
+        ASSERT_EQ(available->containers.size(), 3u);
+        EXPECT_EQ(available->containers[0].sizeBytes, 12345);
+        EXPECT_EQ(available->containers[1].sizeBytes, 0);
+        EXPECT_EQ(available->containers[2].sizeBytes, 10310000);
+        ASSERT_EQ(available->images.size(), 4u);
+        const DockerImage& app = available->images[0];
+        EXPECT_EQ(app.sizeBytes, 72800000);
+        EXPECT_EQ(app.sharedBytes, 3000000);
+        EXPECT_EQ(app.uniqueBytes, 69800000);
+        EXPECT_FALSE(app.sizeExact) << "the shared part is known only as Docker rounds it";
+        EXPECT_EQ(app.uniqueSizeText(), "≈69.8 MB");
+        EXPECT_EQ(app.created, 1700000000);
+        const DockerImage& untagged = available->images[2];
+        EXPECT_EQ(untagged.uniqueBytes, 1200000);
+        EXPECT_TRUE(untagged.sizeExact) << "nothing shared: all of it goes, to the byte";
+        EXPECT_EQ(untagged.uniqueSizeText(), "1.2 MB");
+    }
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -7,6 +7,7 @@
 #include "docker/DockerExecutableLocator.h"
 #include "docker/DockerImageRemovalService.h"
 #include "docker/DockerRecords.h"
+#include "docker/DockerSizes.h"
 #include "platform/SystemRoot.h"
 #include "support/ScratchHome.h"
 #include "support/ScriptedRunner.h"
@@ -183,12 +184,62 @@ TEST_F(DockerScannerTest, UsageFromInspectAndItsChecks) {
     ASSERT_EQ(result.containers.size(), 2u);
     EXPECT_EQ(result.images[0].usage, DockerImageUsage::inUse);
     EXPECT_EQ(result.images[1].usage, DockerImageUsage::unused);
-    auto inspect = runner->runs().back().arguments;
-    EXPECT_EQ(inspect, (std::vector<std::string>{"--context", "desktop", "inspect", "--type", "container",
-                                                 "--format", "{{.Image}}", c1, c2}));
+    const std::vector<std::string> inspect{"--context", "desktop", "inspect",  "--type",
+                                           "container", "--size",  "--format", "{{.Image}} {{.SizeRw}}",
+                                           c1,          c2};
+    auto runs = runner->runs();
+    EXPECT_EQ(
+        std::count_if(runs.begin(), runs.end(), [&](const auto& run) { return run.arguments == inspect; }),
+        1);
     DockerContainer up{c1, "web", "", "Up 2 hours", {}}, exited{c2, "job", "", "Exited (0) 1 day ago", {}};
     EXPECT_TRUE(up.isRunning());
     EXPECT_FALSE(exited.isRunning());
+}
+
+// What Docker does not state stays unknown rather than becoming 0 B: a container it gives no size
+// for, an image's unique part when the disk-usage summary fails, a time it writes some other way.
+TEST_F(DockerScannerTest, SizesDockerDoesNotStateStayUnknown) {
+    daemonAnswers();
+    runner->answer("{{.Id}} {{.Size}} {{.Created}}",
+                   ScriptedRunner::ok(imageA + " 5000000 2024-02-29T12:00:00.5+01:00\n" + imageB +
+                                      " 7 yesterday\nsha256:short 9 2024-01-01T00:00:00Z\n"));
+    runner->answer("df", ScriptedRunner::failed(
+                             "Error response from daemon: a disk usage operation is already running"));
+    runner->answer("--size", ScriptedRunner::ok(imageA + " <no value>\n"));
+    runner->answer("container", ScriptedRunner::ok(containerLine(hex64('1'), "web", "Up 2 hours")));
+    runner->answer("image", ScriptedRunner::ok(imageLine(imageA, "app", "latest", "5MB") + "\n" +
+                                               imageLine(imageB, "db", "1", "7B")));
+    auto result = available();
+    ASSERT_EQ(result.containers.size(), 1u);
+    EXPECT_EQ(result.containers[0].sizeBytes, std::nullopt);
+    EXPECT_EQ(result.images[0].usage, DockerImageUsage::inUse)
+        << "the size does not get in the way of the use";
+    ASSERT_EQ(result.images.size(), 2u);
+    EXPECT_EQ(result.images[0].sizeBytes, 5000000);
+    EXPECT_EQ(result.images[0].created, 1709204400);
+    EXPECT_EQ(result.images[0].uniqueBytes, std::nullopt);
+    EXPECT_EQ(result.images[0].uniqueSizeText(), "5MB")
+        << "Docker's own text when the unique part is unknown";
+    EXPECT_EQ(result.images[1].sizeBytes, 7);
+    EXPECT_EQ(result.images[1].created, std::nullopt);
+}
+
+TEST(DockerTime, RfcThreeThreeThreeNineAsDockerWritesIt) {
+    struct Row {
+        const char* text;
+        std::optional<time_t> time;
+    } rows[] = {
+        {"2023-11-14T22:13:20Z", 1700000000},
+        {"2023-11-14T22:13:20.123456789Z", 1700000000},
+        {"2023-11-14T23:13:20+01:00", 1700000000},
+        {"2023-11-14T17:13:20.5-05:00", 1700000000},
+        {"2023-11-14 22:13:20 +0000 UTC", std::nullopt},
+        {"2023-11-14T22:13:20", std::nullopt},
+        {"2023-13-14T22:13:20Z", std::nullopt},
+        {"2023-11-14T22:13:20Zjunk", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : rows) EXPECT_EQ(parseDockerTime(row.text), row.time) << row.text;
 }
 
 TEST_F(DockerScannerTest, IncompleteInspectMakesUsageUnknown) {

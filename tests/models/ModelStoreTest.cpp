@@ -18,10 +18,10 @@ using testing::backdate;
 using testing::ScratchDirectory;
 using testing::writeFile;
 
-time_t usedAt(const std::string& path) {
-    struct stat info;
+struct stat statusOf(const std::string& path) {
+    struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return std::max(info.st_atime, info.st_mtime);
+    return info;
 }
 
 LocalModel model(const char* source, const std::string& path) {
@@ -30,15 +30,18 @@ LocalModel model(const char* source, const std::string& path) {
 
 TEST(ModelStoreRegistry, EveryKindHasOneStoreAndTheReclaimKindsAreSplitWithoutOverlap) {
     std::multiset<ReclaimKind> claimed;
-    for (ModelStoreKind kind :
-         {ModelStoreKind::ollama, ModelStoreKind::huggingFace, ModelStoreKind::lmStudio}) {
+    const ModelStoreKind kinds[] = {
+        ModelStoreKind::ollama,   ModelStoreKind::huggingFace, ModelStoreKind::lmStudio,
+        ModelStoreKind::llamaCpp, ModelStoreKind::gpt4All,     ModelStoreKind::jan,
+        ModelStoreKind::torchHub, ModelStoreKind::whisper,     ModelStoreKind::xetCache};
+    for (ModelStoreKind kind : kinds) {
         const ModelStore* store = modelStore(kind);
         ASSERT_NE(store, nullptr) << modelStoreName(kind);
         EXPECT_EQ(store->kind(), kind);
         EXPECT_EQ(std::count(modelStores().begin(), modelStores().end(), store), 1);
         for (ReclaimKind reclaim : store->reclaimKinds()) claimed.insert(reclaim);
     }
-    EXPECT_EQ(modelStores().size(), 3u);
+    EXPECT_EQ(modelStores().size(), std::size(kinds));
     // The duplicate search spans the stores: every other kind belongs to exactly one.
     for (ReclaimKind kind : kReclaimKinds)
         EXPECT_EQ(claimed.count(kind), kind == ReclaimKind::duplicates ? 0u : 1u) << reclaimKindName(kind);
@@ -53,6 +56,12 @@ TEST(ModelStoreKindOfSource, OnlyTheTextsDiscoveryWritesNameAStore) {
         {"HuggingFace / vLLM", ModelStoreKind::huggingFace},
         {"HuggingFace dataset", ModelStoreKind::huggingFace},
         {"LM Studio (GGUF)", ModelStoreKind::lmStudio},
+        {"llama.cpp cache", ModelStoreKind::llamaCpp},
+        {"GPT4All", ModelStoreKind::gpt4All},
+        {"Jan", ModelStoreKind::jan},
+        {"PyTorch hub", ModelStoreKind::torchHub},
+        {"Whisper", ModelStoreKind::whisper},
+        {"HuggingFace Xet cache", std::nullopt},
         {"ollama", std::nullopt},
         {"HuggingFace", std::nullopt},
         {"LM Studio", std::nullopt},
@@ -74,10 +83,13 @@ TEST(ModelStoreLastUse, AnOllamaModelWasLastUsedWhenItsNewestBlobWas) {
     backdate(store.blobPath(older), 5 * 86400);
     backdate(store.blobPath(newer), 2 * 86400);
     backdate(store.blobPath(unrelated), 0);
+    testing::touchAccess(store.blobPath(older), 3600);
 
     const ModelStore& ollama = *modelStore(ModelStoreKind::ollama);
-    EXPECT_EQ(ollama.lastUse(model("Ollama", manifest)), usedAt(store.blobPath(newer)));
-    EXPECT_EQ(ollama.lastUse(model("Ollama", root.path() + "/models/manifests/gone")), std::nullopt);
+    // Changed when `ollama list` says it was modified: when its manifest was written.
+    EXPECT_EQ(ollama.lastUse(model("Ollama", manifest)),
+              (ModelTimes{statusOf(store.blobPath(older)).st_atime, statusOf(manifest).st_mtime}));
+    EXPECT_EQ(ollama.lastUse(model("Ollama", root.path() + "/models/manifests/gone")), ModelTimes{});
 }
 
 TEST(ModelStoreLastUse, AHubRepositoryWasLastUsedWhenItsNewestBlobWas) {
@@ -87,12 +99,15 @@ TEST(ModelStoreLastUse, AHubRepositoryWasLastUsedWhenItsNewestBlobWas) {
     repository.file("abc", "model.safetensors", "two", "weights");
     backdate(repository.blobPath("one"), 4 * 86400);
     backdate(repository.blobPath("two"), 3 * 86400);
+    testing::touchAccess(repository.blobPath("one"), 3600);
 
+    // As `hf cache ls` reads them: the newest access and the newest modification among the blobs.
     const ModelStore& hub = *modelStore(ModelStoreKind::huggingFace);
     EXPECT_EQ(hub.lastUse(model("HuggingFace / vLLM", repository.folder())),
-              usedAt(repository.blobPath("two")));
+              (ModelTimes{statusOf(repository.blobPath("one")).st_atime,
+                          statusOf(repository.blobPath("two")).st_mtime}));
     writeFile(root.path() + "/hub/models--org--empty/refs/main", "abc");
-    EXPECT_EQ(hub.lastUse(model("HuggingFace / vLLM", root.path() + "/hub/models--org--empty")), std::nullopt)
+    EXPECT_EQ(hub.lastUse(model("HuggingFace / vLLM", root.path() + "/hub/models--org--empty")), ModelTimes{})
         << "without blobs nothing tells when it was used";
 }
 
@@ -101,9 +116,11 @@ TEST(ModelStoreLastUse, AGgufFileWasLastUsedWhenItWas) {
     std::string file = root.path() + "/publisher/model/q4.gguf";
     writeFile(file, "GGUF");
     backdate(file, 7 * 86400);
+    testing::touchAccess(file, 86400);
     const ModelStore& lmStudio = *modelStore(ModelStoreKind::lmStudio);
-    EXPECT_EQ(lmStudio.lastUse(model("LM Studio (GGUF)", file)), usedAt(file));
-    EXPECT_EQ(lmStudio.lastUse(model("LM Studio (GGUF)", file + ".gone")), std::nullopt);
+    EXPECT_EQ(lmStudio.lastUse(model("LM Studio (GGUF)", file)),
+              (ModelTimes{statusOf(file).st_atime, statusOf(file).st_mtime}));
+    EXPECT_EQ(lmStudio.lastUse(model("LM Studio (GGUF)", file + ".gone")), ModelTimes{});
 }
 
 }  // namespace

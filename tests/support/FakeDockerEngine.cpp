@@ -22,15 +22,16 @@ const std::string kA = "sha256:" + std::string(64, 'a'), kB = "sha256:" + std::s
                   kC = "sha256:" + std::string(64, 'c'), kD = "sha256:" + std::string(64, 'd');
 
 std::string container(char id, const std::string& name, const std::string& image, const std::string& imageID,
-                      const std::string& state, const std::string& status) {
+                      const std::string& state, const std::string& status, long written) {
     return R"({"Id":")" + std::string(64, id) + R"(","Names":["/)" + name + R"("],"Image":")" + image +
            R"(","ImageID":")" + imageID + R"(","Command":"run","Created":1700000000,"State":")" + state +
-           R"(","Status":")" + status +
-           R"(","Ports":[],"Labels":{},"Mounts":[],"NetworkSettings":{"Networks":{}},"HostConfig":{}})";
+           R"(","Status":")" + status + R"(","SizeRw":)" + std::to_string(written) + R"(,"SizeRootFs":)" +
+           std::to_string(written + 72800000) +
+           R"(,"Ports":[],"Labels":{},"Mounts":[],"NetworkSettings":{"Networks":{}},"HostConfig":{}})";
 }
 
-std::string image(const std::string& id, const std::string& tags, long size) {
-    return R"({"Id":")" + id + R"(","RepoTags":)" + tags +
+std::string image(const std::string& id, const std::string& tags, long size, long shared) {
+    return R"({"Id":")" + id + R"(","Shared":)" + std::to_string(shared) + R"(,"RepoTags":)" + tags +
            R"(,"RepoDigests":[],"Created":1700000000,"Size":)" + std::to_string(size) +
            R"(,"SharedSize":-1,"Labels":{},"Containers":-1,"ParentId":""})";
 }
@@ -38,12 +39,12 @@ std::string image(const std::string& id, const std::string& tags, long size) {
 }  // namespace
 
 std::string fakeEngineState(const std::string& fail) {
-    return R"({"containers":[)" + container('1', "web", "app:latest", kA, "running", "Up 2 hours") + "," +
-           container('2', "job", "app:latest", kA, "exited", "Exited (0) 3 hours ago") + "," +
-           container('3', "db", "postgres:16", kB, "running", "Up 5 minutes") + R"(],"images":[)" +
-           image(kA, R"(["app:latest","app:1.0"])", 72800000) + "," +
-           image(kB, R"(["postgres:16"])", 431000000) + "," + image(kC, "[]", 1200000) + "," +
-           image(kD, R"(["tool:2"])", 5000000) + R"(],"fail":[)" + fail + "]}";
+    return R"({"containers":[)" + container('1', "web", "app:latest", kA, "running", "Up 2 hours", 12345) +
+           "," + container('2', "job", "app:latest", kA, "exited", "Exited (0) 3 hours ago", 0) + "," +
+           container('3', "db", "postgres:16", kB, "running", "Up 5 minutes", 10310000) + R"(],"images":[)" +
+           image(kA, R"(["app:latest","app:1.0"])", 72800000, 3000000) + "," +
+           image(kB, R"(["postgres:16"])", 431000000, 0) + "," + image(kC, "[]", 1200000, 0) + "," +
+           image(kD, R"(["tool:2"])", 5000000, 3000000) + R"(],"fail":[)" + fail + "]}";
 }
 
 FakeDockerEngine::FakeDockerEngine(const std::string& folder, const std::string& stateJson)

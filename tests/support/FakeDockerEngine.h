@@ -30,9 +30,11 @@ private:
     bool started_ = false;
 };
 
-/// Three containers (two running) and four images: sha256:aaa… tagged app:latest and app:1.0 and
-/// used twice, sha256:bbb… postgres:16 used once, sha256:ccc… untagged and sha256:ddd… tool:2
-/// unused. `fail` lists engine failures: "images" (500 on the listing), "remove" (refuses removal).
+/// Three containers (two running; web wrote 12345 bytes, job none, db 10310000) and four images:
+/// sha256:aaa… tagged app:latest and app:1.0 and used twice (72.8 MB, 3 MB of it shared with tool:2),
+/// sha256:bbb… postgres:16 used once (431 MB), sha256:ccc… untagged (1.2 MB) and sha256:ddd…
+/// tool:2 (5 MB, 3 MB shared) unused. `fail` lists engine failures: "images" (500 on the listing), "remove"
+/// (refuses removal).
 [[nodiscard]] std::string fakeEngineState(const std::string& fail = "");
 
 }  // namespace tarnwick::testing

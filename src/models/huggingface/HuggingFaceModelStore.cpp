@@ -33,17 +33,17 @@ std::vector<ReclaimKind> HuggingFaceModelStore::reclaimKinds() const {
             ReclaimKind::huggingFaceLocks, ReclaimKind::huggingFaceEmpty};
 }
 
-std::optional<time_t> HuggingFaceModelStore::lastUse(const LocalModel& model) const {
+ModelTimes HuggingFaceModelStore::lastUse(const LocalModel& model) const {
     const std::string blobs = model.path + "/blobs";
     UniqueFd folder(open(blobs.c_str(), kOpenFolder));
-    if (!folder.valid()) return std::nullopt;
+    if (!folder.valid()) return {};
     std::vector<DirectoryEntry> entries;
     (void)readDirectoryEntries(folder.get(), entries);  // what could be read still counts
     if (entries.size() > kMaximumBlobsLooked) entries.resize(kMaximumBlobsLooked);
     std::vector<std::string> paths;
     paths.reserve(entries.size());
     for (const auto& entry : entries) paths.push_back(blobs + "/" + entry.name);
-    return newestUse(paths);
+    return newestTimes(paths);
 }
 
 }  // namespace tarnwick

@@ -15,8 +15,9 @@ public:
     void size(std::vector<LocalModel>& models, const std::map<std::string, int64_t>& measured,
               WorkGroup& group) const override;
     [[nodiscard]] std::vector<ReclaimKind> reclaimKinds() const override;
-    /// The repository's blobs' (what its snapshots link to), the first `kMaximumBlobsLooked`.
-    [[nodiscard]] std::optional<time_t> lastUse(const LocalModel& model) const override;
+    /// The newest times among the repository's blobs (what its snapshots link to), the first
+    /// `kMaximumBlobsLooked`, as `hf cache ls` reads them.
+    [[nodiscard]] ModelTimes lastUse(const LocalModel& model) const override;
 };
 
 }  // namespace tarnwick

@@ -12,8 +12,6 @@ std::vector<ReclaimKind> LMStudioModelStore::reclaimKinds() const {
     return {ReclaimKind::lmStudioPartials, ReclaimKind::lmStudioEmpty};
 }
 
-std::optional<time_t> LMStudioModelStore::lastUse(const LocalModel& model) const {
-    return newestUse({model.path});
-}
+ModelTimes LMStudioModelStore::lastUse(const LocalModel& model) const { return newestTimes({model.path}); }
 
 }  // namespace tarnwick

@@ -11,7 +11,7 @@ public:
     [[nodiscard]] std::vector<LocalModel> find(const ModelDiscovery& discovery) const override;
     [[nodiscard]] std::vector<ReclaimKind> reclaimKinds() const override;
     /// The file's own.
-    [[nodiscard]] std::optional<time_t> lastUse(const LocalModel& model) const override;
+    [[nodiscard]] ModelTimes lastUse(const LocalModel& model) const override;
 };
 
 }  // namespace tarnwick

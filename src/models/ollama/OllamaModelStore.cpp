@@ -25,19 +25,19 @@ std::vector<ReclaimKind> OllamaModelStore::reclaimKinds() const {
     return {ReclaimKind::ollamaOrphans, ReclaimKind::ollamaPartials};
 }
 
-std::optional<time_t> OllamaModelStore::lastUse(const LocalModel& model) const {
+ModelTimes OllamaModelStore::lastUse(const LocalModel& model) const {
     // Reading the manifest sets its access time (every scan reads it), so only when it was
-    // written counts; the blobs are what a run reads. Bounded by the manifest's size.
+    // written counts, as `ollama list` shows it; the blobs are what a run reads. Bounded by the
+    // manifest's size.
     struct stat manifest;
-    if (lstat(model.path.c_str(), &manifest) != 0) return std::nullopt;
+    if (lstat(model.path.c_str(), &manifest) != 0) return {};
     auto text = readSmallRegularFile(model.path, OllamaManifestSizer::kMaximumManifestBytes);
     auto blobs = text ? OllamaManifestSizer::blobNames(*text) : std::nullopt;
     auto store = ollamaStoreHoldingManifest(model.path);
     std::vector<std::string> paths;
     if (blobs && store)
         for (const auto& blob : *blobs) paths.push_back(*store + "/blobs/" + blob);
-    std::optional<time_t> used = newestUse(paths);
-    return std::max(used.value_or(manifest.st_mtime), manifest.st_mtime);
+    return {newestTimes(paths).lastUsed, manifest.st_mtime};
 }
 
 ModelDeletionPlan OllamaModelStore::plan(const LocalModel& model, const ModelRemovalTools& tools,

@@ -20,8 +20,9 @@ public:
     [[nodiscard]] ModelDeletionResult remove(const LocalModel& model,
                                              const ModelRemovalTools& tools) const override;
     [[nodiscard]] std::vector<ReclaimKind> reclaimKinds() const override;
-    /// The newest use of the blobs the manifest names, or when the manifest was written.
-    [[nodiscard]] std::optional<time_t> lastUse(const LocalModel& model) const override;
+    /// Last used when the newest of the blobs the manifest names was read; changed when the manifest
+    /// was written.
+    [[nodiscard]] ModelTimes lastUse(const LocalModel& model) const override;
 
 private:
     /// Removes the model from its store without the server, as `removal` decided.

@@ -1,4 +1,4 @@
-#include "cli/DockerSize.h"
+#include "docker/DockerSizeText.h"
 
 #include <array>
 #include <charconv>
