@@ -53,9 +53,17 @@ struct Run {
 
 struct Timing {
     double seconds = 1e9;
+    /// User and system time of the child.
+    double cpuSeconds = 0;
     long peakKiB = 0;
     bool ran = false;
 };
+
+// The program timed: TARNWICK_BENCH_CLI when set (an earlier build kept aside), else this build's.
+std::string cliPath() {
+    const char* chosen = std::getenv("TARNWICK_BENCH_CLI");
+    return chosen != nullptr && *chosen != '\0' ? chosen : TARNWICK_CLI_PATH;
+}
 
 bool onSearchPath(const std::string& program) {
     std::string command = "command -v " + program + " > /dev/null 2>&1";
@@ -96,6 +104,8 @@ Timing once(const Run& run) {
     Timing timing;
     timing.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     timing.peakKiB = usage.ru_maxrss;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    timing.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     timing.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return timing;
 }
@@ -112,18 +122,19 @@ Timing best(const Run& run, int rounds) {
 
 void compare(const std::string& label, const std::string& home, const std::string& root, bool pinned,
              int rounds, bool haveGdu, long limitMiB) {
-    Run scan{{TARNWICK_CLI_PATH, "scan", "--json", "--root", root}, {"HOME=" + home}, pinned, limitMiB};
+    Run scan{{cliPath(), "scan", "--json", "--root", root}, {"HOME=" + home}, pinned, limitMiB};
     Run du{{"du", "-sb", home}, {}, pinned};
     Run gdu{{"gdu", "--non-interactive", "--no-progress", home}, {}, pinned};
     Timing scanTime = best(scan, rounds), duTime = best(du, rounds);
-    std::printf("%-44s %-7s scan %.3f s %ld KiB%s, du -sb %.3f s %ld KiB: ratio %.2f", label.c_str(),
-                pinned ? "2 cores" : "all", scanTime.seconds, scanTime.peakKiB,
-                scanTime.ran ? "" : " (FAILED)", duTime.seconds, duTime.peakKiB,
-                scanTime.seconds / duTime.seconds);
+    std::printf("%-44s %-7s scan %.3f s (CPU %.3f s) %ld KiB%s, du -sb %.3f s (CPU %.3f s) %ld KiB: ratio %.2f, "
+                "CPU %.2f",
+                label.c_str(), pinned ? "2 cores" : "all", scanTime.seconds, scanTime.cpuSeconds,
+                scanTime.peakKiB, scanTime.ran ? "" : " (FAILED)", duTime.seconds, duTime.cpuSeconds,
+                duTime.peakKiB, scanTime.seconds / duTime.seconds, scanTime.cpuSeconds / duTime.cpuSeconds);
     if (haveGdu) {
         Timing gduTime = best(gdu, rounds);
-        std::printf("; gdu %.3f s %ld KiB: ratio %.2f", gduTime.seconds, gduTime.peakKiB,
-                    scanTime.seconds / gduTime.seconds);
+        std::printf("; gdu %.3f s (CPU %.3f s) %ld KiB: ratio %.2f", gduTime.seconds, gduTime.cpuSeconds,
+                    gduTime.peakKiB, scanTime.seconds / gduTime.seconds);
     }
     std::printf("\n");
 }
@@ -141,6 +152,8 @@ int main(int argc, char** argv) {
         {"1 repository of 100,000 plain files", {1, 1000, 99000, true}},
         {"1 repository of 50,000 links, 50,000 blobs", {1, 16667, 33333, false}},
         {"1,000,000 entries (100 repos)", {100, 1667, 3333, false}},
+        {"5 repositories of 60,000 plain files", {5, 600, 59400, true}},
+        {"1 folder of 100,000 plain files", {1, 0, 100008, true}},
     };
     bool haveGdu = onSearchPath("gdu");
     std::printf(
@@ -176,7 +189,7 @@ int main(int argc, char** argv) {
     std::string planted = dockerRoot + "/usr/local/bin/docker";
     unlink(planted.c_str());
     if (symlink(client.c_str(), planted.c_str()) != 0) return 1;
-    Run scan{{TARNWICK_CLI_PATH, "scan", "--json", "--root", dockerRoot}, {"HOME=" + empty}};
+    Run scan{{cliPath(), "scan", "--json", "--root", dockerRoot}, {"HOME=" + empty}};
     // What the scan asks the client when no engine answers, through the same runner: its active
     // context, then the engine's version. Run here with the same home, in turn with the scan and
     // more often than the rest: the client's own start varies by more than what is measured.
