@@ -15,6 +15,7 @@
 #include "models/StoreReclaim.h"
 #include "platform/ChunkedWork.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderWalk.h"
 #include "platform/MountIdentity.h"
 #include "platform/OpenFolderFlags.h"
 #include "platform/SmallFile.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr size_t kMaximumRefBytes = 4096;
 constexpr int kMaximumRefDepth = 8;
 // Deeper than the hub lays out; a deeper tree is treated as not fully read.
-constexpr int kMaximumDepth = 64;
+constexpr int kMaximumDepth = static_cast<int>(kFolderWalkDepthLimit);
 constexpr size_t kMaxRunnersPerListing = 16;
 // A snapshot folder reached through a link is read this far; one holding more leaves its links unknown.
 constexpr size_t kMaximumReachedEntries = 1000000;
@@ -104,7 +105,7 @@ bool reachFolder(int fd, HubReached& reached, int depth, size_t& budget) {
         if (S_ISREG(info.st_mode)) reached.files.push_back(identityOf(info));
         if (!S_ISDIR(info.st_mode)) continue;
         reached.folders.push_back(identityOf(info));
-        UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
+        UniqueFd sub(depth + 1 <= kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
         read = sub.valid() && reachFolder(sub.get(), reached, depth + 1, budget) && read;
     }
     return read;
@@ -367,9 +368,9 @@ private:
             mergeLocked(batch, path);
         });
         for (const auto& name : subfolders) {
-            UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, name.c_str(), kOpenFolder) : -1);
+            UniqueFd sub(depth + 1 <= kMaximumDepth ? openat(fd, name.c_str(), kOpenFolder) : -1);
             if (!sub.valid()) {
-                if (depth + 1 >= kMaximumDepth || errno != ENOENT) unknown(path + "/" + name);
+                if (depth + 1 > kMaximumDepth || errno != ENOENT) unknown(path + "/" + name);
                 continue;
             }
             readSnapshotFolder(sub.get(), snapshot, depth + 1, path + "/" + name);
@@ -507,9 +508,9 @@ private:
                 continue;
             }
             if (!countFolder(fd, entry.name, info, batch)) continue;
-            UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
+            UniqueFd sub(depth + 1 <= kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
             if (!sub.valid()) {
-                batch.failed = batch.failed || depth + 1 >= kMaximumDepth || errno != ENOENT;
+                batch.failed = batch.failed || depth + 1 > kMaximumDepth || errno != ENOENT;
                 continue;
             }
             Batch inner = sizeTree(sub.get(), depth + 1);

@@ -4,6 +4,7 @@
 #include "models/ModelDiscovery.h"
 #include "models/StoreReclaim.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderWalk.h"
 #include "platform/OpenFolderFlags.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
@@ -14,7 +15,8 @@ namespace {
 
 // The name LM Studio downloads to until the file is complete.
 constexpr const char* kPartialSuffix = ".part";
-constexpr int kMaximumDepth = 64;
+// Deeper than LM Studio lays out; a deeper folder is never reported empty.
+constexpr int kMaximumDepth = static_cast<int>(kFolderWalkDepthLimit);
 // Models lie in root/publisher/model: partials there, and empty folders no deeper, are LM Studio's.
 constexpr int kModelDepth = 2;
 
