@@ -126,11 +126,12 @@ void compare(const std::string& label, const std::string& home, const std::strin
     Run du{{"du", "-sb", home}, {}, pinned};
     Run gdu{{"gdu", "--non-interactive", "--no-progress", home}, {}, pinned};
     Timing scanTime = best(scan, rounds), duTime = best(du, rounds);
-    std::printf("%-44s %-7s scan %.3f s (CPU %.3f s) %ld KiB%s, du -sb %.3f s (CPU %.3f s) %ld KiB: ratio %.2f, "
-                "CPU %.2f",
-                label.c_str(), pinned ? "2 cores" : "all", scanTime.seconds, scanTime.cpuSeconds,
-                scanTime.peakKiB, scanTime.ran ? "" : " (FAILED)", duTime.seconds, duTime.cpuSeconds,
-                duTime.peakKiB, scanTime.seconds / duTime.seconds, scanTime.cpuSeconds / duTime.cpuSeconds);
+    std::printf(
+        "%-44s %-7s scan %.3f s (CPU %.3f s) %ld KiB%s, du -sb %.3f s (CPU %.3f s) %ld KiB: ratio %.2f, "
+        "CPU %.2f",
+        label.c_str(), pinned ? "2 cores" : "all", scanTime.seconds, scanTime.cpuSeconds, scanTime.peakKiB,
+        scanTime.ran ? "" : " (FAILED)", duTime.seconds, duTime.cpuSeconds, duTime.peakKiB,
+        scanTime.seconds / duTime.seconds, scanTime.cpuSeconds / duTime.cpuSeconds);
     if (haveGdu) {
         Timing gduTime = best(gdu, rounds);
         std::printf("; gdu %.3f s (CPU %.3f s) %ld KiB: ratio %.2f", gduTime.seconds, gduTime.cpuSeconds,

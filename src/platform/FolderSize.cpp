@@ -40,7 +40,8 @@ namespace {
 class SpreadTotal {
 public:
     void add(int64_t bytes) {
-        static thread_local const size_t slot = std::hash<std::thread::id>{}(std::this_thread::get_id()) % kSlots;
+        static thread_local const size_t slot =
+            std::hash<std::thread::id>{}(std::this_thread::get_id()) % kSlots;
         slots_[slot].value.fetch_add(bytes, std::memory_order_relaxed);
     }
     [[nodiscard]] int64_t sum() const {

@@ -56,6 +56,7 @@ struct Frame {
     size_t end = 0;
     size_t pathLength = 0;
     size_t depth = 0;
+    bool whole = true;  // as the leave hook reports it
 };
 
 // Either an open folder still to list, or a share of a split listing's chunks.
@@ -110,11 +111,15 @@ private:
     bool listAndEnter(FolderChain<Frame>& chain, UniqueFd folder, const std::string& path, size_t depth) {
         auto listing = std::make_shared<Listing>();
         // What could be read before a failure still counts; the walk is then incomplete.
-        if (readDirectoryEntries(folder.get(), listing->entries) != 0) incomplete_ = true;
+        const bool listed = readDirectoryEntries(folder.get(), listing->entries) == 0;
+        if (!listed) incomplete_ = true;
         if (options_.afterListing) options_.afterListing(folder.get());
         const size_t size = listing->entries.size();
         listed_ += size;
-        if (size == 0) return false;
+        if (size == 0) {
+            left(path, depth, listed);
+            return false;
+        }
         if (shouldSplit(size)) {
             UniqueFd copy(fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
             if (copy.valid()) {
@@ -123,9 +128,15 @@ private:
                 return false;
             }
         }
-        if (chain.enter(std::move(folder), Frame{std::move(listing), 0, size, path.size(), depth})) return true;
+        if (chain.enter(std::move(folder), Frame{std::move(listing), 0, size, path.size(), depth, listed}))
+            return true;
         incomplete_ = true;
+        left(path, depth, false);
         return false;
+    }
+
+    void left(const std::string& path, size_t depth, bool whole) const {
+        if (options_.leave && group_ == nullptr) options_.leave(path, depth, whole);
     }
 
     // The next entry of the current folder, taking the next chunk of a split listing; null when
@@ -138,38 +149,50 @@ private:
         return &here.listing->entries[here.next++];
     }
 
-    static bool moreLeft(const Frame& here) {
-        return here.next < here.end || here.listing->split != nullptr;
-    }
+    static bool moreLeft(const Frame& here) { return here.next < here.end || here.listing->split != nullptr; }
 
     // Looks at one entry of the chain's current folder; a folder to enter comes back open.
-    UniqueFd examine(int fd, const DirectoryEntry& entry, const std::string& path, size_t depth) {
+    // `whole` turns false when the entry cannot be looked at as asked.
+    UniqueFd examine(int fd, const DirectoryEntry& entry, std::string& path, size_t depth, bool& whole) {
         if (options_.filter && !options_.filter(entry)) return UniqueFd();
         unsigned char type = entry.type;
         struct stat info;
         const struct stat* status = nullptr;
         if (options_.statEntries || type == DT_UNKNOWN || (type == DT_DIR && options_.sameFileSystem)) {
             if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno != ENOENT) incomplete_ = true;  // gone since the listing: nothing to read
+                if (errno != ENOENT) failed(whole);  // gone since the listing: nothing to read
                 return UniqueFd();
             }
             type = static_cast<unsigned char>(IFTODT(info.st_mode));
             status = &info;
         }
-        if (type == DT_DIR && options_.sameFileSystem && !onStartMount(fd, entry.name, info)) return UniqueFd();
+        if (type == DT_DIR && options_.sameFileSystem && !onStartMount(fd, entry.name, info))
+            return UniqueFd();
         if (!visit_(WalkEntry{fd, path, entry.name, type, status, depth})) {
-            incomplete_ = true;
+            failed(whole);
             return UniqueFd();
         }
         if (type != DT_DIR) return UniqueFd();
+        const size_t length = path.size();
+        path.append("/").append(entry.name);
+        UniqueFd child;
         if (depth + 1 > options_.maxDepth) {
-            incomplete_ = true;
-            return UniqueFd();
+            failed(whole);
+        } else {
+            // Gone, or swapped for a link or a file, since it was looked at: not entered.
+            child.reset(openat(fd, entry.name.c_str(), kOpenFolder));
+            if (!child.valid() && errno != ENOENT) failed(whole);
         }
-        // Gone, or swapped for a link or a file, since it was looked at: not entered.
-        UniqueFd child(openat(fd, entry.name.c_str(), kOpenFolder));
-        if (!child.valid() && errno != ENOENT) incomplete_ = true;
+        if (!child.valid()) {
+            left(path, depth + 1, false);
+            path.resize(length);
+        }
         return child;
+    }
+
+    void failed(bool& whole) {
+        incomplete_ = true;
+        whole = false;
     }
 
     // Walks one task depth first, keeping a bounded chain of open ancestors.
@@ -179,7 +202,8 @@ private:
         if (task.listing) {
             const Split& split = *task.listing->split;
             UniqueFd start(fcntl(split.fd.get(), F_DUPFD_CLOEXEC, 0));
-            if (!chain.enter(std::move(start), Frame{std::move(task.listing), 0, 0, path.size(), split.depth})) {
+            if (!chain.enter(std::move(start),
+                             Frame{std::move(task.listing), 0, 0, path.size(), split.depth})) {
                 incomplete_ = true;
                 return;
             }
@@ -190,15 +214,15 @@ private:
             Frame& here = chain.current();
             const DirectoryEntry* entry = nextEntry(here);
             if (entry == nullptr) {
-                chain.leave();
+                left(path, here.depth, here.whole);
+                chain.leave([&](Frame& lost) { left(path.substr(0, lost.pathLength), lost.depth, false); });
                 if (!chain.empty()) path.resize(chain.current().pathLength);
                 continue;
             }
             const size_t depth = here.depth;
-            UniqueFd child = examine(chain.currentFd(), *entry, path, depth);
-            if (!child.valid()) continue;
             const size_t length = path.size();
-            path.append("/").append(entry->name);
+            UniqueFd child = examine(chain.currentFd(), *entry, path, depth, here.whole);
+            if (!child.valid()) continue;  // the path is back to the folder's
             if (moreLeft(here) && offerToPool(child, path, depth + 1)) {
                 path.resize(length);
                 continue;
@@ -269,7 +293,8 @@ FolderWalkOutcome walkFolderAt(int fd, const std::string& path, const FolderWalk
     }
 }
 
-FolderWalkOutcome walkFolder(const std::string& path, const FolderWalkOptions& options, const WalkVisitor& visit) {
+FolderWalkOutcome walkFolder(const std::string& path, const FolderWalkOptions& options,
+                             const WalkVisitor& visit) {
     // Only what lies below the start is refused for being a link; the start itself may be one.
     UniqueFd root(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) return FolderWalkOutcome{};

@@ -52,6 +52,11 @@ struct FolderWalkOptions {
     WorkPool* pool = nullptr;
     /// Tests only: called with each folder's descriptor right after it was listed.
     std::function<void(int folderFd)> afterListing;
+    /// Without a pool only: called once the walk is done with a folder, after everything inside
+    /// it, for the start and for each folder a visit accepted. `depth` is that of its entries (0
+    /// for the start); `whole` says that it was entered, listed whole, and each of its entries
+    /// looked up and visited as asked (one that vanished meanwhile included).
+    std::function<void(const std::string& folderPath, size_t depth, bool whole)> leave;
 };
 
 /// How a walk went.
@@ -75,7 +80,7 @@ struct FolderWalkOutcome {
                                            const WalkVisitor& visit);
 
 /// The same below the open folder `fd` (left open and usable), whose path is `path`.
-[[nodiscard]] FolderWalkOutcome walkFolderAt(int fd, const std::string& path, const FolderWalkOptions& options,
-                                             const WalkVisitor& visit);
+[[nodiscard]] FolderWalkOutcome walkFolderAt(int fd, const std::string& path,
+                                             const FolderWalkOptions& options, const WalkVisitor& visit);
 
 }  // namespace tarnwick

@@ -139,6 +139,33 @@ TEST(FolderWalk, RefusedEntriesAndRefusedFoldersAreNotEntered) {
     EXPECT_FALSE(outcome.complete) << "a declined folder leaves the walk incomplete";
 }
 
+TEST(FolderWalk, EachFolderIsLeftAfterWhatItHoldsAndSaysWhetherItWasReadWhole) {
+    ScratchDirectory dir("leave");
+    testing::makeDirectories(dir / "empty");
+    testing::writeFile(dir / "full/inner/file");
+    testing::makeDirectories(dir / "full/inner/too/deep");
+    FolderWalkOptions options;
+    options.maxDepth = 3;
+    std::vector<std::string> left;
+    options.leave = [&](const std::string& path, size_t depth, bool whole) {
+        left.push_back(path.substr(dir.path().size()) + " " + std::to_string(depth) + (whole ? " whole" : " part"));
+    };
+    std::vector<std::string> visited;
+    (void)walkFolder(dir.path(), options, [&](const WalkEntry& entry) {
+        visited.push_back(entry.name);
+        return true;
+    });
+    // Each folder is left once, after everything below it; the one past the limit is left unread,
+    // and so is the folder holding it, one of whose entries was not entered.
+    std::vector<std::string> expected{"/full/inner/too/deep 4 part", "/full/inner/too 3 part",
+                                      "/full/inner 2 whole", "/full 1 whole", "/empty 1 whole", " 0 whole"};
+    auto at = [&](const std::string& line) { return std::find(left.begin(), left.end(), line) - left.begin(); };
+    EXPECT_EQ(left.size(), expected.size());
+    for (const auto& line : expected) EXPECT_NE(at(line), static_cast<long>(left.size())) << line;
+    for (size_t i = 0; i + 1 < 4; ++i) EXPECT_LT(at(expected[i]), at(expected[i + 1])) << expected[i];
+    EXPECT_EQ(left.back(), " 0 whole") << "the start is left last";
+}
+
 TEST(FolderWalk, LinksAreNeverEnteredButTheStartMayBeOne) {
     ScratchDirectory dir("links");
     testing::writeFile(dir / "real/file");
@@ -171,9 +198,17 @@ TEST(FolderWalk, AnUnreadableFolderIsReportedNotTakenForEmpty) {
         WorkPool pool(2);
         FolderWalkOptions options;
         if (pooled) options.pool = &pool;
+        std::vector<std::string> readWhole;
+        options.leave = [&](const std::string& path, size_t, bool whole) {
+            if (whole) readWhole.push_back(path.substr(dir.path().size()));
+        };
         auto outcome = walkFolder(dir.path(), options, [](const WalkEntry&) { return true; });
         EXPECT_TRUE(outcome.opened) << pooled;
         EXPECT_FALSE(outcome.complete) << pooled;
+        // The start is not whole either: one of its folders could not be entered.
+        if (!pooled) {
+            EXPECT_EQ(readWhole, std::vector<std::string>{"/open"});
+        }
     }
     chmod((dir / "shut").c_str(), 0755);
     EXPECT_FALSE(walkFolder(dir / "missing", {}, [](const WalkEntry&) { return true; }).opened);

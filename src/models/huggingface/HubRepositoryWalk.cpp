@@ -100,7 +100,8 @@ bool reachFolder(int fd, HubReached& reached, size_t& budget) {
         if (budget == 0) return false;
         --budget;
         struct stat info;
-        if (entry.type == DT_LNK || fstatat(entry.folderFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (entry.type == DT_LNK ||
+            fstatat(entry.folderFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             S_ISLNK(info.st_mode)) {
             reachTarget(entry.folderFd, entry.name, reached);
             return true;
