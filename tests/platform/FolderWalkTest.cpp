@@ -148,7 +148,8 @@ TEST(FolderWalk, EachFolderIsLeftAfterWhatItHoldsAndSaysWhetherItWasReadWhole) {
     options.maxDepth = 3;
     std::vector<std::string> left;
     options.leave = [&](const std::string& path, size_t depth, bool whole) {
-        left.push_back(path.substr(dir.path().size()) + " " + std::to_string(depth) + (whole ? " whole" : " part"));
+        left.push_back(path.substr(dir.path().size()) + " " + std::to_string(depth) +
+                       (whole ? " whole" : " part"));
     };
     std::vector<std::string> visited;
     (void)walkFolder(dir.path(), options, [&](const WalkEntry& entry) {
@@ -157,9 +158,15 @@ TEST(FolderWalk, EachFolderIsLeftAfterWhatItHoldsAndSaysWhetherItWasReadWhole) {
     });
     // Each folder is left once, after everything below it; the one past the limit is left unread,
     // and so is the folder holding it, one of whose entries was not entered.
-    std::vector<std::string> expected{"/full/inner/too/deep 4 part", "/full/inner/too 3 part",
-                                      "/full/inner 2 whole", "/full 1 whole", "/empty 1 whole", " 0 whole"};
-    auto at = [&](const std::string& line) { return std::find(left.begin(), left.end(), line) - left.begin(); };
+    std::vector<std::string> expected{"/full/inner/too/deep 4 part",
+                                      "/full/inner/too 3 part",
+                                      "/full/inner 2 whole",
+                                      "/full 1 whole",
+                                      "/empty 1 whole",
+                                      " 0 whole"};
+    auto at = [&](const std::string& line) {
+        return std::find(left.begin(), left.end(), line) - left.begin();
+    };
     EXPECT_EQ(left.size(), expected.size());
     for (const auto& line : expected) EXPECT_NE(at(line), static_cast<long>(left.size())) << line;
     for (size_t i = 0; i + 1 < 4; ++i) EXPECT_LT(at(expected[i]), at(expected[i + 1])) << expected[i];

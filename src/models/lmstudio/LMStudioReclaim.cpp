@@ -30,9 +30,12 @@ public:
         FolderWalkOptions options;
         options.sameFileSystem = false;  // what lies on another disk mounted inside is read too
         options.statEntries = true;
-        options.leave = [this](const std::string& path, size_t depth, bool whole) { leave(path, depth, whole); };
+        options.leave = [this](const std::string& path, size_t depth, bool whole) {
+            leave(path, depth, whole);
+        };
         open_.push_back(Folder{});  // the root
-        auto outcome = walkFolderAt(fd.get(), root_, options, [this](const WalkEntry& entry) { return visit(entry); });
+        auto outcome =
+            walkFolderAt(fd.get(), root_, options, [this](const WalkEntry& entry) { return visit(entry); });
         if (outcome.aborted) throw std::bad_alloc();  // a root half looked through proposes nothing
     }
 
@@ -54,8 +57,7 @@ private:
             return true;
         }
         open_[entry.depth].empty = false;
-        if (S_ISREG(info.st_mode))
-            file(entry.folderPath + "/" + entry.name, entry.name, info, entry.depth);
+        if (S_ISREG(info.st_mode)) file(entry.folderPath + "/" + entry.name, entry.name, info, entry.depth);
         return true;
     }
 
