@@ -1,8 +1,10 @@
 // The whole `tarnwick scan --json` of synthetic homes (hub caches laid out as the hub writes them,
 // see SyntheticHub.h) beside `du -sb` and `gdu` on the same home, warm cache, best of a few rounds,
 // on every usable core and pinned to cores 0 and 1; prints each time, the ratios and each one's
-// peak memory. The scan runs under an address-space limit, so that a scan gone wrong stops there
-// rather than taking the machine down. Then a scan of an empty home whose only Docker client (the
+// peak memory, and beside the pinned runs the floor that listing and one status read per entry
+// (timed here in a tight loop on one core; a link read costs about the same) set on two cores.
+// The scan runs under an address-space limit, so that a scan gone wrong stops there rather than
+// taking the machine down. Then a scan of an empty home whose only Docker client (the
 // machine's, when it has one) has no engine, beside the Docker commands it runs.
 //   bench_scan_vs_du_gdu [BASE [ROUNDS [LIMIT_MIB]]]   the homes are built once under
 //   BASE/tarnwick-bench-scan-hub; the scan's limit is LIMIT_MIB (4096 unless given)
@@ -14,15 +16,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "SyntheticHub.h"
 #include "platform/CoreCount.h"
+#include "platform/FolderWalk.h"
 #include "process/ShellCommandRunner.h"
 
 namespace {
@@ -120,8 +126,60 @@ Timing best(const Run& run, int rounds) {
     return fastest;
 }
 
+// What the walk's system calls cost here on one core, warm cache, per entry of `home`: listing
+// its folders, and reading one entry's status (fstatat, no link followed); best of five.
+struct ReadCost {
+    double listing = 1e9;
+    double status = 1e9;
+    size_t entries = 0;
+    /// Every entry listed and looked up once, shared perfectly between two cores.
+    [[nodiscard]] double twoCoreFloor() const {
+        return (listing + status) * static_cast<double>(entries) / 2;
+    }
+};
+
+ReadCost readCost(const std::string& home) {
+    std::map<std::string, std::vector<std::string>> folders{{home, {}}};
+    (void)tarnwick::walkFolder(home, {}, [&](const tarnwick::WalkEntry& entry) {
+        folders[entry.folderPath].push_back(entry.name);
+        if (entry.type == DT_DIR) folders[entry.folderPath + "/" + entry.name];
+        return true;
+    });
+    cpu_set_t saved, one;
+    sched_getaffinity(0, sizeof saved, &saved);
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    ReadCost cost;
+    for (const auto& [path, names] : folders) cost.entries += names.size();
+    const double entries = static_cast<double>(std::max<size_t>(cost.entries, 1));
+    for (int round = 0; round < 5; ++round) {
+        auto start = Clock::now();
+        for (const auto& [path, names] : folders) {
+            DIR* dir = opendir(path.c_str());
+            if (dir == nullptr) continue;
+            while (readdir(dir) != nullptr) {
+            }
+            closedir(dir);
+        }
+        auto listed = Clock::now();
+        struct stat info;
+        for (const auto& [path, names] : folders) {
+            int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            for (const auto& name : names) (void)fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW);
+            close(fd);
+        }
+        auto looked = Clock::now();
+        cost.listing =
+            std::min(cost.listing, std::chrono::duration<double>(listed - start).count() / entries);
+        cost.status = std::min(cost.status, std::chrono::duration<double>(looked - listed).count() / entries);
+    }
+    sched_setaffinity(0, sizeof saved, &saved);
+    return cost;
+}
+
 void compare(const std::string& label, const std::string& home, const std::string& root, bool pinned,
-             int rounds, bool haveGdu, long limitMiB) {
+             int rounds, bool haveGdu, long limitMiB, const ReadCost& cost) {
     Run scan{{cliPath(), "scan", "--json", "--root", root}, {"HOME=" + home}, pinned, limitMiB};
     Run du{{"du", "-sb", home}, {}, pinned};
     Run gdu{{"gdu", "--non-interactive", "--no-progress", home}, {}, pinned};
@@ -136,6 +194,11 @@ void compare(const std::string& label, const std::string& home, const std::strin
         Timing gduTime = best(gdu, rounds);
         std::printf("; gdu %.3f s (CPU %.3f s) %ld KiB: ratio %.2f", gduTime.seconds, gduTime.cpuSeconds,
                     gduTime.peakKiB, scanTime.seconds / gduTime.seconds);
+    }
+    if (pinned) {
+        const double floor = cost.twoCoreFloor();
+        std::printf("; stat floor %.3f s (%.2f× du): scan %.2f× it", floor, floor / duTime.seconds,
+                    scanTime.seconds / floor);
     }
     std::printf("\n");
 }
@@ -168,7 +231,11 @@ int main(int argc, char** argv) {
         const Home& home = homes[i];
         std::string folder = base + "/home-" + std::to_string(i);
         if (access(folder.c_str(), F_OK) != 0) makeHome(folder, home.layout);
-        for (bool pinned : {false, true}) compare(home.name, folder, root, pinned, rounds, haveGdu, limitMiB);
+        const ReadCost cost = readCost(folder);
+        std::printf("%-44s %zu entries: listing %.0f ns and one status read %.0f ns per entry on one core\n",
+                    home.name, cost.entries, cost.listing * 1e9, cost.status * 1e9);
+        for (bool pinned : {false, true})
+            compare(home.name, folder, root, pinned, rounds, haveGdu, limitMiB, cost);
     }
 
     // An empty home and a system root whose only Docker client has no engine to answer it.
