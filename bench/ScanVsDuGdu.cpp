@@ -138,7 +138,7 @@ struct ReadCost {
     }
 };
 
-ReadCost readCost(const std::string& home) {
+ReadCost measureReadCost(const std::string& home) {
     std::map<std::string, std::vector<std::string>> folders{{home, {}}};
     (void)tarnwick::walkFolder(home, {}, [&](const tarnwick::WalkEntry& entry) {
         folders[entry.folderPath].push_back(entry.name);
@@ -175,6 +175,25 @@ ReadCost readCost(const std::string& home) {
         cost.status = std::min(cost.status, std::chrono::duration<double>(looked - listed).count() / entries);
     }
     sched_setaffinity(0, sizeof saved, &saved);
+    return cost;
+}
+
+// The same, measured in a child process, so that what it holds never counts in a run's peak memory.
+ReadCost readCost(const std::string& home) {
+    int channel[2];
+    if (pipe(channel) != 0) std::abort();
+    pid_t child = fork();
+    if (child < 0) std::abort();
+    if (child == 0) {
+        close(channel[0]);
+        ReadCost cost = measureReadCost(home);
+        _exit(write(channel[1], &cost, sizeof cost) == static_cast<ssize_t>(sizeof cost) ? 0 : 1);
+    }
+    close(channel[1]);
+    ReadCost cost;
+    if (read(channel[0], &cost, sizeof cost) != static_cast<ssize_t>(sizeof cost)) std::abort();
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
     return cost;
 }
 
