@@ -96,6 +96,9 @@ void reachTarget(int fd, const std::string& name, HubReached& reached) {
 bool reachFolder(int fd, HubReached& reached, size_t& budget) {
     FolderWalkOptions options;
     options.sameFileSystem = false;  // what a link reaches is kept wherever it lies
+    // A folder that could not be read whole, even one gone meanwhile, may have held what is reached.
+    bool whole = true;
+    options.leave = [&whole](const std::string&, size_t, bool read) { whole = whole && read; };
     auto outcome = walkFolderAt(fd, "", options, [&](const WalkEntry& entry) {
         if (budget == 0) return false;
         --budget;
@@ -110,7 +113,7 @@ bool reachFolder(int fd, HubReached& reached, size_t& budget) {
         if (S_ISDIR(info.st_mode)) reached.folders.push_back(identityOf(info));
         return true;
     });
-    return outcome.complete;
+    return outcome.complete && whole;
 }
 
 // What one chunk of a listing found, merged into the walk's record at its end.
