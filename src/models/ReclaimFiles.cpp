@@ -5,42 +5,11 @@
 #include <cctype>
 
 #include "models/StoreReclaim.h"
-#include "platform/DirectoryEntries.h"
+#include "platform/FolderWalk.h"
 #include "platform/OpenFolderFlags.h"
 #include "platform/UniqueFd.h"
 
 namespace tarnwick {
-
-namespace {
-
-// Deeper than any model store lays out; a deeper tree is treated as not fully read.
-constexpr int kMaximumDepth = 64;
-
-bool walk(int fd, const EntryVisitor& visit, int depth) {
-    std::vector<DirectoryEntry> entries;
-    bool complete = readDirectoryEntries(fd, entries) == 0;
-    for (const auto& entry : entries) {
-        int error = 0;
-        auto type = entryType(fd, entry, error);
-        if (!type) {
-            if (error != ENOENT) complete = false;
-            continue;
-        }
-        if (*type != DT_DIR) {
-            complete = visit(fd, entry.name, *type) && complete;
-            continue;
-        }
-        UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));
-        if (!sub.valid()) {
-            if (errno != ENOENT) complete = false;
-            continue;
-        }
-        complete = depth < kMaximumDepth && walk(sub.get(), visit, depth + 1) && complete;
-    }
-    return complete;
-}
-
-}  // namespace
 
 ReclaimFile reclaimFile(const struct stat& info) {
     return {info.st_dev, info.st_ino, static_cast<int64_t>(info.st_size), info.st_nlink};
@@ -67,7 +36,14 @@ std::optional<struct stat> statNoFollow(const std::string& path) {
 
 std::string shortDigest(const std::string& digest) { return digest.substr(0, 12); }
 
-bool walkEntries(int fd, const EntryVisitor& visit) { return walk(fd, visit, 0); }
+bool walkEntries(int fd, const EntryVisitor& visit) {
+    FolderWalkOptions options;
+    options.sameFileSystem = false;  // a store may span mounts: what lies there is read too
+    auto outcome = walkFolderAt(fd, "", options, [&](const WalkEntry& entry) {
+        return entry.type == DT_DIR || visit(entry.folderFd, entry.name, entry.type);
+    });
+    return outcome.complete;
+}
 
 TreeContents treeContents(const std::string& path) {
     TreeContents contents;

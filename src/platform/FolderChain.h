@@ -40,11 +40,19 @@ public:
     /// ".." is no longer that folder (the tree moved meanwhile), the folders that cannot be reached
     /// again are left too, up to the nearest one still open (the start at worst).
     void leave() {
+        leave([](Frame&) {});
+    }
+    /// The same, handing `lost` each folder left because it cannot be reached again, deepest first.
+    template <typename Lost>
+    void leave(Lost&& lost) {
         Link done = std::move(links_.back());
         links_.pop_back();
         if (links_.empty() || links_.back().fd.valid()) return;
         if (reopen(done.fd.get(), links_.back())) return;
-        while (!links_.back().fd.valid()) links_.pop_back();
+        while (!links_.back().fd.valid()) {
+            lost(links_.back().frame);
+            links_.pop_back();
+        }
     }
 
     [[nodiscard]] bool empty() const { return links_.empty(); }

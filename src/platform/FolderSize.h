@@ -14,7 +14,8 @@ class WorkPool;
 /// add nothing and are never followed (`path` itself may be one). A mount point inside the tree
 /// (another device, or a bind mount) adds nothing and is not entered. An entry that vanishes
 /// while the walk runs, or cannot be read, adds nothing. 0 when `path` cannot be opened as a
-/// folder. The walk goes through descriptors alone: any depth, a bounded number of descriptors,
+/// folder. The walk goes through descriptors alone (see FolderWalk.h): any depth up to the project's
+/// limit, a bounded number of descriptors,
 /// time linear in the entries. Large trees are shared out to the process's pool (as many threads
 /// as it could start, down to none); the result is exact. Never throws.
 [[nodiscard]] int64_t getFolderSize(const std::string& path);

@@ -1,5 +1,6 @@
 #include "trash/StoreBlobs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -7,9 +8,8 @@
 #include <cerrno>
 
 #include "models/ollama/OllamaManifestSizer.h"
-#include "platform/DirectoryEntries.h"
 #include "platform/FolderOpening.h"
-#include "platform/OpenFolderFlags.h"
+#include "platform/FolderWalk.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 
@@ -18,7 +18,7 @@ namespace tarnwick {
 namespace {
 
 // manifests/REGISTRY/NAMESPACE/MODEL/TAG, with room for registries that nest deeper.
-constexpr int kMaximumManifestDepth = 8;
+constexpr size_t kMaximumManifestDepth = 8;
 
 bool isBlobName(const std::string& name) {
     return name.size() == 7 + 64 && name.compare(0, 7, "sha256-") == 0 &&
@@ -26,29 +26,30 @@ bool isBlobName(const std::string& name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// Adds the blobs every manifest below the open folder `fd` names; false when one cannot be read.
-bool collect(int fd, const std::string& path, const std::string& store, int depth,
-             std::set<std::string>& blobs, std::string& unreadable) {
-    std::vector<DirectoryEntry> entries;
-    if (listFolder(fd, entries) != 0 || depth > kMaximumManifestDepth) {
-        unreadable = path;
-        return false;
-    }
-    for (const auto& entry : entries) {
-        std::string inner = path + "/" + entry.name;
-        UniqueFd child(openat(fd, entry.name.c_str(), kOpenFolder));
-        if (child.valid()) {
-            if (!collect(child.get(), inner, store, depth + 1, blobs, unreadable)) return false;
-            continue;
-        }
+// Adds the blobs every manifest below the open folder `fd` (at `path`) names; false, with
+// `unreadable` the first part that could not be read, when one cannot be.
+bool collect(int fd, const std::string& path, std::set<std::string>& blobs, std::string& unreadable) {
+    FolderWalkOptions options;
+    options.maxDepth = kMaximumManifestDepth;
+    options.sameFileSystem = false;
+    // A folder not read whole (unlistable, unopenable, too deep) may hold a manifest.
+    options.leave = [&unreadable](const std::string& folder, size_t, bool whole) {
+        if (!whole && unreadable.empty()) unreadable = folder;
+    };
+    auto outcome = walkFolderAt(fd, path, options, [&](const WalkEntry& entry) {
+        if (entry.type == DT_DIR) return true;
+        std::string inner = entry.folderPath + "/" + entry.name;
         auto named = blobsNamedBy(inner);
         if (!named) {
-            unreadable = inner;
+            if (unreadable.empty()) unreadable = std::move(inner);
             return false;
         }
         blobs.insert(named->begin(), named->end());
-    }
-    return true;
+        return true;
+    });
+    if (outcome.complete) return true;
+    if (unreadable.empty()) unreadable = path;
+    return false;
 }
 
 }  // namespace
@@ -87,8 +88,7 @@ std::optional<std::string> StoreBlobUse::reasonToKeep(const std::string& path) {
         auto opened = openFolder(manifests, false);
         if (auto* fd = std::get_if<UniqueFd>(&opened)) {
             std::string unreadable;
-            if (!collect(fd->get(), manifests, *store, 0, named.blobs, unreadable))
-                named.unreadable = unreadable;
+            if (!collect(fd->get(), manifests, named.blobs, unreadable)) named.unreadable = unreadable;
         } else if (struct stat info; lstat(manifests.c_str(), &info) == 0 || errno != ENOENT) {
             named.unreadable = std::get<std::string>(opened);  // there, but not readable as a folder
         }

@@ -331,6 +331,23 @@ TEST(LMStudioReclaimTest, UnfinishedDownloadsAndTheTopmostEmptyFolder) {
     EXPECT_EQ(paths, (std::vector<std::string>{root / "gone", root / "pub/empty"}));
 }
 
+TEST(LMStudioReclaimTest, AFolderThatCannotBeReadIsNeverTakenForEmpty) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    testing::ScratchDirectory root("lmstudio");
+    testing::makeDirectories(root / "pub/shut/inner");
+    testing::makeDirectories(root / "pub/blank");
+    for (const char* folder : {"pub/shut/inner", "pub/shut", "pub/blank", "pub"})
+        backdate(root / folder, 7200);
+    ASSERT_EQ(chmod((root / "pub/shut").c_str(), 0), 0);
+    auto report = scanReclaimable({{}, "", {root.path()}, false, ""});
+    chmod((root / "pub/shut").c_str(), 0755);
+    std::vector<std::string> paths;
+    for (const auto& finding : ofKind(report, ReclaimKind::lmStudioEmpty))
+        paths.push_back(finding.paths.at(0));
+    // pub holds a folder it cannot read, so it is not empty; its empty sibling still is.
+    EXPECT_EQ(paths, std::vector<std::string>{root / "pub/blank"});
+}
+
 TEST(LMStudioReclaimTest, PartialsAndEmptyFoldersOnlyWhereModelsLie) {
     testing::ScratchDirectory root("lmstudio");
     writeFile(root / "pub/model/model.gguf", "gguf");

@@ -15,6 +15,7 @@
 #include "models/StoreReclaim.h"
 #include "platform/ChunkedWork.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderWalk.h"
 #include "platform/MountIdentity.h"
 #include "platform/OpenFolderFlags.h"
 #include "platform/SmallFile.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr size_t kMaximumRefBytes = 4096;
 constexpr int kMaximumRefDepth = 8;
 // Deeper than the hub lays out; a deeper tree is treated as not fully read.
-constexpr int kMaximumDepth = 64;
+constexpr int kMaximumDepth = static_cast<int>(kFolderWalkDepthLimit);
 constexpr size_t kMaxRunnersPerListing = 16;
 // A snapshot folder reached through a link is read this far; one holding more leaves its links unknown.
 constexpr size_t kMaximumReachedEntries = 1000000;
@@ -90,24 +91,29 @@ void reachTarget(int fd, const std::string& name, HubReached& reached) {
     if (S_ISDIR(info.st_mode)) reached.unresolved = true;
 }
 
-bool reachFolder(int fd, HubReached& reached, int depth, size_t& budget) {
-    std::vector<DirectoryEntry> entries;
-    bool read = readDirectoryEntries(fd, entries) == 0;
-    for (const auto& entry : entries) {
-        if (budget-- == 0) return false;
+// Adds what lies below the open folder `fd` to `reached`, reading at most `budget` entries; false
+// when not all of it could be read.
+bool reachFolder(int fd, HubReached& reached, size_t& budget) {
+    FolderWalkOptions options;
+    options.sameFileSystem = false;  // what a link reaches is kept wherever it lies
+    // A folder that could not be read whole, even one gone meanwhile, may have held what is reached.
+    bool whole = true;
+    options.leave = [&whole](const std::string&, size_t, bool read) { whole = whole && read; };
+    auto outcome = walkFolderAt(fd, "", options, [&](const WalkEntry& entry) {
+        if (budget == 0) return false;
+        --budget;
         struct stat info;
-        if (entry.type == DT_LNK || fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (entry.type == DT_LNK ||
+            fstatat(entry.folderFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             S_ISLNK(info.st_mode)) {
-            reachTarget(fd, entry.name, reached);
-            continue;
+            reachTarget(entry.folderFd, entry.name, reached);
+            return true;
         }
         if (S_ISREG(info.st_mode)) reached.files.push_back(identityOf(info));
-        if (!S_ISDIR(info.st_mode)) continue;
-        reached.folders.push_back(identityOf(info));
-        UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
-        read = sub.valid() && reachFolder(sub.get(), reached, depth + 1, budget) && read;
-    }
-    return read;
+        if (S_ISDIR(info.st_mode)) reached.folders.push_back(identityOf(info));
+        return true;
+    });
+    return outcome.complete && whole;
 }
 
 // What one chunk of a listing found, merged into the walk's record at its end.
@@ -367,9 +373,9 @@ private:
             mergeLocked(batch, path);
         });
         for (const auto& name : subfolders) {
-            UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, name.c_str(), kOpenFolder) : -1);
+            UniqueFd sub(depth + 1 <= kMaximumDepth ? openat(fd, name.c_str(), kOpenFolder) : -1);
             if (!sub.valid()) {
-                if (depth + 1 >= kMaximumDepth || errno != ENOENT) unknown(path + "/" + name);
+                if (depth + 1 > kMaximumDepth || errno != ENOENT) unknown(path + "/" + name);
                 continue;
             }
             readSnapshotFolder(sub.get(), snapshot, depth + 1, path + "/" + name);
@@ -484,40 +490,30 @@ private:
         }
     }
 
-    // Sizes a folder that holds no snapshot, noting what lies in it.
-    Batch sizeTree(int fd, int depth) {
+    // Sizes a folder `depth` levels below the repository that holds no snapshot, noting what lies
+    // in it; a folder on another filesystem is neither sized nor entered, and the batch fails.
+    Batch sizeTree(int fd, size_t depth) {
         Batch batch;
-        std::vector<DirectoryEntry> entries;
-        batch.failed = readDirectoryEntries(fd, entries) != 0;
-        for (const auto& entry : entries) {
-            struct stat info;
-            if (entry.type == DT_LNK) {
-                batch.hasEntries = true;
-                continue;
-            }
-            if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                batch.failed = batch.failed || errno != ENOENT;
-                continue;
-            }
-            if (!S_ISDIR(info.st_mode)) {
-                batch.hasEntries = true;
-                if (S_ISLNK(info.st_mode)) continue;
-                size_ += info.st_size;
-                if (S_ISREG(info.st_mode)) batch.ownFiles.push_back(identityOf(info));
-                continue;
-            }
-            if (!countFolder(fd, entry.name, info, batch)) continue;
-            UniqueFd sub(depth + 1 < kMaximumDepth ? openat(fd, entry.name.c_str(), kOpenFolder) : -1);
-            if (!sub.valid()) {
-                batch.failed = batch.failed || depth + 1 >= kMaximumDepth || errno != ENOENT;
-                continue;
-            }
-            Batch inner = sizeTree(sub.get(), depth + 1);
-            batch.failed = batch.failed || inner.failed;
-            batch.hasEntries = batch.hasEntries || inner.hasEntries;
-            appendAll(batch.ownFiles, inner.ownFiles);
-            appendAll(batch.ownFolders, inner.ownFolders);
-        }
+        FolderWalkOptions options;
+        options.maxDepth = kFolderWalkDepthLimit > depth ? kFolderWalkDepthLimit - depth : 0;
+        options.sameFileSystem = false;  // met by countFolder, which fails the batch
+        options.statEntries = true;
+        // A link is something in it, never looked up.
+        options.filter = [&batch](const DirectoryEntry& entry) {
+            if (entry.type != DT_LNK) return true;
+            batch.hasEntries = true;
+            return false;
+        };
+        auto outcome = walkFolderAt(fd, "", options, [&](const WalkEntry& entry) {
+            const struct stat& info = *entry.status;
+            if (S_ISDIR(info.st_mode)) return countFolder(entry.folderFd, entry.name, info, batch);
+            batch.hasEntries = true;
+            if (S_ISLNK(info.st_mode)) return true;
+            size_ += info.st_size;
+            if (S_ISREG(info.st_mode)) batch.ownFiles.push_back(identityOf(info));
+            return true;
+        });
+        batch.failed = batch.failed || !outcome.complete;
         return batch;
     }
 
@@ -573,7 +569,7 @@ HubReached reachThroughLink(int parentFd, const std::string& name) {
     }
     reached.folders.push_back(identityOf(info));
     size_t budget = kMaximumReachedEntries;
-    reached.unresolved = !reachFolder(folder.get(), reached, 0, budget) || reached.unresolved;
+    reached.unresolved = !reachFolder(folder.get(), reached, budget) || reached.unresolved;
     return reached;
 }
 

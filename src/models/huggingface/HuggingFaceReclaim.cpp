@@ -9,6 +9,7 @@
 #include "models/StoreReclaim.h"
 #include "models/huggingface/HubRepositoryWalk.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/FolderWalk.h"
 #include "platform/LockProbe.h"
 #include "platform/OpenFolderFlags.h"
 #include "platform/Text.h"
@@ -19,7 +20,8 @@ namespace tarnwick {
 
 namespace {
 
-constexpr int kMaximumLockDepth = 8;
+// .locks/REPOSITORY holds its locks flat; this leaves room for a layout that nests them.
+constexpr size_t kMaximumLockDepth = 8;
 
 bool isRepository(const std::string& name) {
     return startsWith(name, "models--") || startsWith(name, "datasets--") || startsWith(name, "spaces--");
@@ -170,7 +172,7 @@ public:
     Locks(const std::string& hub, const std::string& folder, time_t now) : now_(now) {
         name_ = startsWith(folder, "datasets--") ? ModelDiscovery::huggingFaceDatasetName(folder)
                                                  : ModelDiscovery::huggingFaceName(folder);
-        collect(hub + "/.locks/" + folder, 0);
+        collect(hub + "/.locks/" + folder);
     }
 
     void addTo(const std::string& hub, StoreScan& scan) {
@@ -188,31 +190,36 @@ public:
     }
 
 private:
-    void collect(const std::string& folder, int depth) {
+    // The old locks below `folder` (never through a link, itself included), in path order.
+    void collect(const std::string& folder) {
         UniqueFd fd(open(folder.c_str(), kOpenFolder));
         if (!fd.valid()) return;
-        std::vector<DirectoryEntry> entries;
-        (void)readDirectoryEntries(fd.get(), entries);
-        std::sort(entries.begin(), entries.end(),
-                  [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-        for (const auto& entry : entries) {
-            struct stat info;
-            if (fstatat(fd.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            const std::string path = folder + "/" + entry.name;
-            if (S_ISDIR(info.st_mode) && depth < kMaximumLockDepth) collect(path, depth + 1);
-            if (!S_ISREG(info.st_mode) || !endsWith(entry.name, ".lock")) continue;
-            if (now_ - info.st_mtime < kStaleLockSeconds) continue;
+        FolderWalkOptions options;
+        options.maxDepth = kMaximumLockDepth;
+        options.sameFileSystem = false;
+        options.statEntries = true;
+        std::vector<std::pair<std::string, ReclaimFile>> found;
+        // What cannot be read proposes nothing, so the walk's completeness does not matter here.
+        (void)walkFolderAt(fd.get(), folder, options, [&](const WalkEntry& entry) {
+            const struct stat& info = *entry.status;
+            if (!S_ISREG(info.st_mode) || !endsWith(entry.name, ".lock")) return true;
+            if (now_ - info.st_mtime < kStaleLockSeconds) return true;
+            std::string path = entry.folderPath + "/" + entry.name;
             LockHolding holding = probeLock(path, info);
             if (holding == LockHolding::held) {
                 warnings_.push_back(path + ": held by a running process; left alone");
-                continue;
-            }
-            if (holding == LockHolding::unknown) {
+            } else if (holding == LockHolding::unknown) {
                 warnings_.push_back(path + ": cannot tell whether a process holds it; left alone");
-                continue;
+            } else {
+                found.emplace_back(std::move(path), reclaimFile(info));
             }
-            paths_.push_back(path);
-            files_.push_back(reclaimFile(info));
+            return true;
+        });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(warnings_.begin(), warnings_.end());
+        for (auto& [path, file] : found) {
+            paths_.push_back(std::move(path));
+            files_.push_back(file);
         }
     }
 

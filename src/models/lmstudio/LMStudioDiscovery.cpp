@@ -8,12 +8,10 @@
 
 #include "models/ModelDiscovery.h"
 #include "models/StoreFolders.h"
-#include "platform/DirectoryEntries.h"
-#include "platform/FolderChain.h"
+#include "platform/FolderWalk.h"
 #include "platform/PathText.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"
-#include "platform/UniqueFd.h"
 
 namespace tarnwick {
 
@@ -32,24 +30,6 @@ std::optional<std::string> lmStudioDownloadsFolder(const std::string& settingsPa
     if (path.empty() || path[0] != '/') return std::nullopt;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// A GGUF search folder: its listing, how far the search got in it, its path's length, and
-// whether its entries may be removed (worked out at its first find).
-struct GgufListing {
-    std::vector<DirectoryEntry> entries;
-    size_t next = 0;
-    size_t pathLength = 0;
-    bool writabilityKnown = false;
-    std::optional<std::string> cannotChange;
-};
-
-// Lists an open folder and enters it; a folder that cannot be listed is skipped.
-bool enterListed(FolderChain<GgufListing>& chain, UniqueFd folder, size_t pathLength) {
-    GgufListing listing{{}, 0, pathLength, false, std::nullopt};
-    // What could be read before a failure part-way still counts, as with readdir.
-    if (readDirectoryEntries(folder.get(), listing.entries) != 0 && listing.entries.empty()) return false;
-    return chain.enter(std::move(folder), std::move(listing));
 }
 
 }  // namespace
@@ -87,47 +67,32 @@ std::vector<LocalModel> ModelDiscovery::scanLMStudioModels() const {
 std::vector<LocalModel> ModelDiscovery::scanGGUFRecursively(const std::string& folder,
                                                             const std::string& rootFolder) {
     std::vector<LocalModel> models;
-    UniqueFd start(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!start.valid()) return models;
-    // The current folder's path, grown on the way down and cut on the way up; only a find copies it.
-    std::string path = folder;
-    FolderChain<GgufListing> chain;
-    if (!enterListed(chain, std::move(start), path.size())) return models;
+    FolderWalkOptions options;
+    options.sameFileSystem = false;  // a disk of models mounted inside the folder is searched too
+    options.statEntries = true;
+    // A link is never followed, and a file not named as a model cannot be one: spared the stat.
+    options.filter = [](const DirectoryEntry& entry) {
+        return entry.type != DT_LNK && (entry.type != DT_REG || endsWith(entry.name, ".gguf"));
+    };
+    // Per level, the folder last checked there and whether its entries may be removed: worked out
+    // at a folder's first find, through its descriptor (its path may be longer than the system takes).
+    std::vector<std::pair<std::string, std::optional<std::string>>> checked;
     const std::string rootPrefix = rootFolder + "/";
-    while (!chain.empty()) {
-        GgufListing& here = chain.current();
-        if (here.next == here.entries.size()) {
-            chain.leave();
-            if (!chain.empty()) path.resize(chain.current().pathLength);
-            continue;
+    (void)walkFolder(folder, options, [&](const WalkEntry& entry) {
+        if (entry.type == DT_DIR || entry.type == DT_LNK || !endsWith(entry.name, ".gguf")) return true;
+        if (checked.size() <= entry.depth) checked.resize(entry.depth + 1);
+        auto& [checkedFolder, cannotChange] = checked[entry.depth];
+        if (checkedFolder != entry.folderPath || checkedFolder.empty()) {
+            checkedFolder = entry.folderPath;
+            cannotChange = unwritable(entry.folderFd, ".", entry.folderPath);
         }
-        const DirectoryEntry& entry = here.entries[here.next++];
-        if (entry.type == DT_LNK) continue;
-        bool named = endsWith(entry.name, ".gguf");
-        if (entry.type == DT_REG && !named) continue;  // cannot be a model: spared the stat
-        struct stat info;
-        if (fstatat(chain.currentFd(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISLNK(info.st_mode)) continue;
-        if (S_ISDIR(info.st_mode)) {
-            UniqueFd child(openat(chain.currentFd(), entry.name.c_str(), kOpenFolder));
-            if (!child.valid()) continue;
-            size_t length = path.size();
-            path.append("/").append(entry.name);
-            if (!enterListed(chain, std::move(child), path.size())) path.resize(length);
-            continue;
-        }
-        if (!named) continue;
-        if (!here.writabilityKnown) {
-            // Through the descriptor: the folder's path may be longer than the system takes.
-            here.cannotChange = unwritable(chain.currentFd(), ".", path);
-            here.writabilityKnown = true;
-        }
-        std::string full = path + "/" + entry.name;
+        std::string full = entry.folderPath + "/" + entry.name;
         LocalModel model{replaceAll(full, rootPrefix, ""), kLMStudioSource,
-                         static_cast<int64_t>(info.st_size), std::move(full), false};
-        markDeletable(model, here.cannotChange);
+                         static_cast<int64_t>(entry.status->st_size), std::move(full), false};
+        markDeletable(model, cannotChange);
         models.push_back(std::move(model));
-    }
+        return true;
+    });
     return models;
 }
 

@@ -1,9 +1,11 @@
 // LM Studio: downloads that never finished, folders left empty, and (when asked) its GGUF weights.
 #include <fcntl.h>
 
+#include <new>
+
 #include "models/ModelDiscovery.h"
 #include "models/StoreReclaim.h"
-#include "platform/DirectoryEntries.h"
+#include "platform/FolderWalk.h"
 #include "platform/OpenFolderFlags.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
@@ -14,9 +16,8 @@ namespace {
 
 // The name LM Studio downloads to until the file is complete.
 constexpr const char* kPartialSuffix = ".part";
-constexpr int kMaximumDepth = 64;
 // Models lie in root/publisher/model: partials there, and empty folders no deeper, are LM Studio's.
-constexpr int kModelDepth = 2;
+constexpr size_t kModelDepth = 2;
 
 class RootScan {
 public:
@@ -25,40 +26,50 @@ public:
 
     void run() {
         UniqueFd fd(open(root_.c_str(), kOpenFolder));
-        if (fd.valid()) (void)folder(fd.get(), root_, 0);
+        if (!fd.valid()) return;
+        FolderWalkOptions options;
+        options.sameFileSystem = false;  // what lies on another disk mounted inside is read too
+        options.statEntries = true;
+        options.leave = [this](const std::string& path, size_t depth, bool whole) {
+            leave(path, depth, whole);
+        };
+        open_.push_back(Folder{});  // the root
+        auto outcome =
+            walkFolderAt(fd.get(), root_, options, [this](const WalkEntry& entry) { return visit(entry); });
+        if (outcome.aborted) throw std::bad_alloc();  // a root half looked through proposes nothing
     }
 
 private:
-    // Whether the folder holds nothing but empty folders (then its parent reports it).
-    bool folder(int fd, const std::string& path, int depth) {
-        std::vector<DirectoryEntry> entries;
-        bool empty = readDirectoryEntries(fd, entries) == 0;
+    // A folder the walk is inside: whether it holds nothing but empty folders so far, those folders,
+    // and whether it is old enough to be no download just starting.
+    struct Folder {
+        bool empty = true;
         std::vector<std::string> emptyChildren;
-        for (const auto& entry : entries) {
-            const std::string child = path + "/" + entry.name;
-            struct stat info;
-            if (fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                empty = empty && errno == ENOENT;
-                continue;
-            }
-            if (!S_ISDIR(info.st_mode)) {
-                empty = false;
-                if (S_ISREG(info.st_mode)) file(child, entry.name, info, depth);
-                continue;
-            }
-            UniqueFd sub(openat(fd, entry.name.c_str(), kOpenFolder));
+        bool settled = true;
+    };
+
+    // Entries come depth first: every folder deeper than an entry's is done with by then.
+    bool visit(const WalkEntry& entry) {
+        const struct stat& info = *entry.status;
+        if (S_ISDIR(info.st_mode)) {
             // A folder made this last hour may be a download just starting.
-            const bool settled = now_ - info.st_mtime >= kInProgressSeconds;
-            if (!sub.valid() || depth >= kMaximumDepth || !folder(sub.get(), child, depth + 1) || !settled) {
-                empty = false;
-                continue;
-            }
-            emptyChildren.push_back(child);
+            open_.push_back(Folder{true, {}, now_ - info.st_mtime >= kInProgressSeconds});
+            return true;
         }
-        // The root stays, so its empty folders are reported; a folder with something in it reports its own.
+        open_[entry.depth].empty = false;
+        if (S_ISREG(info.st_mode)) file(entry.folderPath + "/" + entry.name, entry.name, info, entry.depth);
+        return true;
+    }
+
+    // Done with the folder `path`, whose entries lie at `depth`: one that holds something reports
+    // its empty folders (the root always does), else its parent counts it as empty.
+    void leave(const std::string& path, size_t depth, bool whole) {
+        Folder done = std::move(open_.back());
+        open_.pop_back();
+        const bool empty = whole && done.empty;
         if (!empty || depth == 0) {
-            if (depth >= kModelDepth) emptyChildren.clear();
-            for (const auto& child : emptyChildren) {
+            if (depth >= kModelDepth) done.emptyChildren.clear();
+            for (const auto& child : done.emptyChildren) {
                 scan_.findings.push_back({ReclaimKind::lmStudioEmpty,
                                           root_,
                                           "Empty folder " + child.substr(root_.size() + 1),
@@ -69,12 +80,17 @@ private:
                                           0,
                                           {}});
             }
-            return false;
         }
-        return true;
+        if (depth == 0) return;
+        Folder& parent = open_.back();
+        if (empty && done.settled) {
+            parent.emptyChildren.push_back(path);
+        } else {
+            parent.empty = false;
+        }
     }
 
-    void file(const std::string& path, const std::string& name, const struct stat& info, int depth) {
+    void file(const std::string& path, const std::string& name, const struct stat& info, size_t depth) {
         if (endsWith(name, kPartialSuffix)) {
             if (depth != kModelDepth) return;
             if (now_ - info.st_mtime < kInProgressSeconds) {
@@ -116,6 +132,7 @@ private:
     time_t now_;
     GgufDigestCache* digests_;
     StoreScan& scan_;
+    std::vector<Folder> open_;  // the root, then each folder down to the current one
 };
 
 }  // namespace
