@@ -153,6 +153,7 @@ QString TarnwickBridge::resultSymbol() const {
         case ResultOutcome::complete: return "checkmark.circle.fill";
         case ResultOutcome::dataRemaining: return "exclamationmark.circle";
         case ResultOutcome::errors: return "xmark.circle";
+        case ResultOutcome::cancelled: return "stop.fill";
         case ResultOutcome::unknown: break;
     }
     return "questionmark.circle";
