@@ -92,7 +92,8 @@ void UninstallerViewModel::removeContainer(const DockerContainer& container) {
 void UninstallerViewModel::removeDockerImage(const DockerImage& image) {
     runSingleItemOperation(
         "Removing Docker image " + image.shortID(),
-        "Removing Docker image: " + image.imageID + " from " + image.connection.displayName + "...",
+        "Removing Docker image: " + image.displayName() + " (" + image.imageID + ") from " +
+            image.connection.displayName + "...",
         [image](const WorkerContext& context) { return removeImageOperation(context, image); });
 }
 

@@ -9,8 +9,9 @@ namespace tarnwick {
 
 namespace {
 
-AppRow rowFor(const AppInfo& app) {
+AppRow rowFor(const AppInfo& app, int source) {
     AppRow row;
+    row.source = source;
     row.key = QByteArray::fromStdString(app.name);
     row.name = shownText(app.name);
     row.displayName = shownText(app.displayName);
@@ -36,10 +37,10 @@ AppRow rowFor(const AppInfo& app) {
 
 }  // namespace
 
-void AppListModel::update(const std::vector<AppInfo>& apps) {
+void AppListModel::update(const std::vector<AppInfo>& apps, const std::vector<int>& order) {
     std::vector<AppRow> rows;
-    rows.reserve(apps.size());
-    for (const auto& app : apps) rows.push_back(rowFor(app));
+    rows.reserve(order.size());
+    for (int i : order) rows.push_back(rowFor(apps[static_cast<size_t>(i)], i));
     replace(std::move(rows));
 }
 
@@ -60,6 +61,7 @@ QVariant AppListModel::value(const AppRow& row, Role role) {
         case Role::checkSymbol: return row.checkSymbol;
         case Role::accessibleName: return row.accessibleName;
         case Role::accessibleValue: return row.accessibleValue;
+        case Role::source: return row.source;
     }
     return {};
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/DisplayText.h"
+#include "platform/HomeDirectory.h"
+#include "platform/PathText.h"
 
 namespace tarnwick {
 
@@ -19,6 +21,15 @@ namespace tarnwick {
 
 /// A name, path or one-line message, escaped.
 [[nodiscard]] inline QString shownText(const std::string& text) { return plainText(displayEscaped(text)); }
+
+/// A path as a person reads it: the home as "~", escaped.
+[[nodiscard]] inline QString shownPath(const std::string& path) {
+    const std::string home = homeDirectory();
+    if (home.empty() || home == "/" || !isSameOrInside(path, home)) return shownText(path);
+    std::string shown(1, '~');
+    shown.append(path, home.size(), std::string::npos);
+    return shownText(shown);
+}
 
 /// A text of several lines that may quote `quoted` values: its own line breaks stay, a line feed
 /// inside one of the values is escaped with it.

@@ -558,7 +558,7 @@ TEST_F(ControllerOperationsTest, ImageRemoval) {
     c->perform({PendingConfirmation::Image{image}});
     EXPECT_EQ(c->operationDescription(), "Removing Docker image aaaaaaaaaaaa");
     finish(*c);
-    EXPECT_TRUE(logged(*c, "Removing Docker image: " + id + " from colima..."));
+    EXPECT_TRUE(logged(*c, "Removing Docker image: app:1 (" + id + ") from colima..."));
     EXPECT_EQ(c->resultAlert().value().title, "Docker Image Removed");
     auto runs = runner->runs();
     EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](auto& run) {

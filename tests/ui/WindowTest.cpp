@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(scan->property("text").toString(), QString("Scan System"));
         render("applications");
 
-        QCOMPARE(bridge_->tabs()->count(), 4);
+        QCOMPARE(bridge_->tabs()->count(), 5);
         QVERIFY(bridge_->tabs()->row(0).isSelected && item("appsList")->isVisible());
         bridge_->selectTab("models");
         QCOMPARE(bridge_->headerTitle(), QString("Clean Large Local Models"));

@@ -68,8 +68,12 @@ Column {
     CodeField { id: codeField; bridge: modal.bridge; anchors.horizontalCenter: parent.horizontalCenter }
     Text {
         id: note
-        text: "Paste and drag-and-drop are disabled."
-        color: WarmPalette.tertiary; font.pixelSize: 11
+        objectName: "codeNote"
+        // A full-length code that is not the one shown says so where the eye is.
+        text: modal.bridge.codeMismatch !== "" ? modal.bridge.codeMismatch : "Paste and drag-and-drop are disabled."
+        Accessible.role: modal.bridge.codeMismatch !== "" ? Accessible.AlertMessage : Accessible.StaticText
+        color: modal.bridge.codeMismatch !== "" ? WarmPalette.danger : WarmPalette.tertiary
+        font.pixelSize: modal.bridge.codeMismatch !== "" ? 12 : 11
         anchors.horizontalCenter: parent.horizontalCenter
     }
     Row {

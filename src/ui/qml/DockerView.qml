@@ -53,6 +53,7 @@ Item {
                     required property string image
                     required property string status
                     required property bool isRunning
+                    required property int source
                     width: lists.width
                     symbol: isRunning ? "shippingbox.fill" : "shippingbox"
                     symbolColor: isRunning ? WarmPalette.copper : WarmPalette.tertiary
@@ -83,13 +84,16 @@ Item {
                             visible: row.isRunning
                             enabled: !view.bridge.isBusy
                             text: "Stop"; symbol: "stop.fill"; weight: Font.Bold
+                            accessibleName: "Stop " + row.name
                             foreground: WarmPalette.canvas; fill: WarmPalette.copper; border: "transparent"
-                            onClicked: view.bridge.stopContainer(row.index)
+                            onClicked: view.bridge.stopContainer(row.source)
                         },
                         ActionButton {
                             enabled: !view.bridge.isBusy
                             text: "Delete"; symbol: "trash.fill"; weight: Font.Bold; foreground: WarmPalette.danger
-                            onClicked: view.bridge.requestDeleteContainer(row.index)
+                            accessibleName: "Delete " + row.name
+                            onClicked: view.bridge.requestDeleteContainer(row.source)
+                            Keys.onDeletePressed: view.bridge.requestDeleteContainer(row.source)
                         }
                     ]
                 }
@@ -128,6 +132,7 @@ Item {
                     required property string usageBadge
                     required property bool canRemove
                     required property string removeTooltip
+                    required property int source
                     width: lists.width
                     symbol: "square.stack.3d.up.fill"
                     Text {
@@ -173,9 +178,12 @@ Item {
                             ActionButton {
                                 id: removeButton
                                 text: "Remove"; symbol: "trash.fill"; weight: Font.Bold
+                                accessibleName: "Remove " + imageRow.title + " (" + imageRow.shortID + ")"
+                                Accessible.description: imageRow.canRemove ? "" : imageRow.removeTooltip
                                 enabled: imageRow.canRemove && !view.bridge.isBusy
+                                Keys.onDeletePressed: view.bridge.requestRemoveImage(imageRow.source)
                                 foreground: imageRow.canRemove ? WarmPalette.danger : WarmPalette.tertiary
-                                onClicked: view.bridge.requestRemoveImage(imageRow.index)
+                                onClicked: view.bridge.requestRemoveImage(imageRow.source)
                             }
                         }
                     ]

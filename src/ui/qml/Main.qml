@@ -43,8 +43,16 @@ ApplicationWindow {
             anchors.bottom: parent.bottom
             Header { id: header; bridge: window.bridge; width: parent.width }
             Rectangle { id: divider; anchors.top: header.bottom; width: parent.width; height: 1; color: WarmPalette.alpha(WarmPalette.tertiary, 0.2) }
-            Item {
+            SearchBar {
+                id: searchBar
+                bridge: window.bridge
                 anchors.top: divider.bottom
+                width: parent.width
+                visible: window.bridge.searchable
+                height: visible ? implicitHeight : 0
+            }
+            Item {
+                anchors.top: searchBar.bottom
                 // The floating panel gets its own room: it covers no row.
                 anchors.topMargin: busyPanel.visible ? busyPanel.height + 12 : 0
                 anchors.bottom: parent.bottom
@@ -68,7 +76,7 @@ ApplicationWindow {
                 id: busyPanel
                 objectName: "busyPanel"
                 visible: window.bridge.showsBusyPanel
-                anchors.top: divider.bottom
+                anchors.top: searchBar.bottom
                 anchors.right: parent.right
                 anchors.topMargin: 12
                 anchors.rightMargin: 26
@@ -116,7 +124,10 @@ ApplicationWindow {
             readonly property int margin: 24
             readonly property real contentRoom: window.height - 2 * margin - 56
             anchors.centerIn: parent
-            width: Math.min(460, window.width - 2 * margin)
+            // Grows with the window, so a plan's paths are cut only where the window is narrow.
+            width: Math.min(Math.max(460, window.width * 0.55), 980, window.width - 2 * margin)
+            Accessible.role: Accessible.Dialog
+            Accessible.name: window.bridge.modalTitle
             // Never taller than the window: the modal's middle part scrolls instead.
             height: Math.min(cardContent.implicitHeight + 56, window.height - 2 * margin)
             color: WarmPalette.sidebar
@@ -142,9 +153,32 @@ ApplicationWindow {
         enabled: window.bridge.modalOpen && !window.bridge.confirmationOpen
         onActivated: window.bridge.dismissModal()
     }
+    // Escape closes either modal; a result has nothing more to decide.
     Shortcut {
         sequence: "Escape"
-        enabled: window.bridge.confirmationOpen
+        enabled: window.bridge.modalOpen
         onActivated: window.bridge.dismissModal()
+    }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Qt.quit() }
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: !window.bridge.modalOpen && !window.bridge.isBusy
+        onActivated: window.bridge.scan()
+    }
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: !window.bridge.modalOpen && window.bridge.searchable
+        onActivated: searchBar.focusSearch()
+    }
+    // A text field that has the focus keeps its own Delete and Ctrl+A.
+    Shortcut {
+        sequence: "Delete"
+        enabled: !window.bridge.modalOpen && window.bridge.selectedTab === "apps" && window.bridge.canUninstallSelected
+        onActivated: window.bridge.requestUninstallSelected()
+    }
+    Shortcut {
+        sequence: "Ctrl+A"
+        enabled: !window.bridge.modalOpen && window.bridge.selectedTab === "apps" && !window.bridge.isBusy
+        onActivated: window.bridge.selectAllApps()
     }
 }

@@ -11,7 +11,8 @@ Column {
     width: parent ? parent.width : 404
     readonly property color outcomeColor: bridge.resultOutcome === "complete" ? WarmPalette.systemGreen
         : bridge.resultOutcome === "dataRemaining" ? WarmPalette.copper
-        : bridge.resultOutcome === "errors" ? WarmPalette.danger : WarmPalette.secondary
+        : bridge.resultOutcome === "errors" ? WarmPalette.danger
+        : bridge.resultOutcome === "cancelled" ? WarmPalette.paper : WarmPalette.secondary
     readonly property real bodyRoom: maximumHeight - (header.height + divider.height + okRow.height
         + (scrollNote.visible ? scrollNote.height + spacing : 0) + 3 * spacing)
 
@@ -148,5 +149,9 @@ Column {
             onClicked: modal.bridge.dismissModal()
         }
     }
+    // Return and Escape still close it after text in it was selected (the text then has the focus).
+    Keys.onReturnPressed: modal.bridge.dismissModal()
+    Keys.onEnterPressed: modal.bridge.dismissModal()
+    Keys.onEscapePressed: modal.bridge.dismissModal()
     Component.onCompleted: ok.forceActiveFocus()
 }

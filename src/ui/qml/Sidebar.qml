@@ -57,6 +57,8 @@ Rectangle {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.PageTab
                     Accessible.name: item.title
+                    Accessible.selectable: true
+                    Accessible.selected: item.isSelected
                     onClicked: sidebar.bridge.selectTab(item.identifier)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
@@ -65,8 +67,7 @@ Rectangle {
                         color: item.isSelected ? (item.pressed ? Qt.darker(WarmPalette.selected, 1.1) : WarmPalette.selected)
                              : item.pressed ? Qt.darker(WarmPalette.row, 1.1)
                              : item.hovered ? WarmPalette.row : "transparent"
-                        border.width: item.visualFocus ? 2 : 0
-                        border.color: WarmPalette.copper
+                        FocusRing { visible: item.visualFocus; gap: -2 }
                     }
                     contentItem: Row {
                         leftPadding: 8
