@@ -103,7 +103,7 @@ Item {
                 Row {
                     width: parent.width
                     spacing: 6
-                    Text { id: categoryText; text: row.category; font.pixelSize: 11; color: WarmPalette.tertiary }
+                    Text { Accessible.role: Accessible.StaticText; Accessible.name: text; id: categoryText; text: row.category; font.pixelSize: 11; color: WarmPalette.tertiary }
                     ElidedText {
                         visible: row.installedVia !== ""
                         width: Math.min(implicitWidth, parent.width - categoryText.width - (adminText.visible ? adminText.implicitWidth + 6 : 0) - 6)
@@ -114,6 +114,8 @@ Item {
                     }
                     Text {
                         id: adminText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "administratorNote"
                         visible: row.administratorNote !== ""
                         text: "\u00B7 " + row.administratorNote
@@ -131,6 +133,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "appSize"
                     visible: row.sizeText !== ""
                     anchors.verticalCenter: parent.verticalCenter
@@ -139,6 +143,8 @@ Item {
                     color: WarmPalette.secondary
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.status
                     font.pixelSize: 12
@@ -195,6 +201,8 @@ Item {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "selectionCount"
                 text: view.bridge.selectionText
                 color: WarmPalette.secondary

@@ -25,7 +25,7 @@ Item {
             x: 24
             width: lines.width - 48
             spacing: 6
-            Text { id: prompt; text: ">"; color: WarmPalette.copper; font.family: "monospace"; font.pixelSize: 12 }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; id: prompt; text: ">"; color: WarmPalette.copper; font.family: "monospace"; font.pixelSize: 12 }
             // Lines break between words; a path longer than the line breaks anywhere.
             SelectableText {
                 text: parent.line; color: WarmPalette.paper; font.family: "monospace"; font.pixelSize: 12
@@ -35,6 +35,8 @@ Item {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: view.bridge.logs.count === 0
         x: 24; y: 24
         text: "Awaiting activity..."

@@ -27,11 +27,39 @@ ApplicationWindow {
     palette.dark: WarmPalette.alpha(WarmPalette.tertiary, 0.35)
     palette.light: WarmPalette.selected
 
+    // Behind an open modal the window is a picture of itself: the live controls are hidden, so a
+    // screen reader finds only the modal, and the picture keeps the dimmed view of what is behind.
+    property bool backdropShown: false
+    Connections {
+        target: window.bridge
+        function onModalChanged() {
+            if (!window.bridge.modalOpen) {
+                window.backdropShown = false
+                backdrop.source = ""
+            } else if (!window.backdropShown) {
+                content.grabToImage((grabbed) => {
+                    if (!window.bridge.modalOpen) return
+                    backdrop.source = grabbed.url
+                    window.backdropShown = true
+                })
+            }
+        }
+    }
+    Image {
+        id: backdrop
+        objectName: "modalBackdrop"
+        anchors.fill: parent
+        visible: window.backdropShown
+        cache: false
+        Accessible.ignored: true
+    }
+
     Item {
         id: content
+        objectName: "windowContent"
         anchors.fill: parent
         enabled: !window.bridge.modalOpen
-        Accessible.ignored: window.bridge.modalOpen
+        visible: !window.backdropShown
 
         Sidebar { id: sidebar; bridge: window.bridge; anchors.top: parent.top; anchors.bottom: parent.bottom }
         Rectangle { id: line; anchors.left: sidebar.right; width: 1; height: parent.height; color: WarmPalette.alpha(WarmPalette.tertiary, 0.2) }
@@ -91,6 +119,8 @@ ApplicationWindow {
                     spacing: 10
                     Spinner { size: 16; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: window.bridge.operationDescription
                         width: Math.min(implicitWidth, main.width - 52 - 36 - 26)
                         elide: Text.ElideRight

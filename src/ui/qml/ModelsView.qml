@@ -67,13 +67,13 @@ Item {
                             border.width: 1; border.color: WarmPalette.alpha(WarmPalette.tertiary, 0.2)
                             width: badge.implicitWidth + 10; height: badge.implicitHeight + 4
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { id: badge; anchors.centerIn: parent; text: row.source; color: WarmPalette.secondary; font.pixelSize: 11; font.weight: Font.DemiBold }
+                            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; id: badge; anchors.centerIn: parent; text: row.source; color: WarmPalette.secondary; font.pixelSize: 11; font.weight: Font.DemiBold }
                         }
                     }
                     Row {
                         spacing: 4
                         Icon { symbol: "internaldrive.fill"; size: 10; color: WarmPalette.secondary; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: row.sizeText; wrapMode: Text.NoWrap; color: WarmPalette.secondary; font.pixelSize: 12; font.weight: Font.DemiBold }
+                        Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: row.sizeText; wrapMode: Text.NoWrap; color: WarmPalette.secondary; font.pixelSize: 12; font.weight: Font.DemiBold }
                     }
                     ElidedText {
                         objectName: "modelLocation"
@@ -131,6 +131,8 @@ Item {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "sharedBlobsNote"
                 visible: view.bridge.modelsShareBlobs
                 width: parent.width

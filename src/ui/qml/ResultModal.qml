@@ -29,8 +29,8 @@ Column {
         Column {
             spacing: 5
             width: modal.width - 56
-            Text { text: modal.bridge.resultStatusLabel; color: modal.outcomeColor; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8 }
-            Text { objectName: "resultTitle"; text: modal.bridge.modalTitle; color: WarmPalette.paper; font.pixelSize: 19; font.weight: Font.DemiBold; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: modal.bridge.resultStatusLabel; color: modal.outcomeColor; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8 }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; objectName: "resultTitle"; text: modal.bridge.modalTitle; color: WarmPalette.paper; font.pixelSize: 19; font.weight: Font.DemiBold; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText }
         }
     }
 
@@ -102,6 +102,8 @@ Column {
         height: Math.max(noteText.height, copy.height)
         Text {
             id: noteText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.left: parent.left
             anchors.right: copy.left
             anchors.rightMargin: 10

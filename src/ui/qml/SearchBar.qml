@@ -39,6 +39,8 @@ Rectangle {
     }
     Text {
         id: sortLabel
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         anchors.left: field.right
         anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter

@@ -44,7 +44,8 @@ Rectangle {
             spacing: 4
             Repeater {
                 model: sidebar.bridge.tabs
-                delegate: AbstractButton {
+                // A tab button, so that it reads as a page tab with its selected state.
+                delegate: TabButton {
                     id: item
                     required property string identifier
                     required property string title
@@ -55,6 +56,8 @@ Rectangle {
                     height: 32
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
+                    checkable: false
+                    padding: 0
                     Accessible.role: Accessible.PageTab
                     Accessible.name: item.title
                     Accessible.selectable: true

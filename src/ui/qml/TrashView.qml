@@ -34,6 +34,8 @@ Item {
             width: flick.width - 60
             spacing: 10
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: view.bridge.trashProblems !== ""
                 width: parent.width
                 text: view.bridge.trashProblems
@@ -61,10 +63,14 @@ Item {
                         color: WarmPalette.paper; font.pixelSize: 14; font.weight: Font.DemiBold
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: row.date + " \u00b7 " + row.countText + " \u00b7 " + row.sizeText
                         color: WarmPalette.secondary; font.pixelSize: 12; font.weight: Font.DemiBold
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "trashContents"
                         width: parent.width
                         text: row.contents
