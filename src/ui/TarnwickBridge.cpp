@@ -284,7 +284,7 @@ QString TarnwickBridge::modalTitle() const {
 }
 
 QString TarnwickBridge::modalMessage() const {
-    if (!flow_.pending()) return shownLines(result().message(), quoted_);
+    if (!flow_.pending()) return shownHomeLines(result().message(), quoted_);
     return sizesKeptWhole(
         shownLines(tarnwick::modalMessage(*flow_.pending()), quotedValues(*flow_.pending())));
 }
@@ -348,10 +348,10 @@ QString TarnwickBridge::resultRetainedSummary() const {
 
 QString TarnwickBridge::resultErrorText() const {
     const auto& errors = result().errors;
-    return errors.empty() ? QString() : shownLines(joinStrings(errors, "\n"), quoted_);
+    return errors.empty() ? QString() : shownHomeLines(joinStrings(errors, "\n"), quoted_);
 }
 
-QString TarnwickBridge::resultSummary() const { return shownLines(result().summaryWithTrash(), quoted_); }
+QString TarnwickBridge::resultSummary() const { return shownHomeLines(result().summaryWithTrash(), quoted_); }
 
 const ResultAlert& TarnwickBridge::result() const {
     static const ResultAlert none;

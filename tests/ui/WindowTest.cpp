@@ -22,6 +22,7 @@
 
 #include "controller/UninstallerViewModel.h"
 #include "platform/ByteCount.h"
+#include "platform/HomeDirectory.h"
 #include "support/FixedProcesses.h"
 #include "support/LockedFolder.h"
 #include "support/PlantedModelStores.h"
@@ -31,6 +32,7 @@
 #include "support/TreeSnapshot.h"
 #include "ui/FrameOnScreen.h"
 #include "ui/QtMainQueue.h"
+#include "ui/ShownText.h"
 #include "ui/SymbolGlyphs.h"
 #include "ui/TarnwickBridge.h"
 #include "ui/WarmPalette.h"
@@ -1434,6 +1436,47 @@ private slots:
         // Why the ring stands outside: on the copper fill itself it would not be seen.
         QVERIFY(WarmPalette::contrastRatio(palette.copper, palette.action) < 3.0);
         QCOMPARE(qRound(WarmPalette::contrastRatio(Qt::white, Qt::black) * 10), 210);
+    }
+
+    // Paths from the home read from "~" in the plan, the result and the console; a sibling of
+    // the home whose name only starts like it keeps its full path.
+    void pathsFromTheHomeReadFromTilde() {
+        const std::string home = homeDirectory();
+        const struct {
+            const char* name;
+            std::string text, shown;
+        } cases[] = {
+            {"a path", home + "/.claude/settings.json", "~/.claude/settings.json"},
+            {"the home itself", "Kept " + home + ": in use", "Kept ~: in use"},
+            {"inside a line", "Removed: " + home + "/a, " + home + "/b", "Removed: ~/a, ~/b"},
+            {"in brackets", "(" + home + "/x)", "(~/x)"},
+            {"a sibling", home + "2/x", home + "2/x"},
+            {"inside another path", "/mnt" + home + "/x", "/mnt" + home + "/x"},
+        };
+        for (const auto& c : cases) QCOMPARE(homeShortenedText(c.text), c.shown);
+
+        start();
+        waitIdle();
+        bridge_->toggleApp(3);
+        bridge_->requestUninstallSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        bool tilde = false;
+        for (int i = 0; i < bridge_->plan()->count(); ++i) {
+            const auto& row = bridge_->plan()->row(i);
+            if (row.path.endsWith("/.local/bin/claude")) {
+                tilde = row.path.startsWith("~/") && row.fullPath.startsWith(QString::fromStdString(home));
+            }
+        }
+        QVERIFY(tilde);
+        typeCode(bridge_->confirmationCode());
+        QTest::keyClick(window_, Qt::Key_Return);
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
+        QVERIFY2(!bridge_->resultSummary().contains(QString::fromStdString(home + "/")),
+                 qPrintable(bridge_->resultSummary()));
+        QVERIFY(bridge_->resultSummary().contains("~/"));
+        bridge_->dismissModal();
+        stop();
     }
 };
 

@@ -44,6 +44,7 @@ Column {
             delegate: Item {
                 id: entry
                 required property string path
+                required property string fullPath
                 required property string size
                 required property string fate
                 required property string reason
@@ -80,6 +81,10 @@ Column {
                     text: entry.path
                     color: entry.nested ? WarmPalette.secondary : WarmPalette.paper
                     font.pixelSize: 11; textFormat: Text.PlainText; elide: Text.ElideMiddle
+                    HoverHandler { id: pathHover }
+                    ToolTip.visible: pathHover.hovered
+                    ToolTip.text: entry.fullPath
+                    ToolTip.delay: 500
                 }
                 Text {
                     id: reasonText
