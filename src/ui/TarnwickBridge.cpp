@@ -402,7 +402,11 @@ QString TarnwickBridge::planNotes() const {
     // What the run refuses comes first: it decides whether anything happens at all.
     std::vector<std::string> lines;
     for (const auto& refusal : pending->plan->refusals) lines.push_back("Refused: " + refusal);
-    for (const auto& note : pending->plan->notes) lines.push_back(note.text);
+    // A note the message above already says ("Docker removal is permanent") is not said twice.
+    const std::string message = tarnwick::modalMessage(*pending);
+    for (const auto& note : pending->plan->notes) {
+        if (message.find(note.text) == std::string::npos) lines.push_back(note.text);
+    }
     return shownLines(joinStrings(lines, "\n"), quoted_);
 }
 

@@ -1478,6 +1478,36 @@ private slots:
         bridge_->dismissModal();
         stop();
     }
+
+    // A stop that succeeds is told in the console, with no modal; an image's removal says once
+    // that it is permanent.
+    void dockerStopAndRemovalTexts() {
+        start(true);
+        waitIdle();
+        runner_->answer("stop", testing::ScriptedRunner::ok(std::string(64, '1') + "\n"));
+        bridge_->selectTab("containers");
+        bridge_->stopContainer(bridge_->containers()->row(0).source);
+        waitIdle();
+        QVERIFY(!bridge_->modalOpen());
+        bool told = false;
+        for (const auto& line : controller_->logs()) told |= line.find("Stopped web") != std::string::npos;
+        QVERIFY(told);
+
+        int unused = -1;
+        for (int i = 0; i < bridge_->images()->count(); ++i) {
+            if (bridge_->images()->row(i).canRemove) unused = i;
+        }
+        QVERIFY(unused >= 0);
+        bridge_->setMoveToTrash(true);  // which a Docker removal cannot follow
+        bridge_->requestRemoveImage(bridge_->images()->row(unused).source);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QString shown = bridge_->modalMessage() + "\n" + bridge_->planNotes();
+        QCOMPARE(shown.count("Docker removal is permanent"), 1);
+        render("confirmation-image");
+        bridge_->dismissModal();
+        bridge_->setMoveToTrash(false);
+        stop();
+    }
 };
 
 }  // namespace tarnwick
