@@ -1356,6 +1356,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             item("restoreOperationButton") && item("restoreOperationButton")->isVisible(), kEventTimeout);
         render("trash-view");
+        // Empty asks for the typed code first.
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(item("emptyTrashButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QVERIFY(!bridge_->confirmationCode().isEmpty());
+        render("trash-empty-confirmation");
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QVERIFY(!bridge_->modalOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item("restoreOperationButton") && item("restoreOperationButton")->isVisible(), kEventTimeout);
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(item("restoreOperationButton")));
         waitIdle();
         QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);

@@ -62,6 +62,13 @@ Rectangle {
         currentIndex: Math.max(0, indexOfValue(bar.bridge.sortOrder))
         Accessible.name: "Sort order: " + displayText
         onActivated: bar.bridge.setSortOrder(currentValue)
+        background: Rectangle {
+            implicitHeight: 30
+            radius: 6
+            color: sort.pressed ? Qt.darker(WarmPalette.row, 1.1) : WarmPalette.row
+            border.width: sort.visualFocus ? 2 : 1
+            border.color: sort.visualFocus ? WarmPalette.focusRing : WarmPalette.alpha(WarmPalette.tertiary, 0.4)
+        }
     }
     ElidedText {
         objectName: "tabTotal"
