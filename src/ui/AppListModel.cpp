@@ -1,13 +1,31 @@
 #include "ui/AppListModel.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/ByteCount.h"
+#include "platform/PathText.h"
+#include "platform/UserLocations.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
 
 namespace {
+
+// A desktop application found here only as a program in a bin folder is the command-line tool it
+// is on this machine, and is called that.
+QString shownCategory(const AppInfo& app) {
+    if (app.category != AppCategory::desktop || !app.isDetected) return plainText(rawValue(app.category));
+    bool found = false, onlyPrograms = true;
+    for (const auto& location : app.detectPaths) {
+        std::string path = expandPath(location);
+        if (std::find(app.existingPaths.begin(), app.existingPaths.end(), path) == app.existingPaths.end())
+            continue;
+        found = true;
+        onlyPrograms = onlyPrograms && lastComponent(parentOf(path)) == "bin";
+    }
+    return plainText(rawValue(found && onlyPrograms ? AppCategory::terminal : app.category));
+}
 
 AppRow rowFor(const AppInfo& app, int source) {
     AppRow row;
@@ -16,7 +34,7 @@ AppRow rowFor(const AppInfo& app, int source) {
     row.name = shownText(app.name);
     row.displayName = shownText(app.displayName);
     row.description = shownText(app.description);
-    row.category = plainText(rawValue(app.category));
+    row.category = shownCategory(app);
     row.installedVia = shownText(app.installedVia.value_or(""));
     row.status = plainText(statusText(app));
     if (app.isDetected && app.sizeBytes) row.sizeText = plainText(formatByteCount(*app.sizeBytes));

@@ -1517,6 +1517,24 @@ private slots:
         bridge_->setMoveToTrash(false);
         stop();
     }
+
+    // A desktop application found only as a program in a bin folder reads as the tool it is here.
+    void aProgramFoundOnTheSearchPathIsNotADesktopApplication() {
+        start();
+        waitIdle();
+        auto categoryOf = [&](const QString& name) {
+            for (int i = 0; i < bridge_->apps()->count(); ++i) {
+                if (bridge_->apps()->row(i).name == name) return bridge_->apps()->row(i).category;
+            }
+            return QString();
+        };
+        QCOMPARE(categoryOf("Ollama"), QString("Desktop Application"));  // only its data is here
+        testing::writeFile(at("/usr/bin/ollama"), "#!/bin/sh\n", 0755);
+        bridge_->scan();
+        waitIdle();
+        QCOMPARE(categoryOf("Ollama"), QString("Terminal / CLI Tool"));
+        stop();
+    }
 };
 
 }  // namespace tarnwick
