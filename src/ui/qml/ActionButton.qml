@@ -17,6 +17,11 @@ Button {
     /// What the button does to what ("Delete llama3:latest"); its text when it says enough.
     property string accessibleName: text
     Accessible.name: accessibleName
+    /// Shown while hovered, for a button that shows only its symbol.
+    property string tip: ""
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.text: tip
+    ToolTip.delay: 500
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     padding: 8
@@ -41,6 +46,7 @@ Button {
         }
         Text {
             objectName: "buttonLabel"
+            visible: control.text !== ""
             text: control.text
             color: control.foreground
             font.pixelSize: control.textSize

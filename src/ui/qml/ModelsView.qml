@@ -89,7 +89,9 @@ Item {
                     buttons: [
                         ActionButton {
                             objectName: "copyPathButton"
-                            text: "Copy path"
+                            // Words where the row has room for them beside the name; else the symbol.
+                            text: row.width > 760 ? "Copy path" : ""
+                            tip: text === "" ? "Copy path" : ""
                             symbol: "doc.on.doc"
                             textSize: 11
                             foreground: WarmPalette.secondary
@@ -98,7 +100,8 @@ Item {
                         },
                         ActionButton {
                             objectName: "showInFilesButton"
-                            text: "Show in Files"
+                            text: row.width > 760 ? "Show in Files" : ""
+                            tip: text === "" ? "Show in Files" : ""
                             symbol: "folder"
                             textSize: 11
                             foreground: WarmPalette.secondary
