@@ -1484,6 +1484,17 @@ private slots:
         QVERIFY2(!bridge_->resultSummary().contains(QString::fromStdString(home + "/")),
                  qPrintable(bridge_->resultSummary()));
         QVERIFY(bridge_->resultSummary().contains("~/"));
+        // On screen a path may wrap after each "/"; what is copied has no mark of that.
+        QTRY_VERIFY_WITH_TIMEOUT(item("retainedPaths") && item("retainedPaths")->isVisible(), kEventTimeout);
+        auto* paths = item("retainedPaths");
+        QVERIFY(paths->property("text").toString().contains(QString::fromUtf8("/\u200B")));
+        paths->forceActiveFocus();
+        QMetaObject::invokeMethod(paths, "selectAll");
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(window_, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), bridge_->resultSummary(),
+                                  kEventTimeout);
+        render("result-paths-wrap");
         bridge_->dismissModal();
         stop();
     }

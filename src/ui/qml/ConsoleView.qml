@@ -28,7 +28,7 @@ Item {
             Text { Accessible.role: Accessible.StaticText; Accessible.name: text; id: prompt; text: ">"; color: WarmPalette.copper; font.family: "monospace"; font.pixelSize: 12 }
             // Lines break between words; a path longer than the line breaks anywhere.
             SelectableText {
-                text: parent.line; color: WarmPalette.paper; font.family: "monospace"; font.pixelSize: 12
+                content: parent.line; color: WarmPalette.paper; font.family: "monospace"; font.pixelSize: 12
                 width: parent.width - prompt.width - parent.spacing
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }

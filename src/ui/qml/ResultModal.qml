@@ -49,21 +49,21 @@ Column {
             spacing: 15
             SelectableText {
                 visible: modal.bridge.resultRetainedSummary !== ""
-                text: modal.bridge.resultRetainedSummary
+                content: modal.bridge.resultRetainedSummary
                 color: WarmPalette.copper; font.pixelSize: 12; font.weight: Font.Medium
                 width: parent.width - 12  // room for the scroll bar
             }
             SelectableText {
                 objectName: "resultErrors"
                 visible: modal.bridge.resultErrorText !== ""
-                text: modal.bridge.resultErrorText
+                content: modal.bridge.resultErrorText
                 color: WarmPalette.danger; font.pixelSize: 12
                 width: parent.width - 12
             }
             SelectableText {
                 objectName: "resultMessage"
                 visible: !modal.bridge.resultScrolls
-                text: modal.bridge.resultSummary
+                content: modal.bridge.resultSummary
                 color: WarmPalette.secondary; font.pixelSize: 12
                 width: parent.width - 12
             }
@@ -87,7 +87,7 @@ Column {
                     SelectableText {
                         id: summary
                         objectName: "retainedPaths"
-                        text: modal.bridge.resultSummary
+                        content: modal.bridge.resultSummary
                         color: WarmPalette.secondary; font.pixelSize: 12
                         width: retained.width - 12  // room for the scroll bar
                     }
