@@ -70,6 +70,7 @@ std::string_view code(ResultOutcome outcome) {
         case ResultOutcome::dataRemaining: return "dataRemaining";
         case ResultOutcome::errors: return "errors";
         case ResultOutcome::unknown: return "unknown";
+        case ResultOutcome::cancelled: return "cancelled";
     }
     return {};
 }

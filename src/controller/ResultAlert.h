@@ -9,9 +9,9 @@
 
 namespace tarnwick {
 
-enum class ResultOutcome { complete, dataRemaining, errors, unknown };
+enum class ResultOutcome { complete, dataRemaining, errors, unknown, cancelled };
 
-/// "COMPLETE", "DATA REMAINS", "ERRORS" or "RESULT — REVIEW DETAILS".
+/// "COMPLETE", "DATA REMAINS", "ERRORS", "CANCELLED" or "RESULT — REVIEW DETAILS".
 [[nodiscard]] std::string statusLabel(ResultOutcome outcome);
 
 /// "N retained path(s) — review before removing manually" for data remaining or errors, when N ≥ 1.
@@ -64,5 +64,12 @@ struct ResultAlert {
 
     bool operator==(const ResultAlert&) const = default;
 };
+
+/// The message a step leaves among a run's errors when it meets the cancellation.
+inline constexpr const char* kOperationCancelled = "Operation cancelled.";
+
+/// `run`, which stopped at a cancellation, as the user asked for it: "Cancelled", its summary (what
+/// was done before), its real errors without the cancellation's own messages, its Trash lines.
+[[nodiscard]] ResultAlert cancelledResult(ResultAlert run);
 
 }  // namespace tarnwick

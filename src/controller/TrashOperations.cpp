@@ -64,6 +64,16 @@ void closeTrashSession(const WorkerContext& context, TrashSession& session, Resu
     result.trashLines.insert(result.trashLines.end(), lines.begin(), lines.end());
 }
 
+TrashListing tarnwickTrashListing() {
+    JournalContents contents = userTrashJournal().read();
+    TrashListing listing;
+    listing.problems = contents.problems();
+    for (auto& operation : contents.operations) {
+        if (operation.hasEntriesInTrash()) listing.operations.push_back(std::move(operation));
+    }
+    return listing;
+}
+
 ResultAlert restoreOperation(const WorkerContext& context, const std::string& selector) {
     auto result = restoreFromTrash(userTrashJournal(), selector, context.log);
     for (const auto& warning : result.warnings) context.log(warning);

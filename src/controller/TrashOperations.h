@@ -40,6 +40,16 @@ namespace tarnwick {
 /// when nothing moved.
 void closeTrashSession(const WorkerContext& context, TrashSession& session, ResultAlert& result);
 
+/// What Tarnwick has in the Trash: its operations with entries still there, oldest first, and
+/// why any record could not be read.
+struct TrashListing {
+    std::vector<TrashOperation> operations;
+    std::vector<std::string> problems;
+};
+/// Reads the journal as it stands; changes nothing (a record cut short is finished by the next
+/// Trash operation).
+[[nodiscard]] TrashListing tarnwickTrashListing();
+
 /// Worker: moves the entries of a journalled operation back (see restoreFromTrash).
 [[nodiscard]] ResultAlert restoreOperation(const WorkerContext& context, const std::string& selector);
 /// Worker: deletes Tarnwick's own entries from the Trash, those older than `olderThanDays` when given.

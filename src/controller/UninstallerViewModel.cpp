@@ -109,6 +109,7 @@ bool UninstallerViewModel::beginOperation(const std::string& description, bool s
     }
     publish(isBusy_, true, Published::isBusy);
     publish(isScanning_, scanning, Published::isScanning);
+    isCancelling_ = false;
     publish(canCancelOperation_, cancellable, Published::canCancelOperation);
     publish(operationDescription_, description, Published::operationDescription);
     cancellationToken_ = std::make_shared<CancellableOperation>();
@@ -118,13 +119,18 @@ bool UninstallerViewModel::beginOperation(const std::string& description, bool s
 void UninstallerViewModel::endOperation() {
     publish(isScanning_, false, Published::isScanning);
     publish(isBusy_, false, Published::isBusy);
+    isCancelling_ = false;
     publish(canCancelOperation_, false, Published::canCancelOperation);
     publish(operationDescription_, std::string(), Published::operationDescription);
 }
 
 void UninstallerViewModel::cancelOperation() {
-    if (!isBusy_) return;
+    if (!isBusy_ || isCancelling_) return;
     if (cancellationToken_) cancellationToken_->cancel();
+    // Told at once: the running step may take a while to reach its next cancellation point.
+    isCancelling_ = true;
+    publish(canCancelOperation_, false, Published::canCancelOperation);
+    publish(operationDescription_, std::string("Cancelling\u2026"), Published::operationDescription);
     log("Cancellation requested by user.");
 }
 
@@ -141,7 +147,8 @@ void UninstallerViewModel::scanSystem() {
         [](UninstallerViewModel& self, ScanSnapshot snapshot) { self.publishScan(snapshot, std::nullopt); });
 }
 
-void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerContext&)> work) {
+void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerContext&)> work,
+                                         bool resultOnFailureOnly) {
     struct Outcome {
         ResultAlert alert;
         std::optional<ScanSnapshot> scan;
@@ -181,12 +188,19 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
                 size_t end = apps ? summary.find('\n') : std::string::npos;
                 summary.insert(end == std::string::npos ? summary.size() : end, "\n" + line);
             }
+            if (context.isCancelled() && !context.isClosing())
+                outcome.alert = cancelledResult(std::move(outcome.alert));
             if (!context.isClosing()) outcome.scan = collectScan(context, apps);
             return outcome;
         },
-        [](UninstallerViewModel& self, Outcome outcome) {
-            if (outcome.changed) return self.selectionChanged(std::move(*outcome.changed));
-            if (outcome.scan) self.publishScan(*outcome.scan, outcome.alert);
+        [resultOnFailureOnly](UninstallerViewModel& self, Outcome outcome) {
+            if (outcome.changed) {
+                self.deselectAfterRun_.clear();
+                return self.selectionChanged(std::move(*outcome.changed));
+            }
+            bool quiet = resultOnFailureOnly && outcome.alert.outcome == ResultOutcome::complete;
+            if (outcome.scan)
+                self.publishScan(*outcome.scan, quiet ? std::nullopt : std::optional(outcome.alert));
         });
 }
 
@@ -225,6 +239,8 @@ void UninstallerViewModel::planConfirmation(PendingConfirmation action,
 size_t UninstallerViewModel::publishLists(const ScanSnapshot& snapshot) {
     std::map<std::string, bool> selectedOnScreen;
     for (const auto& app : apps_) selectedOnScreen[app.name] = app.isSelected;
+    // What an uninstall was given is dealt with, whatever it left: a second run needs a new choice.
+    for (const auto& name : deselectAfterRun_) selectedOnScreen[name] = false;
 
     std::vector<AppInfo> apps = snapshot.apps;
     size_t detected = 0;
@@ -241,6 +257,7 @@ size_t UninstallerViewModel::publishLists(const ScanSnapshot& snapshot) {
 void UninstallerViewModel::publishScan(const ScanSnapshot& snapshot,
                                        const std::optional<ResultAlert>& alert) {
     size_t detected = publishLists(snapshot);
+    deselectAfterRun_.clear();
     publish(reclaimable_, snapshot.reclaimable, Published::reclaimable);
 
     std::vector<DockerContainer> containers;

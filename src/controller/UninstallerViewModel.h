@@ -158,6 +158,9 @@ public:
     [[nodiscard]] const std::string& dockerStatusMessage() const { return dockerStatusMessage_; }
     [[nodiscard]] const std::optional<std::string>& dockerImageWarning() const { return dockerImageWarning_; }
     [[nodiscard]] bool canCancelOperation() const { return canCancelOperation_; }
+    /// A cancellation was asked for and the running operation has not stopped yet (published with
+    /// `canCancelOperation`).
+    [[nodiscard]] bool isCancelling() const { return isCancelling_; }
     [[nodiscard]] const ReclaimReport& reclaimable() const { return reclaimable_; }
     /// An installed copy is there to remove (decided once, at construction).
     [[nodiscard]] bool canSelfUninstall() const { return canSelfUninstall_; }
@@ -189,9 +192,12 @@ private:
     void startUninstall(const std::vector<AppInfo>& apps, bool preserveCredentials, bool moveToTrash);
     /// Runs one single-item operation: start line, `work` on the worker, rescan, result.
     void runSingleItemOperation(const std::string& description, const std::string& startLine,
-                                std::function<ResultAlert(const WorkerContext&)> work);
+                                std::function<ResultAlert(const WorkerContext&)> work,
+                                bool resultOnFailureOnly = false);
     /// Runs an operation's work and then its rescan on the worker, and publishes both.
-    void runWithRescan(std::function<ResultAlert(const WorkerContext&)> work);
+    /// With `resultOnFailureOnly` a success is told in the console and the lists only.
+    void runWithRescan(std::function<ResultAlert(const WorkerContext&)> work,
+                       bool resultOnFailureOnly = false);
     void setupAppsList();
     /// Ends an operation whose confirmed selection changed: nothing was done.
     void selectionChanged(PendingConfirmation replanned);
@@ -241,6 +247,9 @@ private:
     std::string dockerStatusMessage_ = "Docker has not been scanned yet.";
     std::optional<std::string> dockerImageWarning_;
     bool canCancelOperation_ = false;
+    bool isCancelling_ = false;
+    /// The applications the running uninstall was given: no longer selected once it is done.
+    std::vector<std::string> deselectAfterRun_;
     bool canSelfUninstall_ = false;
     ReclaimReport reclaimable_;
 

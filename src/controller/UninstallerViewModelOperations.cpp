@@ -18,6 +18,8 @@ void UninstallerViewModel::uninstallAppsFromConfirmation(const std::vector<AppIn
     if (!beginOperation("Uninstalling " + std::to_string(apps.size()) + " application(s)", false, true))
         return;
     log("=== Starting Application Uninstallation ===");
+    deselectAfterRun_.clear();
+    for (const auto& app : apps) deselectAfterRun_.push_back(app.name);
     startUninstall(apps, preserveCredentials, moveToTrash);
 }
 
@@ -30,10 +32,11 @@ void UninstallerViewModel::startUninstall(const std::vector<AppInfo>& apps, bool
 
 void UninstallerViewModel::runSingleItemOperation(const std::string& description,
                                                   const std::string& startLine,
-                                                  std::function<ResultAlert(const WorkerContext&)> work) {
+                                                  std::function<ResultAlert(const WorkerContext&)> work,
+                                                  bool resultOnFailureOnly) {
     if (!beginOperation(description, false, false)) return;
     log(startLine);
-    runWithRescan(std::move(work));
+    runWithRescan(std::move(work), resultOnFailureOnly);
 }
 
 void UninstallerViewModel::deleteModel(const LocalModel& model, bool moveToTrash) {
@@ -75,7 +78,8 @@ void UninstallerViewModel::stopContainer(const DockerContainer& container) {
     runSingleItemOperation(
         "Stopping " + container.name,
         "Stopping Docker container: " + container.name + " (" + container.id + ")...",
-        [container](const WorkerContext& context) { return stopContainerOperation(context, container); });
+        [container](const WorkerContext& context) { return stopContainerOperation(context, container); },
+        true);
 }
 
 void UninstallerViewModel::removeContainer(const DockerContainer& container) {
@@ -88,7 +92,8 @@ void UninstallerViewModel::removeContainer(const DockerContainer& container) {
 void UninstallerViewModel::removeDockerImage(const DockerImage& image) {
     runSingleItemOperation(
         "Removing Docker image " + image.shortID(),
-        "Removing Docker image: " + image.imageID + " from " + image.connection.displayName + "...",
+        "Removing Docker image: " + image.displayName() + " (" + image.imageID + ") from " +
+            image.connection.displayName + "...",
         [image](const WorkerContext& context) { return removeImageOperation(context, image); });
 }
 

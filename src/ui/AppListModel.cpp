@@ -1,21 +1,40 @@
 #include "ui/AppListModel.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/ByteCount.h"
+#include "platform/PathText.h"
+#include "platform/UserLocations.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
 
 namespace {
 
-AppRow rowFor(const AppInfo& app) {
+// A desktop application found here only as a program in a bin folder is the command-line tool it
+// is on this machine, and is called that.
+QString shownCategory(const AppInfo& app) {
+    if (app.category != AppCategory::desktop || !app.isDetected) return plainText(rawValue(app.category));
+    bool found = false, onlyPrograms = true;
+    for (const auto& location : app.detectPaths) {
+        std::string path = expandPath(location);
+        if (std::find(app.existingPaths.begin(), app.existingPaths.end(), path) == app.existingPaths.end())
+            continue;
+        found = true;
+        onlyPrograms = onlyPrograms && lastComponent(parentOf(path)) == "bin";
+    }
+    return plainText(rawValue(found && onlyPrograms ? AppCategory::terminal : app.category));
+}
+
+AppRow rowFor(const AppInfo& app, int source) {
     AppRow row;
+    row.source = source;
     row.key = QByteArray::fromStdString(app.name);
     row.name = shownText(app.name);
     row.displayName = shownText(app.displayName);
     row.description = shownText(app.description);
-    row.category = plainText(rawValue(app.category));
+    row.category = shownCategory(app);
     row.installedVia = shownText(app.installedVia.value_or(""));
     row.status = plainText(statusText(app));
     if (app.isDetected && app.sizeBytes) row.sizeText = plainText(formatByteCount(*app.sizeBytes));
@@ -36,10 +55,10 @@ AppRow rowFor(const AppInfo& app) {
 
 }  // namespace
 
-void AppListModel::update(const std::vector<AppInfo>& apps) {
+void AppListModel::update(const std::vector<AppInfo>& apps, const std::vector<int>& order) {
     std::vector<AppRow> rows;
-    rows.reserve(apps.size());
-    for (const auto& app : apps) rows.push_back(rowFor(app));
+    rows.reserve(order.size());
+    for (int i : order) rows.push_back(rowFor(apps[static_cast<size_t>(i)], i));
     replace(std::move(rows));
 }
 
@@ -60,6 +79,7 @@ QVariant AppListModel::value(const AppRow& row, Role role) {
         case Role::checkSymbol: return row.checkSymbol;
         case Role::accessibleName: return row.accessibleName;
         case Role::accessibleValue: return row.accessibleValue;
+        case Role::source: return row.source;
     }
     return {};
 }

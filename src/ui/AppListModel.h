@@ -28,11 +28,13 @@ struct AppRow {
     QString checkSymbol;
     QString accessibleName;
     QString accessibleValue;
+    /// Where the row is in the controller's list: what an action on it names.
+    int source = 0;
 
     bool operator==(const AppRow&) const = default;
 };
 
-/// The Applications list: every catalogue entry, installed or not, in the controller's order.
+/// The Applications list: every catalogue entry, installed or not, in the order shown.
 class AppListModel : public RowListModel<AppListModel, AppRow> {
     Q_OBJECT
     QML_ELEMENT
@@ -55,12 +57,14 @@ public:
         checkSymbol,
         accessibleName,
         accessibleValue,
+        source,
     };
     Q_ENUM(Role)
 
     using RowListModel::RowListModel;
 
-    void update(const std::vector<AppInfo>& apps);
+    /// Shows `apps[i]` for each `i` of `order`.
+    void update(const std::vector<AppInfo>& apps, const std::vector<int>& order);
     [[nodiscard]] static QVariant value(const AppRow& row, Role role);
 };
 

@@ -8,7 +8,7 @@ void ConsoleListModel::update(const std::vector<std::string>& lines, const std::
     std::vector<ConsoleLine> rows;
     rows.reserve(lines.size());
     for (const auto& line : lines) {
-        rows.push_back({QByteArray::fromStdString(line), sizesKeptWhole(shownLines(line, quoted))});
+        rows.push_back({QByteArray::fromStdString(line), sizesKeptWhole(shownHomeLines(line, quoted))});
     }
     replace(std::move(rows));
 }

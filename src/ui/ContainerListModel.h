@@ -16,6 +16,8 @@ struct ContainerRow {
     QString image;
     QString status;
     bool isRunning = false;
+    /// Where the row is in the controller's list: what an action on it names.
+    int source = 0;
 
     bool operator==(const ContainerRow&) const = default;
 };
@@ -27,12 +29,13 @@ class ContainerListModel : public RowListModel<ContainerListModel, ContainerRow>
     QML_UNCREATABLE("Lists come from the bridge")
 
 public:
-    enum class Role { id = Qt::UserRole + 1, name, image, status, isRunning };
+    enum class Role { id = Qt::UserRole + 1, name, image, status, isRunning, source };
     Q_ENUM(Role)
 
     using RowListModel::RowListModel;
 
-    void update(const std::vector<DockerContainer>& containers);
+    /// Shows `containers[i]` for each `i` of `order`.
+    void update(const std::vector<DockerContainer>& containers, const std::vector<int>& order);
     [[nodiscard]] static QVariant value(const ContainerRow& row, Role role);
 };
 

@@ -16,7 +16,7 @@ QString usageBadge(DockerImageUsage usage) {
     return "Usage unknown";
 }
 
-DockerImageRow rowFor(const DockerImage& image) {
+DockerImageRow rowFor(const DockerImage& image, int source) {
     bool unused = image.usage == DockerImageUsage::unused;
     return {QByteArray::fromStdString(image.imageID),
             shownText(image.imageID),
@@ -26,15 +26,16 @@ DockerImageRow rowFor(const DockerImage& image) {
             plainText(rawValue(image.usage)),
             usageBadge(image.usage),
             unused,
-            unused ? QStringLiteral("Remove this exact image ID without force.") : usageBadge(image.usage)};
+            unused ? QStringLiteral("Remove this exact image ID without force.") : usageBadge(image.usage),
+            source};
 }
 
 }  // namespace
 
-void DockerImageListModel::update(const std::vector<DockerImage>& images) {
+void DockerImageListModel::update(const std::vector<DockerImage>& images, const std::vector<int>& order) {
     std::vector<DockerImageRow> rows;
-    rows.reserve(images.size());
-    for (const auto& image : images) rows.push_back(rowFor(image));
+    rows.reserve(order.size());
+    for (int i : order) rows.push_back(rowFor(images[static_cast<size_t>(i)], i));
     replace(std::move(rows));
 }
 
@@ -48,6 +49,7 @@ QVariant DockerImageListModel::value(const DockerImageRow& row, Role role) {
         case Role::usageBadge: return row.usageBadge;
         case Role::canRemove: return row.canRemove;
         case Role::removeTooltip: return row.removeTooltip;
+        case Role::source: return row.source;
     }
     return {};
 }

@@ -19,6 +19,8 @@ struct DockerImageRow {
     QString usageBadge;
     bool canRemove = false;
     QString removeTooltip;
+    /// Where the row is in the controller's list: what an action on it names.
+    int source = 0;
 
     bool operator==(const DockerImageRow&) const = default;
 };
@@ -39,12 +41,14 @@ public:
         usageBadge,
         canRemove,
         removeTooltip,
+        source,
     };
     Q_ENUM(Role)
 
     using RowListModel::RowListModel;
 
-    void update(const std::vector<DockerImage>& images);
+    /// Shows `images[i]` for each `i` of `order`.
+    void update(const std::vector<DockerImage>& images, const std::vector<int>& order);
     [[nodiscard]] static QVariant value(const DockerImageRow& row, Role role);
 };
 

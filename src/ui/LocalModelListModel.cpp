@@ -1,16 +1,18 @@
 #include "ui/LocalModelListModel.h"
 
+#include "platform/PathText.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
 
-void LocalModelListModel::update(const std::vector<LocalModel>& models) {
+void LocalModelListModel::update(const std::vector<LocalModel>& models, const std::vector<int>& order) {
     std::vector<LocalModelRow> rows;
-    rows.reserve(models.size());
-    for (const auto& model : models) {
+    rows.reserve(order.size());
+    for (int i : order) {
+        const LocalModel& model = models[static_cast<size_t>(i)];
         rows.push_back({QByteArray::fromStdString(model.id()), shownText(model.name), shownText(model.source),
                         plainText(model.sizeText()), shownText(model.path), model.canDelete,
-                        shownText(model.cannotDeleteReason)});
+                        shownText(model.cannotDeleteReason), shownPath(model.path), i});
     }
     replace(std::move(rows));
 }
@@ -23,6 +25,8 @@ QVariant LocalModelListModel::value(const LocalModelRow& row, Role role) {
         case Role::path: return row.path;
         case Role::canDelete: return row.canDelete;
         case Role::cannotDeleteReason: return row.cannotDeleteReason;
+        case Role::location: return row.location;
+        case Role::sourceRow: return row.sourceRow;
     }
     return {};
 }

@@ -10,8 +10,9 @@ void PlanListModel::update(const std::optional<OperationPlan>& plan, const std::
     if (plan) {
         for (const auto& row : planRows(*plan)) {
             rows.push_back({QByteArray::fromStdString(row.owner + '\0' + row.path + '\0' + row.fate),
-                            shownLines(row.path, quoted), QString::fromStdString(planRowSize(row)),
-                            QString::fromStdString(row.fate), shownLines(row.reason, quoted), row.nested});
+                            shownLines(homeShortened(row.path), quoted), shownLines(row.path, quoted),
+                            QString::fromStdString(planRowSize(row)), QString::fromStdString(row.fate),
+                            shownLines(row.reason, quoted), row.nested});
         }
     }
     replace(std::move(rows));
@@ -24,6 +25,7 @@ QVariant PlanListModel::value(const PlanListRow& row, Role role) {
         case Role::fate: return row.fate;
         case Role::reason: return row.reason;
         case Role::nested: return row.nested;
+        case Role::fullPath: return row.fullPath;
     }
     return {};
 }

@@ -14,6 +14,8 @@ namespace tarnwick {
 struct PlanListRow {
     QByteArray key;
     QString path;
+    /// The path in full, for its tooltip ("~" is the home in `path`).
+    QString fullPath;
     QString size;
     /// "removed", "kept", "partly" or "fails", as planRows gives it.
     QString fate;
@@ -30,7 +32,7 @@ class PlanListModel : public RowListModel<PlanListModel, PlanListRow> {
     QML_UNCREATABLE("Lists come from the bridge")
 
 public:
-    enum class Role { path = Qt::UserRole + 1, size, fate, reason, nested };
+    enum class Role { path = Qt::UserRole + 1, size, fate, reason, nested, fullPath };
     Q_ENUM(Role)
 
     using RowListModel::RowListModel;

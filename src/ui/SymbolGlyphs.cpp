@@ -54,6 +54,9 @@ const QHash<QString, QString>& glyphTable() {
         {"lightbulb.fill", "lightbulb"},
         {"bolt.shield.fill", "bolt"},
         {"curlybraces", "data_object"},
+        {"folder", "folder_open"},
+        {"magnifyingglass", "search"},
+        {"arrow.uturn.backward", "restore_from_trash"},
     };
     return table;
 }

@@ -22,6 +22,8 @@ constexpr Tab kTabs[] = {
      "Free up gigabytes by deleting local LLM weights.", "ModelsView.qml"},
     {"containers", "Docker", "shippingbox.fill", "Manage Docker",
      "Inspect containers and remove individual Docker images safely.", "DockerView.qml"},
+    {"trash", "Trash", "trash.fill", "Tarnwick's Trash",
+     "What Tarnwick moved to the Trash: restore an operation, or empty them for good.", "TrashView.qml"},
     {"console", "Activity Console", "terminal.fill", "Execution Console Logs",
      "View a real-time log of background processes.", "ConsoleView.qml"},
 };

@@ -1,5 +1,7 @@
 #include "ui/TarnwickBridge.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSettings>
 
 #include <algorithm>
@@ -9,8 +11,12 @@
 #include "confirmation/PlanRows.h"
 #include "controller/PublishedCodes.h"
 #include "controller/QuotedValues.h"
+#include "controller/TrashOperations.h"
 #include "platform/ByteCount.h"
+#include "platform/QuantityText.h"
 #include "platform/Text.h"
+#include "process/ShellCommandRunner.h"
+#include "ui/FileManagerLink.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
@@ -28,6 +34,7 @@ TarnwickBridge::TarnwickBridge(std::shared_ptr<UninstallerViewModel> controller,
     }
     controller_->addObserver([this](Published which) { published(which); });
     controller_->setMoveToTrash(QSettings().value(kMoveToTrashKey, false).toBool());
+    refreshTrash();
 }
 
 // Each published value reaches its list or its group's signal, and nothing else.
@@ -35,22 +42,22 @@ void TarnwickBridge::published(Published which) {
     switch (which) {
         case Published::apps:
             quote(quotedValues(*controller_));
-            apps_.update(controller_->apps());
+            showApps();
             emit appsChanged();
             return;
         case Published::localModels:
             quote(quotedValues(*controller_));
-            models_.update(controller_->localModels());
+            showModels();
             emit modelsChanged();
             return;
         case Published::containers:
             quote(quotedValues(*controller_));
-            containers_.update(controller_->containers());
+            showDocker();
             emit dockerChanged();
             return;
         case Published::dockerImages:
             quote(quotedValues(*controller_));
-            images_.update(controller_->dockerImages());
+            showDocker();
             emit dockerChanged();
             return;
         case Published::logs: logs_.update(controller_->logs(), quoted_); return;
@@ -65,6 +72,8 @@ void TarnwickBridge::published(Published which) {
         case Published::moveToTrash: emit trashChanged(); return;
         case Published::restorableOperation: emit resultChanged(); return;
         case Published::resultAlert:
+            // An operation's end may have put something in the Trash or brought it back.
+            if (controller_->resultAlert()) refreshTrash();
             emit modalChanged();
             emit resultChanged();
             return;
@@ -92,6 +101,179 @@ void TarnwickBridge::quote(std::vector<std::string> values) {
     if (added) logs_.update(controller_->logs(), quoted_);
 }
 
+std::vector<int> TarnwickBridge::order(const std::vector<OrderedRow>& rows) const {
+    return shownOrder(rows, search_, sort_);
+}
+
+void TarnwickBridge::showApps() {
+    std::vector<OrderedRow> rows;
+    for (const auto& app : controller_->apps()) {
+        std::optional<std::uint64_t> bytes;
+        if (app.isDetected && app.sizeBytes) bytes = static_cast<std::uint64_t>(*app.sizeBytes);
+        rows.push_back({plainText(app.displayName), bytes});
+    }
+    apps_.update(controller_->apps(), order(rows));
+    emit listsChanged();
+}
+
+void TarnwickBridge::showModels() {
+    std::vector<OrderedRow> rows;
+    for (const auto& model : controller_->localModels()) {
+        std::optional<std::uint64_t> bytes;
+        if (model.sizeBytes > 0) bytes = static_cast<std::uint64_t>(model.sizeBytes);
+        rows.push_back({plainText(model.name), bytes});
+    }
+    models_.update(controller_->localModels(), order(rows));
+    emit listsChanged();
+}
+
+void TarnwickBridge::showDocker() {
+    std::vector<OrderedRow> containers, images;
+    for (const auto& container : controller_->containers())
+        containers.push_back({plainText(container.name + " " + container.image), std::nullopt});
+    for (const auto& image : controller_->dockerImages()) {
+        std::optional<std::uint64_t> bytes;
+        if (auto parsed = parseByteSize(image.size); parsed && *parsed >= 0)
+            bytes = static_cast<std::uint64_t>(*parsed);
+        images.push_back({plainText(image.displayName() + " " + image.shortID()), bytes});
+    }
+    containers_.update(controller_->containers(), order(containers));
+    images_.update(controller_->dockerImages(), order(images));
+    emit listsChanged();
+}
+
+QString TarnwickBridge::sortOrder() const {
+    switch (sort_) {
+        case RowSort::size: return QStringLiteral("size");
+        case RowSort::name: return QStringLiteral("name");
+        case RowSort::listed: break;
+    }
+    return QStringLiteral("listed");
+}
+
+bool TarnwickBridge::searchable() const {
+    QString tab = tabs_.selected();
+    return tab == QLatin1String("apps") || tab == QLatin1String("models") ||
+           tab == QLatin1String("containers");
+}
+
+QString TarnwickBridge::tabTotal() const {
+    QString tab = tabs_.selected();
+    auto sized = [](int count, const char* one, const char* many, std::int64_t bytes) {
+        return QString::number(count) + " " + (count == 1 ? one : many) + " \u00b7 " +
+               plainText(formatByteCount(bytes));
+    };
+    if (tab == QLatin1String("apps")) {
+        int count = 0;
+        std::int64_t bytes = 0;
+        for (int i = 0; i < apps_.count(); ++i) {
+            const auto& app = controller_->apps()[static_cast<size_t>(apps_.row(i).source)];
+            if (!app.isDetected) continue;
+            ++count;
+            bytes += app.sizeBytes.value_or(0);
+        }
+        return sized(count, "application found", "applications found", bytes);
+    }
+    if (tab == QLatin1String("models")) {
+        std::int64_t bytes = 0;
+        for (int i = 0; i < models_.count(); ++i)
+            bytes += controller_->localModels()[static_cast<size_t>(models_.row(i).sourceRow)].sizeBytes;
+        // Tags that share blobs each count them: the sum is the most deleting them all frees.
+        QString total = sized(models_.count(), "model", "models", bytes);
+        return modelsShareBlobs() ? total.replace(QStringLiteral("\u00b7 "), QStringLiteral("\u00b7 up to "))
+                                  : total;
+    }
+    if (tab == QLatin1String("containers")) {
+        std::int64_t bytes = 0;
+        for (int i = 0; i < images_.count(); ++i) {
+            const auto& image = controller_->dockerImages()[static_cast<size_t>(images_.row(i).source)];
+            bytes += parseByteSize(image.size).value_or(0);
+        }
+        return QString::number(containers_.count()) +
+               (containers_.count() == 1 ? " container, " : " containers, ") +
+               sized(images_.count(), "image", "images", bytes);
+    }
+    if (tab == QLatin1String("trash")) {
+        return sized(trash_.count(), "operation", "operations", trashBytes_);
+    }
+    return {};
+}
+
+void TarnwickBridge::setSearchText(const QString& text) {
+    if (text == search_) return;
+    search_ = text;
+    showApps();
+    showModels();
+    showDocker();
+}
+
+void TarnwickBridge::setSortOrder(const QString& order) {
+    RowSort sort = rowSortNamed(order);
+    if (sort == sort_) return;
+    sort_ = sort;
+    showApps();
+    showModels();
+    showDocker();
+}
+
+void TarnwickBridge::refreshTrash() {
+    TrashListing listing = tarnwickTrashListing();
+    trash_.update(listing.operations);
+    trashBytes_ = 0;
+    for (const auto& operation : listing.operations) trashBytes_ += operation.sizeInTrash();
+    trashProblems_ = shownLines(joinStrings(listing.problems, "\n"), {});
+    emit trashListChanged();
+    emit listsChanged();
+}
+
+void TarnwickBridge::restoreTrashOperation(int number) {
+    if (modalOpen() || isBusy() || number < 1) return;
+    controller_->restoreFromTrash(std::to_string(number));
+}
+
+void TarnwickBridge::requestEmptyTrash() {
+    if (trash_.count() == 0) return;
+    present(UninstallerViewModel::trashEmptyConfirmation(std::nullopt));
+}
+
+void TarnwickBridge::copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+void TarnwickBridge::showInFiles(int row) {
+    const auto& list = controller_->localModels();
+    if (row < 0 || row >= static_cast<int>(list.size())) return;
+    const std::string& path = list[static_cast<size_t>(row)].path;
+    if (fileManager_) return fileManager_(path);
+    showInFileManager(path, std::make_shared<ShellCommandRunner>());
+}
+
+QString TarnwickBridge::cancelText() const {
+    return controller_->isCancelling() ? QStringLiteral("Cancelling\u2026") : QStringLiteral("Cancel");
+}
+
+QString TarnwickBridge::codeMismatch() const {
+    if (!flow_.pending() || flow_.canConfirm()) return {};
+    if (flow_.input().text().size() < flow_.code().size()) return {};
+    return QStringLiteral("The code does not match");
+}
+
+QString TarnwickBridge::selectionText() const {
+    std::int64_t bytes = 0;
+    for (const auto& app : controller_->apps()) {
+        if (app.isDetected && app.isSelected) bytes += app.sizeBytes.value_or(0);
+    }
+    QString text = QString::number(selectedCount()) + " selected";
+    if (bytes > 0) text += " \u00b7 " + plainText(formatByteCount(bytes));
+    return text;
+}
+
+void TarnwickBridge::selectAllApps() {
+    if (modalOpen() || isBusy()) return;
+    for (int i = 0; i < apps_.count(); ++i) {
+        const auto& app = controller_->apps()[static_cast<size_t>(apps_.row(i).source)];
+        if (app.isDetected && !app.isSelected) controller_->setAppSelected(app.name, true);
+    }
+}
+
 QString TarnwickBridge::operationDescription() const {
     return shownText(controller_->operationDescription());
 }
@@ -102,7 +284,7 @@ QString TarnwickBridge::modalTitle() const {
 }
 
 QString TarnwickBridge::modalMessage() const {
-    if (!flow_.pending()) return shownLines(result().message(), quoted_);
+    if (!flow_.pending()) return shownHomeLines(result().message(), quoted_);
     return sizesKeptWhole(
         shownLines(tarnwick::modalMessage(*flow_.pending()), quotedValues(*flow_.pending())));
 }
@@ -153,6 +335,7 @@ QString TarnwickBridge::resultSymbol() const {
         case ResultOutcome::complete: return "checkmark.circle.fill";
         case ResultOutcome::dataRemaining: return "exclamationmark.circle";
         case ResultOutcome::errors: return "xmark.circle";
+        case ResultOutcome::cancelled: return "stop.fill";
         case ResultOutcome::unknown: break;
     }
     return "questionmark.circle";
@@ -165,10 +348,10 @@ QString TarnwickBridge::resultRetainedSummary() const {
 
 QString TarnwickBridge::resultErrorText() const {
     const auto& errors = result().errors;
-    return errors.empty() ? QString() : shownLines(joinStrings(errors, "\n"), quoted_);
+    return errors.empty() ? QString() : shownHomeLines(joinStrings(errors, "\n"), quoted_);
 }
 
-QString TarnwickBridge::resultSummary() const { return shownLines(result().summaryWithTrash(), quoted_); }
+QString TarnwickBridge::resultSummary() const { return shownHomeLines(result().summaryWithTrash(), quoted_); }
 
 const ResultAlert& TarnwickBridge::result() const {
     static const ResultAlert none;
@@ -178,6 +361,12 @@ const ResultAlert& TarnwickBridge::result() const {
 void TarnwickBridge::selectTab(const QString& tab) {
     if (modalOpen() || tab == tabs_.selected()) return;
     tabs_.select(tab);
+    // A search narrows the tab it was typed on.
+    search_.clear();
+    showApps();
+    showModels();
+    showDocker();
+    if (tab == QLatin1String("trash")) refreshTrash();
     emit tabChanged();
 }
 
@@ -213,7 +402,11 @@ QString TarnwickBridge::planNotes() const {
     // What the run refuses comes first: it decides whether anything happens at all.
     std::vector<std::string> lines;
     for (const auto& refusal : pending->plan->refusals) lines.push_back("Refused: " + refusal);
-    for (const auto& note : pending->plan->notes) lines.push_back(note.text);
+    // A note the message above already says ("Docker removal is permanent") is not said twice.
+    const std::string message = tarnwick::modalMessage(*pending);
+    for (const auto& note : pending->plan->notes) {
+        if (message.find(note.text) == std::string::npos) lines.push_back(note.text);
+    }
     return shownLines(joinStrings(lines, "\n"), quoted_);
 }
 

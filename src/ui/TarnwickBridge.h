@@ -3,6 +3,7 @@
 #include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "ui/LocalModelListModel.h"
 #include "ui/PlanListModel.h"
 #include "ui/ReclaimListModel.h"
+#include "ui/ShownOrder.h"
 #include "ui/TabListModel.h"
+#include "ui/TrashListModel.h"
 
 namespace tarnwick {
 
@@ -39,6 +42,8 @@ class TarnwickBridge : public QObject {
     Q_PROPERTY(bool canSelfUninstall READ canSelfUninstall CONSTANT)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY busyChanged)
     Q_PROPERTY(bool showsCancel READ showsCancel NOTIFY busyChanged)
+    Q_PROPERTY(bool cancelEnabled READ cancelEnabled NOTIFY busyChanged)
+    Q_PROPERTY(QString cancelText READ cancelText NOTIFY busyChanged)
     Q_PROPERTY(bool showsBusyPanel READ showsBusyPanel NOTIFY busyChanged)
     Q_PROPERTY(QString operationDescription READ operationDescription NOTIFY busyChanged)
 
@@ -56,6 +61,7 @@ class TarnwickBridge : public QObject {
     Q_PROPERTY(int confirmationSelectionStart READ confirmationSelectionStart NOTIFY confirmationChanged)
     Q_PROPERTY(int confirmationSelectionEnd READ confirmationSelectionEnd NOTIFY confirmationChanged)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY confirmationChanged)
+    Q_PROPERTY(QString codeMismatch READ codeMismatch NOTIFY confirmationChanged)
 
     Q_PROPERTY(bool preserveCredentials READ preserveCredentials NOTIFY shieldChanged)
     Q_PROPERTY(QString shieldStateText READ shieldStateText NOTIFY shieldChanged)
@@ -64,6 +70,13 @@ class TarnwickBridge : public QObject {
     Q_PROPERTY(bool canRestore READ canRestore NOTIFY resultChanged)
 
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY appsChanged)
+    Q_PROPERTY(QString selectionText READ selectionText NOTIFY appsChanged)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY listsChanged)
+    Q_PROPERTY(QString sortOrder READ sortOrder NOTIFY listsChanged)
+    Q_PROPERTY(QString tabTotal READ tabTotal NOTIFY listsChanged)
+    Q_PROPERTY(bool searchable READ searchable NOTIFY tabChanged)
+    Q_PROPERTY(tarnwick::TrashListModel* trash READ trash CONSTANT)
+    Q_PROPERTY(QString trashProblems READ trashProblems NOTIFY trashListChanged)
     Q_PROPERTY(bool canUninstallSelected READ canUninstallSelected NOTIFY appsChanged)
 
     Q_PROPERTY(bool isDockerInstalled READ isDockerInstalled NOTIFY dockerChanged)
@@ -107,8 +120,11 @@ public:
     [[nodiscard]] bool canSelfUninstall() const { return controller_->canSelfUninstall(); }
     [[nodiscard]] bool isScanning() const { return controller_->isScanning(); }
     [[nodiscard]] bool showsCancel() const {
-        return controller_->isBusy() && controller_->canCancelOperation();
+        return controller_->isBusy() && (controller_->canCancelOperation() || controller_->isCancelling());
     }
+    /// Cancel is asked once: it turns into "Cancelling…" until the operation stops.
+    [[nodiscard]] bool cancelEnabled() const { return showsCancel() && !controller_->isCancelling(); }
+    [[nodiscard]] QString cancelText() const;
     [[nodiscard]] bool showsBusyPanel() const { return controller_->isBusy() && !controller_->isScanning(); }
     [[nodiscard]] QString operationDescription() const;
 
@@ -133,6 +149,8 @@ public:
         return static_cast<int>(flow_.input().selectionEnd());
     }
     [[nodiscard]] bool canConfirm() const { return flow_.canConfirm(); }
+    /// "The code does not match" once a code of full length is typed that is not the one shown.
+    [[nodiscard]] QString codeMismatch() const;
 
     [[nodiscard]] bool preserveCredentials() const { return controller_->preserveCredentials(); }
     [[nodiscard]] QString shieldStateText() const;
@@ -146,6 +164,18 @@ public:
 
     /// How many applications are detected and selected.
     [[nodiscard]] int selectedCount() const;
+    /// "2 selected · 1.4 GB": the count and what the selected applications take.
+    [[nodiscard]] QString selectionText() const;
+    /// What the visible tab's lists are narrowed to (by name) and ordered by ("listed", "size", "name").
+    [[nodiscard]] QString searchText() const { return search_; }
+    [[nodiscard]] QString sortOrder() const;
+    /// The visible tab's rows shown and what they take together.
+    [[nodiscard]] QString tabTotal() const;
+    /// The visible tab has lists a search narrows.
+    [[nodiscard]] bool searchable() const;
+    /// Tarnwick's operations in the Trash, newest first, and why any record could not be read.
+    [[nodiscard]] TrashListModel* trash() { return &trash_; }
+    [[nodiscard]] QString trashProblems() const { return trashProblems_; }
     [[nodiscard]] bool canUninstallSelected() const { return selectedCount() > 0 && !isBusy(); }
 
     /// Some listed model shares blobs with another, so part of its size is not its own.
@@ -182,6 +212,22 @@ public:
     Q_INVOKABLE void scan();
     Q_INVOKABLE void cancelOperation();
     Q_INVOKABLE void toggleApp(int row);
+    /// Selects every application shown that can be.
+    Q_INVOKABLE void selectAllApps();
+    Q_INVOKABLE void setSearchText(const QString& text);
+    Q_INVOKABLE void setSortOrder(const QString& order);
+    /// Reads Tarnwick's Trash journal again.
+    Q_INVOKABLE void refreshTrash();
+    /// Moves back what the Trash operation `number` moved.
+    Q_INVOKABLE void restoreTrashOperation(int number);
+    /// Asks to delete Tarnwick's entries in the Trash for good, through the typed code.
+    Q_INVOKABLE void requestEmptyTrash();
+    /// Puts `text` on the clipboard ("Copy path").
+    Q_INVOKABLE void copyText(const QString& text);
+    /// Shows the model of `row` in the desktop's file manager.
+    Q_INVOKABLE void showInFiles(int row);
+    /// What "Show in Files" calls with a path (tests replace the desktop's file manager).
+    void setFileManager(std::function<void(const std::string&)> show) { fileManager_ = std::move(show); }
     Q_INVOKABLE void setPreserveCredentials(bool preserve);
     Q_INVOKABLE void setMoveToTrash(bool moveToTrash);
     /// Closes the result and moves back what its Trash operation moved.
@@ -231,6 +277,10 @@ signals:
     void dockerChanged();
     /// The published result.
     void resultChanged();
+    /// The search, the order and the totals of the visible tab.
+    void listsChanged();
+    /// Tarnwick's operations in the Trash.
+    void trashListChanged();
 
 private:
     /// The published result, or an empty one when there is none.
@@ -243,6 +293,11 @@ private:
     /// Keeps `values` among the names shown escaped whole in texts of several lines; the console
     /// is shown again when that adds one.
     void quote(std::vector<std::string> values);
+    /// Shows the lists narrowed by the search, in the chosen order.
+    void showApps();
+    void showModels();
+    void showDocker();
+    [[nodiscard]] std::vector<int> order(const std::vector<OrderedRow>& rows) const;
 
     std::shared_ptr<UninstallerViewModel> controller_;
     ConfirmationFlow flow_;
@@ -257,6 +312,12 @@ private:
     DockerImageListModel images_;
     ConsoleListModel logs_;
     ReclaimListModel reclaim_;
+    TrashListModel trash_;
+    QString trashProblems_;
+    std::int64_t trashBytes_ = 0;
+    QString search_;
+    RowSort sort_ = RowSort::listed;
+    std::function<void(const std::string&)> fileManager_;
 };
 
 }  // namespace tarnwick

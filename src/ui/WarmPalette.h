@@ -3,6 +3,9 @@
 #include <qqmlintegration.h>
 #include <QColor>
 #include <QObject>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace tarnwick {
 
@@ -22,6 +25,7 @@ class WarmPalette : public QObject {
     Q_PROPERTY(QColor action MEMBER action CONSTANT)
     Q_PROPERTY(QColor danger MEMBER danger CONSTANT)
     Q_PROPERTY(QColor systemGreen MEMBER systemGreen CONSTANT)
+    Q_PROPERTY(QColor focusRing MEMBER focusRing CONSTANT)
 
 public:
     using QObject::QObject;
@@ -44,6 +48,23 @@ public:
     const QColor action{187, 134, 85};
     const QColor danger{241, 173, 164};
     const QColor systemGreen{50, 215, 75};
+    /// Drawn outside a control, on the ground it stands on (canvas, sidebar, row or selected).
+    const QColor focusRing{216, 172, 119};
+
+    /// The grounds a focus ring may lie on.
+    [[nodiscard]] std::vector<QColor> focusGrounds() const { return {canvas, sidebar, row, selected}; }
+
+    /// The WCAG contrast ratio of two opaque sRGB colours, from 1 to 21.
+    [[nodiscard]] static double contrastRatio(const QColor& a, const QColor& b) {
+        auto channel = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        auto luminance = [&](const QColor& c) {
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
 };
 
 }  // namespace tarnwick

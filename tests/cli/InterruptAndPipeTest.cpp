@@ -36,9 +36,10 @@ TEST_F(CommandLineTest, SignalDuringAnOperationCancelsItAndPrintsTheResult) {
                                });
         EXPECT_EQ(result.exitCode, c.status) << result.stdoutText << result.stderrText;
         EXPECT_TRUE(contains(result.stderrText, kCancelLine));
-        EXPECT_TRUE(contains(result.stdoutText, "ERRORS\nUninstallation Completed with Errors\n"))
+        // Told as asked for, with what was done before; the cancellation is not an error.
+        EXPECT_TRUE(contains(result.stdoutText, "CANCELLED\nCancelled\nStopped at your request"))
             << result.stdoutText;
-        EXPECT_TRUE(contains(result.stdoutText, "Operation cancelled."));
+        EXPECT_FALSE(contains(result.stdoutText, "Operation cancelled.")) << result.stdoutText;
         EXPECT_TRUE(exists(home / ".local/bin/claude")) << "nothing is removed after the cancellation";
         EXPECT_TRUE(exists(home / ".claude/.credentials.json"));
         EXPECT_FALSE(contains(result.stderrText, "tarnwick:")) << result.stderrText;

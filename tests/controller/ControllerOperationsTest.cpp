@@ -138,10 +138,13 @@ TEST_F(ControllerOperationsTest, ShieldOnKeepsEveryCredentialAndEndsWithDataRema
     plantClaudeCodeAndHermes();
     auto c = controller();
     scan(*c);
+    for (const char* name : {"Claude Code", "Hermes"}) c->setAppSelected(name, true);
     c->perform({PendingConfirmation::Apps{detected(*c, {"Claude Code", "Hermes"}), true}});
     EXPECT_EQ(c->operationDescription(), "Uninstalling 2 application(s)");
     EXPECT_TRUE(c->canCancelOperation());
     finish(*c);
+    // Still listed with their data, but no longer armed for a second run.
+    for (const auto& app : c->apps()) EXPECT_FALSE(app.isSelected) << app.name;
 
     for (const char* kept : {"~/.claude/.credentials.json", "~/.hermes/.env", "~/.hermes/vault/master.key"}) {
         EXPECT_TRUE(exists(at(kept))) << kept;
@@ -251,6 +254,10 @@ TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBus
     gated->waitUntilReached();  // the npm step of the first entry is running
     c->perform({PendingConfirmation::Model{LocalModel{"m", "Ollama", 1, at("~/m"), false}}});
     c->cancelOperation();
+    // Told before the running step reaches its next cancellation point.
+    EXPECT_TRUE(c->isCancelling());
+    EXPECT_FALSE(c->canCancelOperation());
+    EXPECT_EQ(c->operationDescription(), "Cancelling\u2026");
     gated->release();
     finish(*c);
     EXPECT_TRUE(
@@ -258,15 +265,19 @@ TEST_F(ControllerOperationsTest, CancellationInsideTheRunAndRefusedStartWhileBus
     EXPECT_TRUE(logged(*c, "Cancellation requested by user."));
     EXPECT_TRUE(exists(at("~/.local/bin/claude"))) << "cancelled before the first path";
     EXPECT_TRUE(exists(at("~/.hermes")));
-    EXPECT_EQ(c->resultAlert().value().outcome, ResultOutcome::errors);
-    EXPECT_NE(c->resultAlert().value().message().find(
-                  "Errors:\nClaude Code (CLI): Operation cancelled.\n"
-                  "Claude Code (CLI): Claude Code still has installed runtime evidence after "
-                  "cleanup.\nOperation cancelled."),
-              std::string::npos)
-        << c->resultAlert().value().message();
-    EXPECT_EQ(c->resultAlert().value().message().rfind("Removed 0 filesystem items for 2 application(s).", 0),
-              0u);
+    // Told as the user asked for it, with what was done before, the cancellation not an error.
+    const ResultAlert& result = c->resultAlert().value();
+    EXPECT_EQ(result.outcome, ResultOutcome::cancelled);
+    EXPECT_EQ(result.title, "Cancelled");
+    EXPECT_EQ(statusLabel(result.outcome), "CANCELLED");
+    EXPECT_EQ(result.message().find("Operation cancelled."), std::string::npos) << result.message();
+    EXPECT_EQ(result.summary.rfind("Stopped at your request; what was done before stays done.\n"
+                                   "Removed 0 filesystem items for 2 application(s).\nFreed 0 B on disk.",
+                                   0),
+              0u)
+        << result.summary;
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Claude Code (CLI): Claude Code still has installed "
+                                                      "runtime evidence after cleanup."});
 }
 
 TEST_F(ControllerOperationsTest, ProgressText) {
@@ -482,8 +493,9 @@ TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
     c->stopContainer(running);
     finish(*c);
     EXPECT_TRUE(logged(*c, "Stopping Docker container: web (" + id + ")..."));
-    EXPECT_EQ(c->resultAlert().value().title, "Container Stopped");
-    EXPECT_EQ(c->resultAlert().value().message(), "Stopped web.");
+    // A routine success is told in the console and the rescanned row, with no result to dismiss.
+    EXPECT_FALSE(c->resultAlert().has_value());
+    EXPECT_TRUE(logged(*c, "Stopped web."));
 
     // The container commands, leaving out the rescan's own docker runs.
     auto containerRuns = [&] {
@@ -546,7 +558,7 @@ TEST_F(ControllerOperationsTest, ImageRemoval) {
     c->perform({PendingConfirmation::Image{image}});
     EXPECT_EQ(c->operationDescription(), "Removing Docker image aaaaaaaaaaaa");
     finish(*c);
-    EXPECT_TRUE(logged(*c, "Removing Docker image: " + id + " from colima..."));
+    EXPECT_TRUE(logged(*c, "Removing Docker image: app:1 (" + id + ") from colima..."));
     EXPECT_EQ(c->resultAlert().value().title, "Docker Image Removed");
     auto runs = runner->runs();
     EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](auto& run) {

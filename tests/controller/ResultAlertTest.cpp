@@ -49,5 +49,24 @@ TEST(ResultAlert, TextThatNamesTheErrorsHeadingStaysInItsField) {
     EXPECT_TRUE(clean.errors.empty());
 }
 
+TEST(ResultAlert, ACancelledRunReadsCancelledWithWhatWasDoneAndItsRealErrors) {
+    ResultAlert run{"Uninstallation Completed with Errors",
+                    "Removed 3 filesystem items for 2 application(s).",
+                    ResultOutcome::errors,
+                    {},
+                    {"Hermes: Operation cancelled.", "Hermes: /x: Permission denied", "Operation cancelled."},
+                    {"Moved to the Trash (operation 4):", "/a \u2192 /t/a"}};
+    run.trashOperation = 4;
+    ResultAlert told = cancelledResult(run);
+    EXPECT_EQ(told.title, "Cancelled");
+    EXPECT_EQ(told.outcome, ResultOutcome::cancelled);
+    EXPECT_EQ(told.message(),
+              "Stopped at your request; what was done before stays done.\n"
+              "Removed 3 filesystem items for 2 application(s).\n"
+              "Errors:\nHermes: /x: Permission denied\n"
+              "Moved to the Trash (operation 4):\n/a \u2192 /t/a");
+    EXPECT_EQ(told.trashOperation, 4) << "what went to the Trash before can still come back";
+}
+
 }  // namespace
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 // The real QML window over a controller on a scratch HOME, with an injected catalogue and runner
 // doubles, on the offscreen platform. Each main state is also rendered to a PNG for people to see.
 #include <QtQml/qqmlextensionplugin.h>
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include "controller/UninstallerViewModel.h"
 #include "platform/ByteCount.h"
+#include "platform/HomeDirectory.h"
 #include "support/FixedProcesses.h"
 #include "support/LockedFolder.h"
 #include "support/PlantedModelStores.h"
@@ -30,8 +32,10 @@
 #include "support/TreeSnapshot.h"
 #include "ui/FrameOnScreen.h"
 #include "ui/QtMainQueue.h"
+#include "ui/ShownText.h"
 #include "ui/SymbolGlyphs.h"
 #include "ui/TarnwickBridge.h"
+#include "ui/WarmPalette.h"
 
 Q_IMPORT_QML_PLUGIN(TarnwickPlugin)
 
@@ -81,6 +85,36 @@ private:
     bool longNames_ = false;
     int npmErrorLines_ = 1;
     std::unique_ptr<testing::LockedFolder> locked_;
+    std::vector<std::string> shownInFiles_;
+
+    // One node of the accessibility tree as a screen reader reads it.
+    struct Accessed {
+        QAccessible::Role role;
+        QString name;
+        QAccessible::State state;
+    };
+    // Every node a screen reader presents (those not marked invisible) from the window's root.
+    QList<Accessed> accessibilityTree() const {
+        QList<Accessed> found;
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window_);
+        if (!root) return found;
+        QList<QAccessibleInterface*> pending{root};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* node = pending.takeFirst();
+            if (!node || !node->isValid()) continue;
+            if (!node->state().invisible)
+                found.push_back({node->role(), node->text(QAccessible::Name), node->state()});
+            for (int i = 0; i < node->childCount(); ++i) pending.push_back(node->child(i));
+        }
+        return found;
+    }
+    static const Accessed* findAccessed(const QList<Accessed>& tree, QAccessible::Role role,
+                                        const QString& name) {
+        for (const auto& node : tree) {
+            if (node.role == role && node.name == name) return &node;
+        }
+        return nullptr;
+    }
 
     // Names long enough to reach every row's buttons.
     static std::string longText(const std::string& start, size_t size) {
@@ -160,6 +194,9 @@ private:
         configuration.exitProcess = [](int) {};
         controller_ = UninstallerViewModel::create(std::make_shared<QtMainQueue>(qApp), configuration);
         bridge_ = std::make_unique<TarnwickBridge>(controller_);
+        // The desktop's file manager is never asked: what it would be shown is kept.
+        shownInFiles_.clear();
+        bridge_->setFileManager([this](const std::string& path) { shownInFiles_.push_back(path); });
         engine_ = std::make_unique<QQmlApplicationEngine>();
         engine_->setInitialProperties({{"bridge", QVariant::fromValue(bridge_.get())}});
         engine_->load(QUrl(QStringLiteral("qrc:/Tarnwick/qml/Main.qml")));
@@ -310,7 +347,7 @@ private slots:
         QCOMPARE(scan->property("text").toString(), QString("Scan System"));
         render("applications");
 
-        QCOMPARE(bridge_->tabs()->count(), 4);
+        QCOMPARE(bridge_->tabs()->count(), 5);
         QVERIFY(bridge_->tabs()->row(0).isSelected && item("appsList")->isVisible());
         bridge_->selectTab("models");
         QCOMPARE(bridge_->headerTitle(), QString("Clean Large Local Models"));
@@ -1080,6 +1117,434 @@ private slots:
         render("result-escaped-name");
         bridge_->dismissModal();
         testing::removeTree(folder);
+        stop();
+    }
+
+    // Cancel says "Cancelling…" and stops answering at once; the result reads Cancelled with
+    // what was done before, the cancellation no error.
+    void theCancelSequence() {
+        holdWord_ = "uninstall";
+        start();
+        waitIdle();
+        *held_->released = false;
+        bridge_->toggleApp(3);
+        bridge_->requestUninstallSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        typeCode(bridge_->confirmationCode());
+        QTest::keyClick(window_, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->showsCancel(), kEventTimeout);
+        auto* cancel = item("cancelButton");
+        QVERIFY(cancel->property("enabled").toBool());
+        QCOMPARE(cancel->property("text").toString(), QString("Cancel"));
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(cancel));
+        // Before the worker reaches its next cancellation point.
+        QCOMPARE(cancel->property("text").toString(), QString::fromUtf8("Cancelling\u2026"));
+        QVERIFY(!cancel->property("enabled").toBool());
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(item("headerOperation")->property("text").toString(), QString::fromUtf8("Cancelling\u2026"));
+        render("cancelling");
+        *held_->released = true;
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
+        QCOMPARE(bridge_->resultOutcome(), QString("cancelled"));
+        QCOMPARE(bridge_->resultStatusLabel(), QString("CANCELLED"));
+        QCOMPARE(bridge_->modalTitle(), QString("Cancelled"));
+        QVERIFY2(!bridge_->modalMessage().contains("Operation cancelled."),
+                 qPrintable(bridge_->modalMessage()));
+        QVERIFY(bridge_->resultSummary().contains("filesystem items for 1 application(s)"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("resultTitle") && item("resultTitle")->isVisible(), kEventTimeout);
+        render("result-cancelled");
+        // Escape closes a result too.
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QVERIFY(!bridge_->modalOpen());
+        QCOMPARE(bridge_->selectedCount(), 0);
+        stop();
+    }
+
+    // Eight digits that are not the code say so under the field; fewer say nothing yet.
+    void aWrongCodeSaysItDoesNotMatch() {
+        start();
+        waitIdle();
+        bridge_->toggleApp(3);
+        bridge_->requestUninstallSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QString code = bridge_->confirmationCode();
+        QString wrong = code;
+        wrong[7] = code[7] == '1' ? '2' : '1';
+        auto* note = item("codeNote");
+        QVERIFY(note);
+        typeCode(wrong.left(7));
+        QCOMPARE(bridge_->codeMismatch(), QString());
+        QCOMPARE(note->property("text").toString(), QString("Paste and drag-and-drop are disabled."));
+        typeCode(wrong.right(1));
+        QCOMPARE(note->property("text").toString(), QString("The code does not match"));
+        QVERIFY(!item("confirmButton")->property("enabled").toBool());
+        render("confirmation-wrong-code");
+        QTest::keyClick(window_, Qt::Key_Backspace);
+        QCOMPARE(bridge_->codeMismatch(), QString());
+        typeCode(code.right(1));
+        QVERIFY(bridge_->canConfirm());
+        QCOMPARE(bridge_->codeMismatch(), QString());
+        QTest::keyClick(window_, Qt::Key_Escape);
+        stop();
+    }
+
+    // The Local Models tab opens at its top, findings first, whenever its scan ran.
+    void theModelsTabOpensAtTheTop() {
+        const std::string broken =
+            testing::scratchHome() + "/.cache/huggingface/hub/models--org--half/blobs/x.incomplete";
+        testing::writeFile(broken, "half");
+        testing::backdate(broken, 7200);
+        testing::backdate(testing::scratchHome() + "/.cache/huggingface/hub/models--org--half", 7200);
+        start();
+        waitIdle();
+        QCOMPARE(bridge_->reclaim()->count(), 1);
+        for (int visit = 0; visit < 2; ++visit) {
+            bridge_->selectTab("models");
+            QTRY_VERIFY_WITH_TIMEOUT(item("reclaimSection") && item("reclaimSection")->isVisible(),
+                                     kEventTimeout);
+            auto* list = item("modelsList");
+            QCOMPARE(list->property("contentY").toReal(), 0.0);
+            verifyWhollyShown(item("reclaimSection"), "the Reclaimable section");
+            render("models-at-open");
+            bridge_->selectTab("apps");
+            bridge_->scan();  // while the tab is hidden
+            waitIdle();
+        }
+        // The location, with "~", and where Show in Files points.
+        int llama = -1;
+        for (int i = 0; i < bridge_->models()->count(); ++i) {
+            if (bridge_->models()->row(i).name == "llama3:latest") llama = i;
+        }
+        QVERIFY(llama >= 0);
+        QVERIFY2(bridge_->models()->row(llama).location.startsWith("~/.ollama/"),
+                 qPrintable(bridge_->models()->row(llama).location));
+        bridge_->showInFiles(bridge_->models()->row(llama).sourceRow);
+        QCOMPARE(shownInFiles_.size(), size_t(1));
+        QVERIFY(QString::fromStdString(shownInFiles_[0])
+                    .endsWith("/.ollama/models/manifests/registry.ollama.ai/library/llama3/latest") ||
+                QString::fromStdString(shownInFiles_[0]).contains("/.ollama/"));
+        bridge_->selectTab("models");
+        QTRY_VERIFY_WITH_TIMEOUT(item("modelsTrashSwitch") && item("modelsTrashSwitch")->isVisible(),
+                                 kEventTimeout);
+        testing::removeTree(testing::scratchHome() + "/.cache/huggingface");
+        stop();
+    }
+
+    // Find and order: the search narrows the tab by name, a sort reorders it, the total follows,
+    // and a row's action still reaches its own item.
+    void searchSortAndTotals() {
+        start();
+        waitIdle();
+        int all = bridge_->apps()->count();
+        QVERIFY(bridge_->searchable());
+        QTest::keyClick(window_, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(window_->activeFocusItem()->objectName(), QString("searchField"));
+        for (QChar c : QString("code")) QTest::keyClick(window_, c.toLatin1());
+        QCOMPARE(bridge_->searchText(), QString("code"));
+        QVERIFY(bridge_->apps()->count() < all && bridge_->apps()->count() > 0);
+        for (int i = 0; i < bridge_->apps()->count(); ++i)
+            QVERIFY(bridge_->apps()->row(i).displayName.contains("code", Qt::CaseInsensitive));
+        int claudeCode = -1;
+        for (int i = 0; i < bridge_->apps()->count(); ++i) {
+            if (bridge_->apps()->row(i).name == "Claude Code") claudeCode = i;
+        }
+        QVERIFY(claudeCode >= 0);
+        bridge_->toggleApp(bridge_->apps()->row(claudeCode).source);
+        QCOMPARE(bridge_->selectedCount(), 1);
+        QVERIFY(bridge_->apps()->row(claudeCode).isSelected);
+        QVERIFY2(bridge_->selectionText().startsWith("1 selected \u00b7 "),
+                 qPrintable(bridge_->selectionText()));
+        QVERIFY2(bridge_->tabTotal().startsWith("1 application found \u00b7 "),
+                 qPrintable(bridge_->tabTotal()));
+        render("search-applications");
+        bridge_->selectTab("models");
+        QCOMPARE(bridge_->searchText(), QString());  // a search narrows the tab it was typed on
+        bridge_->setSortOrder("name");
+        QCOMPARE(bridge_->models()->row(0).name, QString("llama3:latest"));
+        bridge_->setSortOrder("size");
+        QCOMPARE(bridge_->models()->row(0).name, QString("llama3:latest"));  // 4.66 GB before an empty file
+        QVERIFY2(
+            bridge_->tabTotal().startsWith(QString::number(bridge_->models()->count()) + " models \u00b7 "),
+            qPrintable(bridge_->tabTotal()));
+        render("models-by-size");
+        bridge_->setSortOrder("listed");
+        stop();
+    }
+
+    // The keys: Ctrl+A and Delete in the Applications list, F5 and Ctrl+R rescan, Escape and
+    // Return close a result even after text in it was selected.
+    void keyboardShortcuts() {
+        start();
+        waitIdle();
+        QTest::keyClick(window_, Qt::Key_A, Qt::ControlModifier);
+        int detected = 0;
+        for (const auto& app : controller_->apps()) detected += app.isDetected ? 1 : 0;
+        QCOMPARE(bridge_->selectedCount(), detected);
+        QTest::keyClick(window_, Qt::Key_Delete);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QVERIFY(!bridge_->modalOpen());
+
+        size_t scans = 0;
+        auto countScans = [&] {
+            size_t count = 0;
+            for (const auto& line : controller_->logs())
+                count += line.find("Scan completed: ") != std::string::npos ? 1 : 0;
+            return count;
+        };
+        scans = countScans();
+        QTest::keyClick(window_, Qt::Key_F5);
+        waitIdle();
+        QTRY_COMPARE_WITH_TIMEOUT(countScans(), scans + 1, kEventTimeout);
+        QTest::keyClick(window_, Qt::Key_R, Qt::ControlModifier);
+        waitIdle();
+        QTRY_COMPARE_WITH_TIMEOUT(countScans(), scans + 2, kEventTimeout);
+
+        // A result whose text was selected still closes with Return.
+        for (int i = 0; i < bridge_->apps()->count(); ++i) {
+            if (bridge_->apps()->row(i).isSelected && bridge_->apps()->row(i).name != "Claude Code")
+                bridge_->toggleApp(bridge_->apps()->row(i).source);
+        }
+        bridge_->requestUninstallSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        typeCode(bridge_->confirmationCode());
+        QTest::keyClick(window_, Qt::Key_Return);
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(item("retainedPaths") && item("retainedPaths")->isVisible(), kEventTimeout);
+        auto* text = item("retainedPaths");
+        QPoint from = text->mapToScene(QPointF(2, 6)).toPoint(),
+               to = text->mapToScene(QPointF(80, 6)).toPoint();
+        QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window_, to);
+        QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, to);
+        QVERIFY(!text->property("selectedText").toString().isEmpty());
+        QVERIFY(text->hasActiveFocus());
+        QTest::keyClick(window_, Qt::Key_Return);
+        QVERIFY(!bridge_->modalOpen());
+        stop();
+    }
+
+    // The Trash view lists what an operation moved there and brings it back.
+    void theTrashViewRestoresAnOperation() {
+        start();
+        waitIdle();
+        bridge_->setMoveToTrash(true);
+        bridge_->toggleApp(3);  // Claude Code
+        bridge_->requestUninstallSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        typeCode(bridge_->confirmationCode());
+        QTest::keyClick(window_, Qt::Key_Return);
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
+        int operation = controller_->restorableOperation();
+        QVERIFY(operation > 0);
+        bridge_->dismissModal();
+        QVERIFY(!testing::exists(at("~/.local/bin/claude")));
+
+        bridge_->selectTab("trash");
+        QCOMPARE(bridge_->headerTitle(), QString("Tarnwick's Trash"));
+        QVERIFY(!bridge_->searchable());
+        QVERIFY(bridge_->trash()->count() >= 1);
+        const TrashRow& newest = bridge_->trash()->row(0);
+        QCOMPARE(newest.number, operation);
+        QVERIFY2(newest.description.contains("Claude Code"), qPrintable(newest.description));
+        QVERIFY2(
+            newest.contents.contains("~/.local/bin/claude") || newest.contents.contains("/.local/bin/claude"),
+            qPrintable(newest.contents));
+        QVERIFY(!newest.date.isEmpty() && !newest.sizeText.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item("restoreOperationButton") && item("restoreOperationButton")->isVisible(), kEventTimeout);
+        render("trash-view");
+        // Empty asks for the typed code first.
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(item("emptyTrashButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QVERIFY(!bridge_->confirmationCode().isEmpty());
+        render("trash-empty-confirmation");
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QVERIFY(!bridge_->modalOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item("restoreOperationButton") && item("restoreOperationButton")->isVisible(), kEventTimeout);
+        QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centreOf(item("restoreOperationButton")));
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
+        QCOMPARE(bridge_->modalTitle(), QString("Restored"));
+        QVERIFY(testing::exists(at("~/.local/bin/claude")));
+        bridge_->dismissModal();
+        for (int i = 0; i < bridge_->trash()->count(); ++i)
+            QVERIFY(bridge_->trash()->row(i).number != operation);
+        bridge_->setMoveToTrash(false);
+        stop();
+    }
+
+    // What a screen reader reads: named controls that say what they act on, texts, tabs with
+    // their selected state, disabled controls disabled, nothing hidden; an open modal a dialog
+    // with the rest of the window out of the tree.
+    void theAccessibilityTreeNamesEveryControl() {
+        QAccessible::setActive(true);
+        start();
+        waitIdle();
+        auto tree = accessibilityTree();
+        QVERIFY(!tree.isEmpty());
+        if (qEnvironmentVariableIsSet("TARNWICK_PRINT_TREE"))
+            for (const auto& node : tree)
+                qInfo() << node.role << node.name << node.state.disabled << node.state.selected
+                        << node.state.invisible;
+        const Accessed* apps = findAccessed(tree, QAccessible::PageTab, "Applications");
+        const Accessed* trash = findAccessed(tree, QAccessible::PageTab, "Trash");
+        QVERIFY(apps && trash);
+        QVERIFY(apps->state.selected && !trash->state.selected);
+        QVERIFY(findAccessed(tree, QAccessible::StaticText,
+                             "Select tools for removal. Review before confirming."));
+        const Accessed* uninstall = nullptr;
+        for (const auto& node : tree) {
+            if (node.role == QAccessible::Button && node.name.startsWith("Uninstall the 0 selected"))
+                uninstall = &node;
+        }
+        QVERIFY(uninstall);
+        QVERIFY2(!findAccessed(tree, QAccessible::Button, "Cancel"), "a hidden control is not presented");
+        QVERIFY2(!findAccessed(tree, QAccessible::Button, "Delete llama3:latest"), "nor a hidden tab's");
+        QVERIFY2(!findAccessed(tree, QAccessible::Dialog, ""), "nor a closed modal");
+
+        bridge_->selectTab("models");
+        QTest::qWait(20);
+        tree = accessibilityTree();
+        QVERIFY(findAccessed(tree, QAccessible::PageTab, "Local Models")->state.selected);
+        QVERIFY(findAccessed(tree, QAccessible::Button, "Delete llama3:latest"));
+        QVERIFY2(!findAccessed(tree, QAccessible::Button, "Delete"), "no button is named only for its verb");
+        QVERIFY(findAccessed(tree, QAccessible::StaticText, "llama3:latest"));
+
+        bridge_->selectTab("apps");
+        bridge_->toggleApp(3);
+        bridge_->requestUninstallSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(item("modalBackdrop")->isVisible(), kEventTimeout);
+        render("confirmation-over-its-backdrop");
+        tree = accessibilityTree();
+        QVERIFY(findAccessed(tree, QAccessible::Dialog, "Uninstall 1 Application?"));
+        QVERIFY(
+            findAccessed(tree, QAccessible::EditableText, "Type the eight digit confirmation code manually"));
+        QVERIFY2(!findAccessed(tree, QAccessible::PageTab, "Applications"),
+                 "the window behind a modal is hidden");
+        QVERIFY2(!findAccessed(tree, QAccessible::Button, "Scan System"),
+                 "the window behind a modal is hidden");
+        bridge_->dismissModal();
+        stop();
+        QAccessible::setActive(false);
+    }
+
+    // The focus ring lies on the grounds controls stand on, never on their fill, at 3:1 at least.
+    void theFocusRingHasContrast() {
+        WarmPalette palette;
+        for (const QColor& ground : palette.focusGrounds()) {
+            double ratio = WarmPalette::contrastRatio(palette.focusRing, ground);
+            QVERIFY2(
+                ratio >= 3.0,
+                qPrintable(QString("%1 on %2: %3").arg(palette.focusRing.name(), ground.name()).arg(ratio)));
+        }
+        // Why the ring stands outside: on the copper fill itself it would not be seen.
+        QVERIFY(WarmPalette::contrastRatio(palette.copper, palette.action) < 3.0);
+        QCOMPARE(qRound(WarmPalette::contrastRatio(Qt::white, Qt::black) * 10), 210);
+    }
+
+    // Paths from the home read from "~" in the plan, the result and the console; a sibling of
+    // the home whose name only starts like it keeps its full path.
+    void pathsFromTheHomeReadFromTilde() {
+        const std::string home = homeDirectory();
+        const struct {
+            const char* name;
+            std::string text, shown;
+        } cases[] = {
+            {"a path", home + "/.claude/settings.json", "~/.claude/settings.json"},
+            {"the home itself", "Kept " + home + ": in use", "Kept ~: in use"},
+            {"inside a line", "Removed: " + home + "/a, " + home + "/b", "Removed: ~/a, ~/b"},
+            {"in brackets", "(" + home + "/x)", "(~/x)"},
+            {"a sibling", home + "2/x", home + "2/x"},
+            {"inside another path", "/mnt" + home + "/x", "/mnt" + home + "/x"},
+        };
+        for (const auto& c : cases) QCOMPARE(homeShortenedText(c.text), c.shown);
+
+        start();
+        waitIdle();
+        bridge_->toggleApp(3);
+        bridge_->requestUninstallSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        bool tilde = false;
+        for (int i = 0; i < bridge_->plan()->count(); ++i) {
+            const auto& row = bridge_->plan()->row(i);
+            if (row.path.endsWith("/.local/bin/claude")) {
+                tilde = row.path.startsWith("~/") && row.fullPath.startsWith(QString::fromStdString(home));
+            }
+        }
+        QVERIFY(tilde);
+        typeCode(bridge_->confirmationCode());
+        QTest::keyClick(window_, Qt::Key_Return);
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
+        QVERIFY2(!bridge_->resultSummary().contains(QString::fromStdString(home + "/")),
+                 qPrintable(bridge_->resultSummary()));
+        QVERIFY(bridge_->resultSummary().contains("~/"));
+        // On screen a path may wrap after each "/"; what is copied has no mark of that.
+        QTRY_VERIFY_WITH_TIMEOUT(item("retainedPaths") && item("retainedPaths")->isVisible(), kEventTimeout);
+        auto* paths = item("retainedPaths");
+        QVERIFY(paths->property("text").toString().contains(QString::fromUtf8("/\u200B")));
+        paths->forceActiveFocus();
+        QMetaObject::invokeMethod(paths, "selectAll");
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(window_, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), bridge_->resultSummary(),
+                                  kEventTimeout);
+        render("result-paths-wrap");
+        bridge_->dismissModal();
+        stop();
+    }
+
+    // A stop that succeeds is told in the console, with no modal; an image's removal says once
+    // that it is permanent.
+    void dockerStopAndRemovalTexts() {
+        start(true);
+        waitIdle();
+        runner_->answer("stop", testing::ScriptedRunner::ok(std::string(64, '1') + "\n"));
+        bridge_->selectTab("containers");
+        bridge_->stopContainer(bridge_->containers()->row(0).source);
+        waitIdle();
+        QVERIFY(!bridge_->modalOpen());
+        bool told = false;
+        for (const auto& line : controller_->logs()) told |= line.find("Stopped web") != std::string::npos;
+        QVERIFY(told);
+
+        int unused = -1;
+        for (int i = 0; i < bridge_->images()->count(); ++i) {
+            if (bridge_->images()->row(i).canRemove) unused = i;
+        }
+        QVERIFY(unused >= 0);
+        bridge_->setMoveToTrash(true);  // which a Docker removal cannot follow
+        bridge_->requestRemoveImage(bridge_->images()->row(unused).source);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QString shown = bridge_->modalMessage() + "\n" + bridge_->planNotes();
+        QCOMPARE(shown.count("Docker removal is permanent"), 1);
+        render("confirmation-image");
+        bridge_->dismissModal();
+        bridge_->setMoveToTrash(false);
+        stop();
+    }
+
+    // A desktop application found only as a program in a bin folder reads as the tool it is here.
+    void aProgramFoundOnTheSearchPathIsNotADesktopApplication() {
+        start();
+        waitIdle();
+        auto categoryOf = [&](const QString& name) {
+            for (int i = 0; i < bridge_->apps()->count(); ++i) {
+                if (bridge_->apps()->row(i).name == name) return bridge_->apps()->row(i).category;
+            }
+            return QString();
+        };
+        QCOMPARE(categoryOf("Ollama"), QString("Desktop Application"));  // only its data is here
+        testing::writeFile(at("/usr/bin/ollama"), "#!/bin/sh\n", 0755);
+        bridge_->scan();
+        waitIdle();
+        QCOMPARE(categoryOf("Ollama"), QString("Terminal / CLI Tool"));
         stop();
     }
 };

@@ -27,8 +27,8 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
         Accessible.name: "Applications"
-        Keys.onSpacePressed: view.bridge.toggleApp(currentIndex)
-        Keys.onReturnPressed: view.bridge.toggleApp(currentIndex)
+        Keys.onSpacePressed: if (currentItem) view.bridge.toggleApp(currentItem.source)
+        Keys.onReturnPressed: if (currentItem) view.bridge.toggleApp(currentItem.source)
         // In the right padding, clear of the rows.
         ScrollBar.vertical: DarkScrollBar { rightPadding: 8 }
         delegate: Rectangle {
@@ -48,6 +48,7 @@ Item {
             required property string checkSymbol
             required property string accessibleName
             required property string accessibleValue
+            required property int source
             readonly property bool selectable: isDetected && !view.bridge.isBusy
             readonly property bool focused: list.activeFocus && ListView.isCurrentItem
             x: 22
@@ -65,6 +66,8 @@ Item {
             Accessible.role: Accessible.CheckBox
             Accessible.name: accessibleName
             Accessible.description: accessibleValue
+            Accessible.checkable: isDetected
+            Accessible.checked: isSelected
             ToolTip.visible: hover.hovered && list.enabled
             ToolTip.text: adminHover.hovered && administratorPaths !== ""
                 ? "Needs administrator rights to remove:\n" + administratorPaths : description
@@ -73,7 +76,7 @@ Item {
             TapHandler {
                 id: tap
                 enabled: row.selectable
-                onTapped: { list.currentIndex = row.index; view.bridge.toggleApp(row.index) }
+                onTapped: { list.currentIndex = row.index; view.bridge.toggleApp(row.source) }
             }
             CheckSymbol {
                 id: box
@@ -100,7 +103,7 @@ Item {
                 Row {
                     width: parent.width
                     spacing: 6
-                    Text { id: categoryText; text: row.category; font.pixelSize: 11; color: WarmPalette.tertiary }
+                    Text { Accessible.role: Accessible.StaticText; Accessible.name: text; id: categoryText; text: row.category; font.pixelSize: 11; color: WarmPalette.tertiary }
                     ElidedText {
                         visible: row.installedVia !== ""
                         width: Math.min(implicitWidth, parent.width - categoryText.width - (adminText.visible ? adminText.implicitWidth + 6 : 0) - 6)
@@ -111,6 +114,8 @@ Item {
                     }
                     Text {
                         id: adminText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "administratorNote"
                         visible: row.administratorNote !== ""
                         text: "\u00B7 " + row.administratorNote
@@ -128,6 +133,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "appSize"
                     visible: row.sizeText !== ""
                     anchors.verticalCenter: parent.verticalCenter
@@ -136,6 +143,8 @@ Item {
                     color: WarmPalette.secondary
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.status
                     font.pixelSize: 12
@@ -192,8 +201,10 @@ Item {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "selectionCount"
-                text: view.bridge.selectedCount + " selected"
+                text: view.bridge.selectionText
                 color: WarmPalette.secondary
                 font.pixelSize: 11
                 Layout.alignment: Qt.AlignVCenter
@@ -201,6 +212,7 @@ Item {
             ActionButton {
                 objectName: "uninstallSelectedButton"
                 text: "Uninstall Selected"
+                accessibleName: "Uninstall the " + view.bridge.selectionText + " applications"
                 textSize: 13
                 foreground: WarmPalette.canvas
                 fill: view.bridge.selectedCount > 0 ? WarmPalette.action : WarmPalette.tertiary

@@ -17,6 +17,8 @@ Column {
     Icon { id: symbol; symbol: "exclamationmark.triangle.fill"; size: 34; color: WarmPalette.copper; anchors.horizontalCenter: parent.horizontalCenter }
     Text {
         id: title
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "modalTitle"
         text: modal.bridge.modalTitle
         color: WarmPalette.paper; font.pixelSize: 20; font.bold: true
@@ -52,6 +54,8 @@ Column {
     }
     Text {
         id: prompt
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: "Type this code manually to authorize the action:"
         color: WarmPalette.paper; font.pixelSize: 12; font.weight: Font.DemiBold
         width: Math.min(implicitWidth, parent.width); wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter
@@ -59,6 +63,7 @@ Column {
     }
     Text {
         id: code
+        Accessible.role: Accessible.StaticText
         objectName: "confirmationCode"
         text: modal.bridge.confirmationCode
         color: WarmPalette.paper; font.pixelSize: 26; font.bold: true; font.family: "monospace"
@@ -68,8 +73,13 @@ Column {
     CodeField { id: codeField; bridge: modal.bridge; anchors.horizontalCenter: parent.horizontalCenter }
     Text {
         id: note
-        text: "Paste and drag-and-drop are disabled."
-        color: WarmPalette.tertiary; font.pixelSize: 11
+        Accessible.name: text
+        objectName: "codeNote"
+        // A full-length code that is not the one shown says so where the eye is.
+        text: modal.bridge.codeMismatch !== "" ? modal.bridge.codeMismatch : "Paste and drag-and-drop are disabled."
+        Accessible.role: modal.bridge.codeMismatch !== "" ? Accessible.AlertMessage : Accessible.StaticText
+        color: modal.bridge.codeMismatch !== "" ? WarmPalette.danger : WarmPalette.tertiary
+        font.pixelSize: modal.bridge.codeMismatch !== "" ? 12 : 11
         anchors.horizontalCenter: parent.horizontalCenter
     }
     Row {

@@ -25,16 +25,18 @@ Item {
             x: 24
             width: lines.width - 48
             spacing: 6
-            Text { id: prompt; text: ">"; color: WarmPalette.copper; font.family: "monospace"; font.pixelSize: 12 }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; id: prompt; text: ">"; color: WarmPalette.copper; font.family: "monospace"; font.pixelSize: 12 }
             // Lines break between words; a path longer than the line breaks anywhere.
             SelectableText {
-                text: parent.line; color: WarmPalette.paper; font.family: "monospace"; font.pixelSize: 12
+                content: parent.line; color: WarmPalette.paper; font.family: "monospace"; font.pixelSize: 12
                 width: parent.width - prompt.width - parent.spacing
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: view.bridge.logs.count === 0
         x: 24; y: 24
         text: "Awaiting activity..."

@@ -37,12 +37,12 @@ Item {
             x: 30; y: 30
             width: flick.width - 60
             spacing: 10
-            Text { text: view.bridge.dockerStatusMessage; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: WarmPalette.secondary; font.pixelSize: 13 }
-            Text { text: "Containers (" + view.bridge.containers.count + ")"; color: WarmPalette.paper; font.pixelSize: 15; font.weight: Font.DemiBold }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: view.bridge.dockerStatusMessage; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; color: WarmPalette.secondary; font.pixelSize: 13 }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: "Containers (" + view.bridge.containers.count + ")"; color: WarmPalette.paper; font.pixelSize: 15; font.weight: Font.DemiBold }
             Rectangle {
                 visible: view.bridge.containers.count === 0
                 width: parent.width; height: 54; radius: 7; color: WarmPalette.row
-                Text { x: 18; anchors.verticalCenter: parent.verticalCenter; text: "No Docker containers detected."; color: WarmPalette.secondary; font.pixelSize: 13 }
+                Text { Accessible.role: Accessible.StaticText; Accessible.name: text; x: 18; anchors.verticalCenter: parent.verticalCenter; text: "No Docker containers detected."; color: WarmPalette.secondary; font.pixelSize: 13 }
             }
             Repeater {
                 model: view.bridge.containers
@@ -53,6 +53,7 @@ Item {
                     required property string image
                     required property string status
                     required property bool isRunning
+                    required property int source
                     width: lists.width
                     symbol: isRunning ? "shippingbox.fill" : "shippingbox"
                     symbolColor: isRunning ? WarmPalette.copper : WarmPalette.tertiary
@@ -83,13 +84,16 @@ Item {
                             visible: row.isRunning
                             enabled: !view.bridge.isBusy
                             text: "Stop"; symbol: "stop.fill"; weight: Font.Bold
+                            accessibleName: "Stop " + row.name
                             foreground: WarmPalette.canvas; fill: WarmPalette.copper; border: "transparent"
-                            onClicked: view.bridge.stopContainer(row.index)
+                            onClicked: view.bridge.stopContainer(row.source)
                         },
                         ActionButton {
                             enabled: !view.bridge.isBusy
                             text: "Delete"; symbol: "trash.fill"; weight: Font.Bold; foreground: WarmPalette.danger
-                            onClicked: view.bridge.requestDeleteContainer(row.index)
+                            accessibleName: "Delete " + row.name
+                            onClicked: view.bridge.requestDeleteContainer(row.source)
+                            Keys.onDeletePressed: view.bridge.requestDeleteContainer(row.source)
                         }
                     ]
                 }
@@ -100,8 +104,10 @@ Item {
                 height: 17
                 Rectangle { y: 8; width: parent.width; height: 1; color: WarmPalette.tertiary }
             }
-            Text { text: "Images (" + view.bridge.images.count + ")"; color: WarmPalette.paper; font.pixelSize: 15; font.weight: Font.DemiBold }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: "Images (" + view.bridge.images.count + ")"; color: WarmPalette.paper; font.pixelSize: 15; font.weight: Font.DemiBold }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Image sizes are virtual and layers may be shared. Their sum is not guaranteed reclaimable disk space."
                 color: WarmPalette.tertiary; font.pixelSize: 11; width: parent.width; wrapMode: Text.Wrap
             }
@@ -109,12 +115,12 @@ Item {
                 visible: view.bridge.dockerImageWarning !== ""
                 spacing: 6
                 Icon { symbol: "exclamationmark.triangle.fill"; size: 12; color: WarmPalette.copper }
-                Text { text: view.bridge.dockerImageWarning; textFormat: Text.PlainText; color: WarmPalette.copper; font.pixelSize: 12; font.weight: Font.Medium; width: lists.width - 30; wrapMode: Text.Wrap }
+                Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: view.bridge.dockerImageWarning; textFormat: Text.PlainText; color: WarmPalette.copper; font.pixelSize: 12; font.weight: Font.Medium; width: lists.width - 30; wrapMode: Text.Wrap }
             }
             Rectangle {
                 visible: view.bridge.images.count === 0
                 width: parent.width; height: 54; radius: 7; color: WarmPalette.row
-                Text { x: 18; anchors.verticalCenter: parent.verticalCenter; text: "No Docker images detected."; color: WarmPalette.secondary; font.pixelSize: 13 }
+                Text { Accessible.role: Accessible.StaticText; Accessible.name: text; x: 18; anchors.verticalCenter: parent.verticalCenter; text: "No Docker images detected."; color: WarmPalette.secondary; font.pixelSize: 13 }
             }
             Repeater {
                 model: view.bridge.images
@@ -128,10 +134,13 @@ Item {
                     required property string usageBadge
                     required property bool canRemove
                     required property string removeTooltip
+                    required property int source
                     width: lists.width
                     symbol: "square.stack.3d.up.fill"
                     Text {
                         id: imageTitle
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "imageTitle"
                         // At most two lines, cut in the middle: the tag's end is the telling part.
                         width: parent.width
@@ -155,9 +164,11 @@ Item {
                     }
                     Row {
                         spacing: 8
-                        Text { text: imageRow.shortID; color: WarmPalette.tertiary; font.pixelSize: 11; font.weight: Font.Medium }
-                        Text { text: imageRow.size; textFormat: Text.PlainText; color: WarmPalette.secondary; font.pixelSize: 11; font.weight: Font.DemiBold }
+                        Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: imageRow.shortID; color: WarmPalette.tertiary; font.pixelSize: 11; font.weight: Font.Medium }
+                        Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: imageRow.size; textFormat: Text.PlainText; color: WarmPalette.secondary; font.pixelSize: 11; font.weight: Font.DemiBold }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: imageRow.usageBadge; font.pixelSize: 10; font.bold: true
                             color: imageRow.usage === "unused" ? WarmPalette.copper : imageRow.usage === "inUse" ? WarmPalette.secondary : WarmPalette.tertiary
                         }
@@ -173,9 +184,12 @@ Item {
                             ActionButton {
                                 id: removeButton
                                 text: "Remove"; symbol: "trash.fill"; weight: Font.Bold
+                                accessibleName: "Remove " + imageRow.title + " (" + imageRow.shortID + ")"
+                                Accessible.description: imageRow.canRemove ? "" : imageRow.removeTooltip
                                 enabled: imageRow.canRemove && !view.bridge.isBusy
+                                Keys.onDeletePressed: view.bridge.requestRemoveImage(imageRow.source)
                                 foreground: imageRow.canRemove ? WarmPalette.danger : WarmPalette.tertiary
-                                onClicked: view.bridge.requestRemoveImage(imageRow.index)
+                                onClicked: view.bridge.requestRemoveImage(imageRow.source)
                             }
                         }
                     ]

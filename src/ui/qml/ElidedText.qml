@@ -5,6 +5,8 @@ import QtQuick.Controls.Basic
 // One line that elides before it runs into what follows it; when cut, the full text is its tooltip.
 Text {
     id: label
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     elide: Text.ElideRight
     textFormat: Text.PlainText
     maximumLineCount: 1

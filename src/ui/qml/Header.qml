@@ -48,7 +48,10 @@ Rectangle {
             }
             ActionButton {
                 objectName: "cancelButton"
-                text: "Cancel"
+                // "Cancelling…" and disabled from the click on, until the operation stops.
+                text: header.bridge.cancelText
+                enabled: header.bridge.cancelEnabled
+                accessibleName: header.bridge.cancelEnabled ? "Cancel " + header.bridge.operationDescription : text
                 onClicked: header.bridge.cancelOperation()
             }
         }

@@ -10,6 +10,7 @@ Rectangle {
     property color symbolColor: WarmPalette.copper
     default property alias content: texts.data
     property alias buttons: buttonRow.data
+    readonly property alias textsHeight: texts.implicitHeight
     height: 66
     radius: 7
     color: WarmPalette.alpha(WarmPalette.row, hover.hovered && enabled ? 0.9 : 0.6)

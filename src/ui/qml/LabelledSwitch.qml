@@ -18,12 +18,16 @@ RowLayout {
         Layout.fillWidth: true
         Text {
             id: titleText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             color: WarmPalette.paper; font.pixelSize: 13; font.weight: Font.DemiBold
             elide: Text.ElideRight
         }
         Text {
             id: detailText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "switchDetail"
             Layout.fillWidth: true
             color: WarmPalette.secondary; font.pixelSize: 11

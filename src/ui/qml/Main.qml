@@ -27,11 +27,39 @@ ApplicationWindow {
     palette.dark: WarmPalette.alpha(WarmPalette.tertiary, 0.35)
     palette.light: WarmPalette.selected
 
+    // Behind an open modal the window is a picture of itself: the live controls are hidden, so a
+    // screen reader finds only the modal, and the picture keeps the dimmed view of what is behind.
+    property bool backdropShown: false
+    Connections {
+        target: window.bridge
+        function onModalChanged() {
+            if (!window.bridge.modalOpen) {
+                window.backdropShown = false
+                backdrop.source = ""
+            } else if (!window.backdropShown) {
+                content.grabToImage((grabbed) => {
+                    if (!window.bridge.modalOpen) return
+                    backdrop.source = grabbed.url
+                    window.backdropShown = true
+                })
+            }
+        }
+    }
+    Image {
+        id: backdrop
+        objectName: "modalBackdrop"
+        anchors.fill: parent
+        visible: window.backdropShown
+        cache: false
+        Accessible.ignored: true
+    }
+
     Item {
         id: content
+        objectName: "windowContent"
         anchors.fill: parent
         enabled: !window.bridge.modalOpen
-        Accessible.ignored: window.bridge.modalOpen
+        visible: !window.backdropShown
 
         Sidebar { id: sidebar; bridge: window.bridge; anchors.top: parent.top; anchors.bottom: parent.bottom }
         Rectangle { id: line; anchors.left: sidebar.right; width: 1; height: parent.height; color: WarmPalette.alpha(WarmPalette.tertiary, 0.2) }
@@ -43,8 +71,16 @@ ApplicationWindow {
             anchors.bottom: parent.bottom
             Header { id: header; bridge: window.bridge; width: parent.width }
             Rectangle { id: divider; anchors.top: header.bottom; width: parent.width; height: 1; color: WarmPalette.alpha(WarmPalette.tertiary, 0.2) }
-            Item {
+            SearchBar {
+                id: searchBar
+                bridge: window.bridge
                 anchors.top: divider.bottom
+                width: parent.width
+                visible: window.bridge.searchable
+                height: visible ? implicitHeight : 0
+            }
+            Item {
+                anchors.top: searchBar.bottom
                 // The floating panel gets its own room: it covers no row.
                 anchors.topMargin: busyPanel.visible ? busyPanel.height + 12 : 0
                 anchors.bottom: parent.bottom
@@ -68,7 +104,7 @@ ApplicationWindow {
                 id: busyPanel
                 objectName: "busyPanel"
                 visible: window.bridge.showsBusyPanel
-                anchors.top: divider.bottom
+                anchors.top: searchBar.bottom
                 anchors.right: parent.right
                 anchors.topMargin: 12
                 anchors.rightMargin: 26
@@ -83,6 +119,8 @@ ApplicationWindow {
                     spacing: 10
                     Spinner { size: 16; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: window.bridge.operationDescription
                         width: Math.min(implicitWidth, main.width - 52 - 36 - 26)
                         elide: Text.ElideRight
@@ -116,7 +154,10 @@ ApplicationWindow {
             readonly property int margin: 24
             readonly property real contentRoom: window.height - 2 * margin - 56
             anchors.centerIn: parent
-            width: Math.min(460, window.width - 2 * margin)
+            // Grows with the window, so a plan's paths are cut only where the window is narrow.
+            width: Math.min(Math.max(460, window.width * 0.55), 980, window.width - 2 * margin)
+            Accessible.role: Accessible.Dialog
+            Accessible.name: window.bridge.modalTitle
             // Never taller than the window: the modal's middle part scrolls instead.
             height: Math.min(cardContent.implicitHeight + 56, window.height - 2 * margin)
             color: WarmPalette.sidebar
@@ -142,9 +183,32 @@ ApplicationWindow {
         enabled: window.bridge.modalOpen && !window.bridge.confirmationOpen
         onActivated: window.bridge.dismissModal()
     }
+    // Escape closes either modal; a result has nothing more to decide.
     Shortcut {
         sequence: "Escape"
-        enabled: window.bridge.confirmationOpen
+        enabled: window.bridge.modalOpen
         onActivated: window.bridge.dismissModal()
+    }
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: Qt.quit() }
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: !window.bridge.modalOpen && !window.bridge.isBusy
+        onActivated: window.bridge.scan()
+    }
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: !window.bridge.modalOpen && window.bridge.searchable
+        onActivated: searchBar.focusSearch()
+    }
+    // A text field that has the focus keeps its own Delete and Ctrl+A.
+    Shortcut {
+        sequence: "Delete"
+        enabled: !window.bridge.modalOpen && window.bridge.selectedTab === "apps" && window.bridge.canUninstallSelected
+        onActivated: window.bridge.requestUninstallSelected()
+    }
+    Shortcut {
+        sequence: "Ctrl+A"
+        enabled: !window.bridge.modalOpen && window.bridge.selectedTab === "apps" && !window.bridge.isBusy
+        onActivated: window.bridge.selectAllApps()
     }
 }

@@ -14,6 +14,8 @@ Column {
 
     Text {
         id: total
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "planTotal"
         text: plan.bridge.planTotal
         color: WarmPalette.paper; font.pixelSize: 12; font.weight: Font.DemiBold
@@ -42,6 +44,7 @@ Column {
             delegate: Item {
                 id: entry
                 required property string path
+                required property string fullPath
                 required property string size
                 required property string fate
                 required property string reason
@@ -52,6 +55,8 @@ Column {
                         + (reasonText.visible ? reasonText.implicitHeight : 0) + 6
                 Text {
                     id: sizeText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     x: 0; y: 3; width: 62
                     text: entry.size
                     horizontalAlignment: Text.AlignRight
@@ -59,6 +64,8 @@ Column {
                 }
                 Text {
                     id: fateText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     x: 70; y: 3; width: 54
                     text: entry.fate
                     color: entry.fate === "kept" ? WarmPalette.systemGreen
@@ -67,14 +74,22 @@ Column {
                 }
                 Text {
                     id: pathText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     x: 128 + (entry.nested ? 12 : 0); y: 3
                     width: entry.width - x
                     text: entry.path
                     color: entry.nested ? WarmPalette.secondary : WarmPalette.paper
                     font.pixelSize: 11; textFormat: Text.PlainText; elide: Text.ElideMiddle
+                    HoverHandler { id: pathHover }
+                    ToolTip.visible: pathHover.hovered
+                    ToolTip.text: entry.fullPath
+                    ToolTip.delay: 500
                 }
                 Text {
                     id: reasonText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.left: pathText.left; anchors.top: pathText.bottom
                     width: pathText.width
                     visible: entry.reason.length > 0
@@ -87,6 +102,8 @@ Column {
     }
     Text {
         id: notes
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "planNotes"
         text: plan.bridge.planNotes
         visible: text.length > 0

@@ -13,6 +13,8 @@ Column {
     Row {
         spacing: 10
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "Reclaimable"
             color: WarmPalette.paper
             font.pixelSize: 16
@@ -20,6 +22,8 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: section.bridge.reclaimTotal
             color: WarmPalette.secondary
             font.pixelSize: 13
@@ -44,6 +48,8 @@ Column {
                 color: WarmPalette.paper; font.pixelSize: 14; font.weight: Font.DemiBold
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: row.sizeText + " \u00b7 " + row.countText
                 wrapMode: Text.NoWrap
                 color: WarmPalette.secondary; font.pixelSize: 12; font.weight: Font.DemiBold

@@ -11,7 +11,8 @@ Column {
     width: parent ? parent.width : 404
     readonly property color outcomeColor: bridge.resultOutcome === "complete" ? WarmPalette.systemGreen
         : bridge.resultOutcome === "dataRemaining" ? WarmPalette.copper
-        : bridge.resultOutcome === "errors" ? WarmPalette.danger : WarmPalette.secondary
+        : bridge.resultOutcome === "errors" ? WarmPalette.danger
+        : bridge.resultOutcome === "cancelled" ? WarmPalette.paper : WarmPalette.secondary
     readonly property real bodyRoom: maximumHeight - (header.height + divider.height + okRow.height
         + (scrollNote.visible ? scrollNote.height + spacing : 0) + 3 * spacing)
 
@@ -28,8 +29,8 @@ Column {
         Column {
             spacing: 5
             width: modal.width - 56
-            Text { text: modal.bridge.resultStatusLabel; color: modal.outcomeColor; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8 }
-            Text { objectName: "resultTitle"; text: modal.bridge.modalTitle; color: WarmPalette.paper; font.pixelSize: 19; font.weight: Font.DemiBold; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: modal.bridge.resultStatusLabel; color: modal.outcomeColor; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8 }
+            Text { Accessible.role: Accessible.StaticText; Accessible.name: text; objectName: "resultTitle"; text: modal.bridge.modalTitle; color: WarmPalette.paper; font.pixelSize: 19; font.weight: Font.DemiBold; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText }
         }
     }
 
@@ -48,21 +49,21 @@ Column {
             spacing: 15
             SelectableText {
                 visible: modal.bridge.resultRetainedSummary !== ""
-                text: modal.bridge.resultRetainedSummary
+                content: modal.bridge.resultRetainedSummary
                 color: WarmPalette.copper; font.pixelSize: 12; font.weight: Font.Medium
                 width: parent.width - 12  // room for the scroll bar
             }
             SelectableText {
                 objectName: "resultErrors"
                 visible: modal.bridge.resultErrorText !== ""
-                text: modal.bridge.resultErrorText
+                content: modal.bridge.resultErrorText
                 color: WarmPalette.danger; font.pixelSize: 12
                 width: parent.width - 12
             }
             SelectableText {
                 objectName: "resultMessage"
                 visible: !modal.bridge.resultScrolls
-                text: modal.bridge.resultSummary
+                content: modal.bridge.resultSummary
                 color: WarmPalette.secondary; font.pixelSize: 12
                 width: parent.width - 12
             }
@@ -86,7 +87,7 @@ Column {
                     SelectableText {
                         id: summary
                         objectName: "retainedPaths"
-                        text: modal.bridge.resultSummary
+                        content: modal.bridge.resultSummary
                         color: WarmPalette.secondary; font.pixelSize: 12
                         width: retained.width - 12  // room for the scroll bar
                     }
@@ -101,6 +102,8 @@ Column {
         height: Math.max(noteText.height, copy.height)
         Text {
             id: noteText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.left: parent.left
             anchors.right: copy.left
             anchors.rightMargin: 10
@@ -148,5 +151,9 @@ Column {
             onClicked: modal.bridge.dismissModal()
         }
     }
+    // Return and Escape still close it after text in it was selected (the text then has the focus).
+    Keys.onReturnPressed: modal.bridge.dismissModal()
+    Keys.onEnterPressed: modal.bridge.dismissModal()
+    Keys.onEscapePressed: modal.bridge.dismissModal()
     Component.onCompleted: ok.forceActiveFocus()
 }

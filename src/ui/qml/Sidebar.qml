@@ -44,7 +44,8 @@ Rectangle {
             spacing: 4
             Repeater {
                 model: sidebar.bridge.tabs
-                delegate: AbstractButton {
+                // A tab button, so that it reads as a page tab with its selected state.
+                delegate: TabButton {
                     id: item
                     required property string identifier
                     required property string title
@@ -55,8 +56,12 @@ Rectangle {
                     height: 32
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
+                    checkable: false
+                    padding: 0
                     Accessible.role: Accessible.PageTab
                     Accessible.name: item.title
+                    Accessible.selectable: true
+                    Accessible.selected: item.isSelected
                     onClicked: sidebar.bridge.selectTab(item.identifier)
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
@@ -65,8 +70,7 @@ Rectangle {
                         color: item.isSelected ? (item.pressed ? Qt.darker(WarmPalette.selected, 1.1) : WarmPalette.selected)
                              : item.pressed ? Qt.darker(WarmPalette.row, 1.1)
                              : item.hovered ? WarmPalette.row : "transparent"
-                        border.width: item.visualFocus ? 2 : 0
-                        border.color: WarmPalette.copper
+                        FocusRing { visible: item.visualFocus; gap: -2 }
                     }
                     contentItem: Row {
                         leftPadding: 8

@@ -20,8 +20,9 @@ Switch {
             const base = toggle.checked ? WarmPalette.action : WarmPalette.row
             return toggle.pressed ? Qt.darker(base, 1.15) : toggle.hovered ? Qt.lighter(base, 1.12) : base
         }
-        border.width: toggle.visualFocus ? 2 : 1
-        border.color: toggle.visualFocus ? WarmPalette.copper : WarmPalette.alpha(WarmPalette.tertiary, 0.4)
+        border.width: 1
+        border.color: WarmPalette.alpha(WarmPalette.tertiary, 0.4)
+        FocusRing { visible: toggle.visualFocus; parentRadius: 11 }
         Rectangle {
             x: toggle.checked ? parent.width - width - 2 : 2
             y: 2; width: 18; height: 18; radius: 9
