@@ -56,6 +56,9 @@ struct ResultAlert {
     std::optional<MeasuredRun> measured{};
     /// The Trash operation Restore undoes; 0 when nothing went to the Trash.
     int trashOperation = 0;
+    /// A routine success that the console line and the lists already tell: a window need not show
+    /// it; a command line still reports it.
+    bool routine = false;
 
     /// The summary, then "Errors:" and the errors when there are any, then the Trash lines.
     [[nodiscard]] std::string message() const;

@@ -198,9 +198,8 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
                 self.deselectAfterRun_.clear();
                 return self.selectionChanged(std::move(*outcome.changed));
             }
-            bool quiet = resultOnFailureOnly && outcome.alert.outcome == ResultOutcome::complete;
-            if (outcome.scan)
-                self.publishScan(*outcome.scan, quiet ? std::nullopt : std::optional(outcome.alert));
+            outcome.alert.routine = resultOnFailureOnly && outcome.alert.outcome == ResultOutcome::complete;
+            if (outcome.scan) self.publishScan(*outcome.scan, std::optional(outcome.alert));
         });
 }
 

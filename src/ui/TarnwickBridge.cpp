@@ -72,6 +72,11 @@ void TarnwickBridge::published(Published which) {
         case Published::moveToTrash: emit trashChanged(); return;
         case Published::restorableOperation: emit resultChanged(); return;
         case Published::resultAlert:
+            // A routine success was told in the console and the lists; it opens no modal.
+            if (controller_->resultAlert() && controller_->resultAlert()->routine) {
+                controller_->dismissResultAlert();
+                return;
+            }
             // An operation's end may have put something in the Trash or brought it back.
             if (controller_->resultAlert()) refreshTrash();
             emit modalChanged();

@@ -493,9 +493,12 @@ TEST_F(ControllerOperationsTest, ContainerStopAndRemoval) {
     c->stopContainer(running);
     finish(*c);
     EXPECT_TRUE(logged(*c, "Stopping Docker container: web (" + id + ")..."));
-    // A routine success is told in the console and the rescanned row, with no result to dismiss.
-    EXPECT_FALSE(c->resultAlert().has_value());
+    // A routine success is told in the console and the rescanned row; its result, which the
+    // command line prints, is marked for the window to leave unshown.
+    ASSERT_TRUE(c->resultAlert().has_value());
+    EXPECT_TRUE(c->resultAlert()->routine);
     EXPECT_TRUE(logged(*c, "Stopped web."));
+    c->dismissResultAlert();
 
     // The container commands, leaving out the rescan's own docker runs.
     auto containerRuns = [&] {

@@ -503,6 +503,12 @@ private slots:
         QVERIFY(bridge_->containers()->row(0).isRunning);
         bridge_->selectTab("containers");
         render("docker");
+        // A stop that succeeds is told in the console and the row; no modal opens for it.
+        bridge_->stopContainer(0);
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller_->isBusy(), kEventTimeout);
+        QVERIFY(!bridge_->modalOpen());
+        QVERIFY(!controller_->resultAlert().has_value());
         stop();
 
         start(false, false, true);
