@@ -1,5 +1,6 @@
 // Whole Linux installs, removed through the tarnwick executable under a scratch system root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/CommandLineFixture.h"
@@ -77,6 +78,73 @@ TEST_F(CommandLineTest, PipUserInstallLosesExactlyTheFilesItsRecordLists) {
     EXPECT_TRUE(exists(site + "/requests/__init__.py"));
     EXPECT_TRUE(exists(site + "/openai/__init__.py"));
     EXPECT_TRUE(exists(home / ".ssh/id_ed25519"));
+}
+
+// Claude Code installed with `npm install -g` under nvm, Volta, pnpm and Bun in the home and into a
+// system npm's /usr prefix: each is seen, and each copy goes with its command.
+TEST_F(CommandLineTest, ClaudeCodeGoesFromEveryGlobalPackageFolder) {
+    const std::string manifest =
+        R"({"name":"@anthropic-ai/claude-code","version":"2.0.1","bin":{"claude":"cli.js"}})";
+    auto npmInstall = [&](const std::string& prefix) {
+        writeFile(prefix + "/lib/node_modules/@anthropic-ai/claude-code/package.json", manifest);
+        writeFile(prefix + "/lib/node_modules/@anthropic-ai/claude-code/cli.js", "#!/usr/bin/env node\n",
+                  0755);
+        makeDirectories(prefix + "/bin");
+        ASSERT_EQ(
+            symlink("../lib/node_modules/@anthropic-ai/claude-code/cli.js", (prefix + "/bin/claude").c_str()),
+            0);
+    };
+    const std::string nvm = home / ".nvm/versions/node/v20.11.0";
+    npmInstall(nvm);
+    writeFile(nvm + "/lib/node_modules/npm/package.json", R"({"name":"npm"})");
+    npmInstall(root + "/usr");
+    const std::string volta = home / ".volta";
+    writeFile(
+        volta +
+            "/tools/image/packages/@anthropic-ai/claude-code/lib/node_modules/@anthropic-ai/claude-code/"
+            "package.json",
+        manifest);
+    writeFile(volta + "/tools/user/packages/@anthropic-ai/claude-code.json", "{}");
+    writeFile(volta + "/tools/user/bins/claude.json", "{}");
+    writeFile(volta + "/bin/volta-shim", "", 0755);
+    ASSERT_EQ(symlink("volta-shim", (volta + "/bin/claude").c_str()), 0);
+    const std::string bun = home / ".bun";
+    writeFile(bun + "/install/global/node_modules/@anthropic-ai/claude-code/cli.js", "", 0755);
+    makeDirectories(bun + "/bin");
+    ASSERT_EQ(symlink("../install/global/node_modules/@anthropic-ai/claude-code/cli.js",
+                      (bun + "/bin/claude").c_str()),
+              0);
+    EXPECT_EQ(status(scanJson(), "Claude Code"), "Installed");
+
+    auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
+    for (const std::string& gone :
+         {nvm + "/lib/node_modules/@anthropic-ai/claude-code", nvm + "/bin/claude",
+          root + "/usr/lib/node_modules/@anthropic-ai/claude-code", root + "/usr/bin/claude",
+          volta + "/tools/image/packages/@anthropic-ai/claude-code", volta + "/bin/claude",
+          volta + "/tools/user/bins/claude.json",
+          volta + "/tools/user/packages/@anthropic-ai/claude-code.json",
+          bun + "/install/global/node_modules/@anthropic-ai/claude-code", bun + "/bin/claude"}) {
+        EXPECT_FALSE(exists(gone)) << gone << "\n" << result.stdoutText;
+    }
+    EXPECT_TRUE(exists(nvm + "/lib/node_modules/npm/package.json"));
+    EXPECT_TRUE(exists(volta + "/bin/volta-shim"));
+    EXPECT_EQ(status(scanJson(), "Claude Code"), "Not found");
+}
+
+// A system prefix the user may not write: its copy stays and is reported as needing an
+// administrator, not as a failure to delete each file.
+TEST_F(CommandLineTest, SystemPrefixCopyIsLeftForAnAdministrator) {
+    if (geteuid() == 0) GTEST_SKIP() << "an administrator may write every folder";
+    const std::string package = root + "/usr/lib/node_modules/@anthropic-ai/claude-code";
+    for (int i = 0; i < 24; ++i) writeFile(package + "/file" + std::to_string(i) + ".js", "x");
+    ASSERT_EQ(chmod((root + "/usr/lib/node_modules").c_str(), 0555), 0);
+    auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
+    (void)chmod((root + "/usr/lib/node_modules").c_str(), 0755);
+    EXPECT_TRUE(contains(result.stdoutText, package + " (needs administrator rights)")) << result.stdoutText;
+    EXPECT_FALSE(contains(result.stdoutText + result.stderrText, "Permission denied"))
+        << result.stdoutText << result.stderrText;
+    EXPECT_TRUE(exists(package + "/file0.js"));
 }
 
 }  // namespace
