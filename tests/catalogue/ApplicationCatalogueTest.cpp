@@ -64,6 +64,8 @@ ExpectedCatalogue readExpectedCatalogue() {
         if (line.rfind("- expanded in detection:", 0) == 0) rule.expandedInDetection = values;
         if (line.rfind("- program paths:", 0) == 0) rule.programPaths = values;
         if (line.rfind("- dist-info folders:", 0) == 0) rule.distInfoFolders = values;
+        if (line.rfind("- flatpak:", 0) == 0) rule.flatpakId = values.at(0);
+        if (line.rfind("- snap:", 0) == 0) rule.snapName = values.at(0);
     }
     return expected;
 }
@@ -85,6 +87,8 @@ TEST(ApplicationCatalogue, RulesMatchTheDocumentedCatalogueEntryByEntry) {
         EXPECT_EQ(rules[i].expandedInDetection, expected.rules[i].expandedInDetection);
         EXPECT_EQ(rules[i].programPaths, expected.rules[i].programPaths);
         EXPECT_EQ(rules[i].distInfoFolders, expected.rules[i].distInfoFolders);
+        EXPECT_EQ(rules[i].flatpakId, expected.rules[i].flatpakId);
+        EXPECT_EQ(rules[i].snapName, expected.rules[i].snapName);
     }
 }
 
