@@ -60,7 +60,8 @@ void planApps(const WorkerContext& context, const PendingConfirmation::Apps& act
             plan.notes.push_back(
                 {PlanNoteKind::needsAdministrator, who + ": " + path + " (needs administrator rights)"});
         for (const auto& [path, reason] : planned.leftToPackageManager)
-            plan.notes.push_back({PlanNoteKind::leftToPackageManager, who + ": " + path + " (" + reason + ")"});
+            plan.notes.push_back(
+                {PlanNoteKind::leftToPackageManager, who + ": " + path + " (" + reason + ")"});
         for (const auto& notice : planned.notices)
             plan.notes.push_back({PlanNoteKind::information, who + ": " + notice});
         for (const auto& target : planned.targets) {

@@ -48,7 +48,8 @@ std::string packageOf(const std::string& listName) {
 
 }  // namespace
 
-DebianPackageOwners debianPackageOwners(const std::vector<std::string>& locations, const std::string& infoFolder) {
+DebianPackageOwners debianPackageOwners(const std::vector<std::string>& locations,
+                                        const std::string& infoFolder) {
     DebianPackageOwners result;
     if (locations.empty()) return result;
     std::string why;

@@ -175,7 +175,8 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
             auto owner = owners.owners.find(systemName(candidate.path));
             if (owners.unknown) {
                 result.leftToPackageManager.emplace_back(
-                    candidate.path, "kept: whether a Debian package owns it cannot be told: " + *owners.unknown);
+                    candidate.path,
+                    "kept: whether a Debian package owns it cannot be told: " + *owners.unknown);
                 continue;
             }
             if (owner != owners.owners.end()) {
@@ -188,7 +189,8 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
                 continue;
             }
         }
-        result.paths.push_back({std::move(candidate.path), preserveCredentials && !candidate.isInstalledPath});
+        result.paths.push_back(
+            {std::move(candidate.path), preserveCredentials && !candidate.isInstalledPath});
     }
     // A pip install's files, exactly as its RECORD lists them: program files, not uncertain data.
     for (const auto& pattern : rule.distInfoFolders) {
@@ -227,7 +229,8 @@ ApplicationUninstallService::PackageManagerSteps ApplicationUninstallService::pa
             return;
         }
         if (needsAdministrator) {
-            result.needsAdministrator.insert(result.needsAdministrator.end(), locations.begin(), locations.end());
+            result.needsAdministrator.insert(result.needsAdministrator.end(), locations.begin(),
+                                             locations.end());
             return;
         }
         result.steps.push_back(std::move(step));
@@ -237,13 +240,15 @@ ApplicationUninstallService::PackageManagerSteps ApplicationUninstallService::pa
         const std::string& id = *rule.flatpakId;
         auto locations = flatpakLocations(id);
         std::string user = pathExpander(locations[0]), system = pathExpander(locations[1]);
-        if (detector_.installedPathExists(user)) add({user}, {"flatpak", {"uninstall", "--user", "-y", id}}, false);
+        if (detector_.installedPathExists(user))
+            add({user}, {"flatpak", {"uninstall", "--user", "-y", id}}, false);
         if (detector_.installedPathExists(system))
             add({system}, {"flatpak", {"uninstall", "--system", "-y", id}}, !administrator);
     }
     if (rule.snapName) {
         std::vector<std::string> locations;
-        for (const auto& location : snapLocations(*rule.snapName)) locations.push_back(pathExpander(location));
+        for (const auto& location : snapLocations(*rule.snapName))
+            locations.push_back(pathExpander(location));
         if (detector_.installedPathExists(locations.front()))
             add(detector_.existingPaths(locations), {"snap", {"remove", *rule.snapName}}, !administrator);
     }
@@ -302,7 +307,8 @@ ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDete
     result.needsAdministrator.insert(result.needsAdministrator.end(), targets.needsAdministrator.begin(),
                                      targets.needsAdministrator.end());
     result.leftToPackageManager = std::move(managed.leftToPackageManager);
-    result.leftToPackageManager.insert(result.leftToPackageManager.end(), targets.leftToPackageManager.begin(),
+    result.leftToPackageManager.insert(result.leftToPackageManager.end(),
+                                       targets.leftToPackageManager.begin(),
                                        targets.leftToPackageManager.end());
     result.keptShared = std::move(targets.keptShared);
     for (const auto& [folder, reason] : targets.keptPackages)
@@ -339,7 +345,8 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
     result.needsAdministrator.insert(result.needsAdministrator.end(), targets.needsAdministrator.begin(),
                                      targets.needsAdministrator.end());
     result.leftToPackageManager = managed.leftToPackageManager;
-    result.leftToPackageManager.insert(result.leftToPackageManager.end(), targets.leftToPackageManager.begin(),
+    result.leftToPackageManager.insert(result.leftToPackageManager.end(),
+                                       targets.leftToPackageManager.begin(),
                                        targets.leftToPackageManager.end());
     result.keptShared = targets.keptShared;
     for (const auto& [folder, reason] : targets.keptPackages)
@@ -382,7 +389,8 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
             const auto& left = result.leftToPackageManager;
             return std::find(result.needsAdministrator.begin(), result.needsAdministrator.end(), path) !=
                        result.needsAdministrator.end() ||
-                   std::any_of(left.begin(), left.end(), [&](const auto& entry) { return entry.first == path; });
+                   std::any_of(left.begin(), left.end(),
+                               [&](const auto& entry) { return entry.first == path; });
         });
     if (!stillInstalled.empty() && onlyForAnAdministrator) {
         result.presence = InstallationPresence::residualData;

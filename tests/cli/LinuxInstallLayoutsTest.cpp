@@ -147,5 +147,36 @@ TEST_F(CommandLineTest, SystemPrefixCopyIsLeftForAnAdministrator) {
     EXPECT_TRUE(exists(package + "/file0.js"));
 }
 
+// VSCodium from its .deb and from Flathub under a system root: the package's files stay, named
+// with their package, and flatpak is not run on this machine; the plan says both before the run.
+TEST_F(CommandLineTest, PackageManagedVSCodiumIsLeftToItsPackageManagers) {
+    writeFile(root + "/usr/share/codium/codium", "#!/bin/sh\n", 0755);
+    makeDirectories(root + "/usr/bin");
+    ASSERT_EQ(symlink("../share/codium/codium", (root + "/usr/bin/codium").c_str()), 0);
+    writeFile(
+        root + "/var/lib/dpkg/info/codium.list",
+        "/.\n/usr\n/usr/bin\n/usr/bin/codium\n/usr/share\n/usr/share/codium\n/usr/share/codium/codium\n");
+    const std::string app = home / ".local/share/flatpak/app/com.vscodium.codium";
+    writeFile(app + "/x86_64/stable/0a1b2c/metadata", "[Application]\nname=com.vscodium.codium\n");
+    ASSERT_EQ(symlink("0a1b2c", (app + "/x86_64/stable/active").c_str()), 0);
+    ASSERT_EQ(symlink("x86_64/stable", (app + "/current").c_str()), 0);
+    writeFile(home / ".config/VSCodium/User/settings.json", "{}");
+    EXPECT_EQ(status(scanJson(), "OpenCode / VSCodium"), "Installed");
+
+    auto planOnly = tarnwick({"uninstall", "OpenCode / VSCodium", "--shield", "off"});
+    const std::string owned = "owned by the package codium: remove it with apt";
+    EXPECT_TRUE(contains(planOnly.stdoutText, root + "/usr/share/codium (" + owned + ")"))
+        << planOnly.stdoutText;
+    EXPECT_TRUE(contains(planOnly.stdoutText, "skipped 'flatpak uninstall --user -y com.vscodium.codium'"))
+        << planOnly.stdoutText;
+
+    auto result = tarnwick({"uninstall", "OpenCode / VSCodium", "--shield", "off", "--yes"});
+    EXPECT_TRUE(contains(result.stdoutText, "DATA REMAINS")) << result.stdoutText << result.stderrText;
+    EXPECT_TRUE(contains(result.stdoutText, root + "/usr/bin/codium (" + owned + ")")) << result.stdoutText;
+    EXPECT_TRUE(exists(root + "/usr/share/codium/codium"));
+    EXPECT_TRUE(exists(app + "/current"));
+    EXPECT_FALSE(exists(home / ".config/VSCodium"));
+}
+
 }  // namespace
 }  // namespace tarnwick::testing
