@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "cli/CommandLineFixture.h"
+#include "support/LockedFolder.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -132,19 +133,32 @@ TEST_F(CommandLineTest, ClaudeCodeGoesFromEveryGlobalPackageFolder) {
     EXPECT_EQ(status(scanJson(), "Claude Code"), "Not found");
 }
 
-// A system prefix the user may not write: its copy stays and is reported as needing an
-// administrator, not as a failure to delete each file.
-TEST_F(CommandLineTest, SystemPrefixCopyIsLeftForAnAdministrator) {
-    if (geteuid() == 0) GTEST_SKIP() << "an administrator may write every folder";
-    const std::string package = root + "/usr/lib/node_modules/@anthropic-ai/claude-code";
-    for (int i = 0; i < 24; ++i) writeFile(package + "/file" + std::to_string(i) + ".js", "x");
-    ASSERT_EQ(chmod((root + "/usr/lib/node_modules").c_str(), 0555), 0);
+// System prefixes the user may not write, the configured one (/usr/local) and a system npm's
+// (/usr): their copies stay and are reported as needing an administrator, npm is not run on them,
+// and no file is tried one by one.
+TEST_F(CommandLineTest, SystemPrefixCopiesAreLeftForAnAdministrator) {
+    std::vector<std::string> packages;
+    for (const char* prefix : {"/usr/local", "/usr"}) {
+        const std::string package = root + prefix + "/lib/node_modules/@anthropic-ai/claude-code";
+        for (int i = 0; i < 12; ++i) writeFile(package + "/file" + std::to_string(i) + ".js", "x");
+        packages.push_back(package);
+    }
+    // The folder that holds the package is the one whose entries the removal would change.
+    LockedFolder configured(root + "/usr/local/lib/node_modules/@anthropic-ai");
+    LockedFolder system(root + "/usr/lib/node_modules/@anthropic-ai");
+    if (!configured.locked() || !system.locked()) GTEST_SKIP() << "this file system cannot lock a folder";
+    auto scan = tarnwick({"scan"});
     auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
-    (void)chmod((root + "/usr/lib/node_modules").c_str(), 0755);
-    EXPECT_TRUE(contains(result.stdoutText, package + " (needs administrator rights)")) << result.stdoutText;
+    EXPECT_TRUE(contains(result.stdoutText, "DATA REMAINS")) << result.stdoutText << result.stderrText;
+    for (const auto& package : packages) {
+        EXPECT_TRUE(contains(scan.stdoutText, package + " (needs administrator rights)")) << scan.stdoutText;
+        EXPECT_TRUE(contains(result.stdoutText, package + " (needs administrator rights)"))
+            << result.stdoutText;
+        EXPECT_TRUE(exists(package + "/file0.js"));
+    }
     EXPECT_FALSE(contains(result.stdoutText + result.stderrText, "Permission denied"))
         << result.stdoutText << result.stderrText;
-    EXPECT_TRUE(exists(package + "/file0.js"));
+    EXPECT_FALSE(exists(home / "npm-calls")) << "npm ran on a prefix it may not change";
 }
 
 // VSCodium from its .deb and from Flathub under a system root: the package's files stay, named
