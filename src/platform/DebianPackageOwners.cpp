@@ -42,7 +42,7 @@ std::optional<std::vector<std::string>> listNames(const std::string& infoFolder,
 }
 
 std::string packageOf(const std::string& listName) {
-    std::string name = listName.substr(0, listName.size() - 5);
+    std::string name = endsWith(listName, ".list") ? listName.substr(0, listName.size() - 5) : listName;
     return name.substr(0, name.find(':'));
 }
 
@@ -65,19 +65,25 @@ DebianPackageOwners debianPackageOwners(const std::vector<std::string>& location
             result.unknown = path + ": the package's file list cannot be read";
             return result;
         }
-        for (const auto& line : splitLines(*text)) {
-            if (line.empty()) continue;
-            if (line[0] != '/') {
-                result.unknown = path + ": not a list of absolute paths";
-                return result;
-            }
-            for (const auto& location : locations) {
-                if (result.owners.count(location) == 0 && isSameOrInside(line, location))
-                    result.owners.emplace(location, packageOf(name));
-            }
-        }
+        readPackageList(*text, name, path, locations, result);
+        if (result.unknown) return result;
     }
     return result;
+}
+
+void readPackageList(std::string_view text, const std::string& listName, const std::string& listPath,
+                     const std::vector<std::string>& locations, DebianPackageOwners& found) {
+    for (const auto& line : splitLines(text)) {
+        if (line.empty()) continue;
+        if (line[0] != '/') {
+            found.unknown = listPath + ": not a list of absolute paths";
+            return;
+        }
+        for (const auto& location : locations) {
+            if (found.owners.count(location) == 0 && isSameOrInside(line, location))
+                found.owners.emplace(location, packageOf(listName));
+        }
+    }
 }
 
 }  // namespace tarnwick

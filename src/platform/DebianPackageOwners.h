@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -24,5 +25,11 @@ struct DebianPackageOwners {
 /// or a path inside it. No such folder: nothing is owned (a system without dpkg).
 [[nodiscard]] DebianPackageOwners debianPackageOwners(const std::vector<std::string>& locations,
                                                       const std::string& infoFolder);
+
+/// Adds to `found` the owners among `locations` that the list `text` of the file `listName`
+/// ("NAME.list", "NAME:ARCH.list") names; sets `found.unknown`, naming `listPath`, when the text is
+/// not a list of absolute paths.
+void readPackageList(std::string_view text, const std::string& listName, const std::string& listPath,
+                     const std::vector<std::string>& locations, DebianPackageOwners& found);
 
 }  // namespace tarnwick
