@@ -171,7 +171,10 @@ ApplicationDetectionRule withNpmRoots(const ApplicationDetectionRule& rule,
             if (!command && !package) continue;
             std::string name = path.substr(command ? kPrefixCommands.size() : kPrefixPackages.size());
             for (const auto& root : roots) {
-                spreadPaths.push_back(command ? root.binFolder + "/" + name : root.packageLocation(name));
+                // A prefix the rule names already (/usr/local/bin/claude) keeps its one place.
+                std::string location = command ? root.binFolder + "/" + name : root.packageLocation(name);
+                if (std::find(paths.begin(), paths.end(), location) == paths.end())
+                    spreadPaths.push_back(std::move(location));
                 if (!withRecords) continue;
                 auto kept = command ? root.commandRecords(name) : root.packageRecords(name);
                 spreadPaths.insert(spreadPaths.end(), kept.begin(), kept.end());

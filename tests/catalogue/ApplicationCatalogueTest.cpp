@@ -235,5 +235,28 @@ TEST(ApplicationCatalogue, FirstAccessFromManyThreadsSeesOneTable) {
     for (auto* table : seen) EXPECT_EQ(table, seen.front());
 }
 
+// Flatpak and snapd remove what they installed: their folders prove an install and are never
+// uninstall paths, which would delete them file by file.
+TEST(ApplicationCatalogue, PackageManagerInstallsAreDetectedButNotDeletedFileByFile) {
+    for (const auto& rule : ApplicationDetectionRegistry::rules()) {
+        std::vector<std::string> managed;
+        if (rule.flatpakId) managed = flatpakLocations(*rule.flatpakId);
+        if (rule.snapName) {
+            auto snap = snapLocations(*rule.snapName);
+            managed.insert(managed.end(), snap.begin(), snap.end());
+        }
+        for (const auto& location : managed) {
+            SCOPED_TRACE(rule.name + ": " + location);
+            EXPECT_NE(std::find(rule.installedPaths.begin(), rule.installedPaths.end(), location),
+                      rule.installedPaths.end());
+            EXPECT_EQ(std::find(rule.uninstallPaths.begin(), rule.uninstallPaths.end(), location),
+                      rule.uninstallPaths.end());
+        }
+    }
+    EXPECT_EQ(flatpakLocations("com.vscodium.codium"),
+              (std::vector<std::string>{"$XDG_DATA_HOME/flatpak/app/com.vscodium.codium/current",
+                                        "/var/lib/flatpak/app/com.vscodium.codium/current"}));
+}
+
 }  // namespace
 }  // namespace tarnwick

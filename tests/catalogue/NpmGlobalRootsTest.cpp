@@ -168,6 +168,11 @@ TEST(NpmGlobalRoots, EachRootGetsTheRulesCommandsAndPackagesWithItsToolsRecords)
     programs.insert(programs.end(), records.begin(), records.end());
     EXPECT_EQ(spread.programPaths, programs);
     EXPECT_EQ(withNpmRoots(rule, {}), rule);
+    ApplicationDetectionRule named{.name = "Tool",
+                                   .installedPaths = {"/usr/local/bin/tool", "$NPM_PREFIX/bin/tool"},
+                                   .uninstallPaths = {"/usr/local/bin/tool", "$NPM_PREFIX/bin/tool"}};
+    auto once = withNpmRoots(named, {{NpmRootKind::prefix, "/usr/local", "/usr/local/bin"}});
+    EXPECT_EQ(once.uninstallPaths, named.uninstallPaths) << "a location the rule names is listed once";
 }
 
 }  // namespace
