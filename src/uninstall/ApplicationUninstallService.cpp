@@ -210,6 +210,18 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
     return result;
 }
 
+// What the package managers and the deletion leave, into a plan or a result: theirs first.
+template <typename Record>
+void ApplicationUninstallService::takeLeftLocations(PackageManagerSteps managed, const Targets& targets,
+                                                    Record& record) {
+    record.needsAdministrator = std::move(managed.needsAdministrator);
+    record.needsAdministrator.insert(record.needsAdministrator.end(), targets.needsAdministrator.begin(),
+                                     targets.needsAdministrator.end());
+    record.leftToPackageManager = std::move(managed.leftToPackageManager);
+    record.leftToPackageManager.insert(record.leftToPackageManager.end(), targets.leftToPackageManager.begin(),
+                                       targets.leftToPackageManager.end());
+}
+
 std::string ApplicationUninstallService::Step::text() const {
     return program + " " + joinStrings(arguments, " ");
 }
@@ -303,13 +315,7 @@ ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDete
         result.targets.push_back(deletion_->planItem(target.path, preserveCredentials, credentials,
                                                      target.preserveUnrecognized, ledger));
     }
-    result.needsAdministrator = std::move(managed.needsAdministrator);
-    result.needsAdministrator.insert(result.needsAdministrator.end(), targets.needsAdministrator.begin(),
-                                     targets.needsAdministrator.end());
-    result.leftToPackageManager = std::move(managed.leftToPackageManager);
-    result.leftToPackageManager.insert(result.leftToPackageManager.end(),
-                                       targets.leftToPackageManager.begin(),
-                                       targets.leftToPackageManager.end());
+    takeLeftLocations(std::move(managed), targets, result);
     result.keptShared = std::move(targets.keptShared);
     for (const auto& [folder, reason] : targets.keptPackages)
         result.notices.push_back(keptPackageNotice(folder, reason));
@@ -341,13 +347,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
 
     DeletionReport& report = result.deletionReport;
     Targets targets = targetsOf(rule, preserveCredentials, pathExpander, shared);
-    result.needsAdministrator = managed.needsAdministrator;
-    result.needsAdministrator.insert(result.needsAdministrator.end(), targets.needsAdministrator.begin(),
-                                     targets.needsAdministrator.end());
-    result.leftToPackageManager = managed.leftToPackageManager;
-    result.leftToPackageManager.insert(result.leftToPackageManager.end(),
-                                       targets.leftToPackageManager.begin(),
-                                       targets.leftToPackageManager.end());
+    takeLeftLocations(std::move(managed), targets, result);
     result.keptShared = targets.keptShared;
     for (const auto& [folder, reason] : targets.keptPackages)
         result.notices.push_back(keptPackageNotice(folder, reason));

@@ -160,6 +160,8 @@ private:
     [[nodiscard]] std::optional<std::string> npmSkipped(const ApplicationDetectionRule& rule,
                                                         const PathExpander& pathExpander) const;
     void runStep(const Step& step, const Logger& log, ApplicationUninstallResult& result) const;
+    template <typename Record>
+    static void takeLeftLocations(PackageManagerSteps managed, const Targets& targets, Record& record);
     [[nodiscard]] bool stopsService(const std::string& unit, const PathExpander& pathExpander) const;
     void uninstallPackage(const std::vector<std::string>& arguments,
                           ApplicationUninstallResult& result) const;
