@@ -218,7 +218,8 @@ void ApplicationUninstallService::takeLeftLocations(PackageManagerSteps managed,
     record.needsAdministrator.insert(record.needsAdministrator.end(), targets.needsAdministrator.begin(),
                                      targets.needsAdministrator.end());
     record.leftToPackageManager = std::move(managed.leftToPackageManager);
-    record.leftToPackageManager.insert(record.leftToPackageManager.end(), targets.leftToPackageManager.begin(),
+    record.leftToPackageManager.insert(record.leftToPackageManager.end(),
+                                       targets.leftToPackageManager.begin(),
                                        targets.leftToPackageManager.end());
 }
 
