@@ -21,6 +21,7 @@
 #include "platform/RootArgument.h"
 #include "platform/SystemError.h"
 #include "platform/SystemRoot.h"
+#include "process/ShellCommandRunner.h"
 #include "ui/QtMainQueue.h"
 #include "ui/SymbolGlyphs.h"
 #include "ui/TarnwickBridge.h"
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
 
     WindowFrame* frame = nullptr;
     UninstallerViewModel::Configuration configuration;
+    auto runner = std::make_shared<ShellCommandRunner>();
+    configuration.commandRunner = runner;
+    configuration.catalogue = ApplicationCatalogue::forThisMachine(runner);
     configuration.forgetWindowFrames = [&frame] {
         if (frame) frame->stopSaving();
     };

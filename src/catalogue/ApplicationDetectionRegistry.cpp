@@ -117,8 +117,11 @@ std::vector<ApplicationDetectionRule> buildRules() {
         },
         {
             .name = "OpenCode / VSCodium",
+            // A .deb puts it in /usr; Flatpak and snapd keep their own installs and remove them.
             .installedPaths = {"/Applications/OpenCode.app", "/Applications/VSCodium.app", "/usr/bin/codium",
-                               "/usr/share/codium"},
+                               "/usr/share/codium", "$XDG_DATA_HOME/flatpak/app/com.vscodium.codium/current",
+                               "/var/lib/flatpak/app/com.vscodium.codium/current", "/snap/codium/current",
+                               "/snap/bin/codium"},
             .residualDataPaths = {"~/Library/Application Support/VSCodium", "$XDG_CONFIG_HOME/VSCodium",
                                   "~/.vscode-oss", "~/.var/app/com.vscodium.codium"},
             .uninstallPaths = {"/Applications/OpenCode.app", "/Applications/VSCodium.app",
@@ -127,6 +130,8 @@ std::vector<ApplicationDetectionRule> buildRules() {
                                "~/Library/Preferences/com.visualstudio.code.oss.plist", "/usr/bin/codium",
                                "/usr/share/codium", "$XDG_CONFIG_HOME/VSCodium", "~/.vscode-oss",
                                "~/.var/app/com.vscodium.codium"},
+            .flatpakId = "com.vscodium.codium",
+            .snapName = "codium",
         },
         {
             .name = "OpenCode CLI",

@@ -15,6 +15,14 @@ std::vector<std::string> ApplicationDetectionRule::scanResidualDataPaths() const
     return result;
 }
 
+std::vector<std::string> flatpakLocations(const std::string& id) {
+    return {"$XDG_DATA_HOME/flatpak/app/" + id + "/current", "/var/lib/flatpak/app/" + id + "/current"};
+}
+
+std::vector<std::string> snapLocations(const std::string& name) {
+    return {"/snap/" + name + "/current", "/snap/bin/" + name};
+}
+
 ApplicationDetectionRule ruleNamed(const std::vector<ApplicationDetectionRule>& rules,
                                    const std::string& name) {
     for (const auto& candidate : rules) {

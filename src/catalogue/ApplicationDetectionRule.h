@@ -41,6 +41,12 @@ struct ApplicationDetectionRule {
     /// Patterns of the "NAME-VERSION.dist-info" folders a `pip install` leaves in a site-packages
     /// folder: an uninstall removes exactly the files each one's RECORD lists.
     std::vector<std::string> distInfoFolders;
+    /// The Flatpak application ID of a Flatpak install ("com.vscodium.codium"): removed with
+    /// `flatpak uninstall`, never file by file. Its folders (see `flatpakLocations`) are installed paths.
+    std::optional<std::string> flatpakId;
+    /// The name of a Snap install ("codium"): removed with `snap remove`, never file by file. Its
+    /// locations (see `snapLocations`) are installed paths.
+    std::optional<std::string> snapName;
 
     /// The residual data paths, then every uninstall path that is not an installed path.
     /// Duplicates stay.
@@ -48,6 +54,12 @@ struct ApplicationDetectionRule {
 
     bool operator==(const ApplicationDetectionRule&) const = default;
 };
+
+/// Where Flatpak deploys the application `id`: the user's own installation, then the system's
+/// (each app/ID/current, the link to the deployed branch).
+[[nodiscard]] std::vector<std::string> flatpakLocations(const std::string& id);
+/// Where snapd puts the snap `name`: its current revision's link and its command.
+[[nodiscard]] std::vector<std::string> snapLocations(const std::string& name);
 
 /// The first of `rules` named `name`. Precondition: there is one (every caller passes a name taken
 /// from the catalogue itself).
@@ -72,6 +84,8 @@ struct std::hash<tarnwick::ApplicationDetectionRule> {
         tarnwick::hashCombine(seed, rule.programPaths);
         tarnwick::hashCombine(seed, rule.expandedInDetection);
         tarnwick::hashCombine(seed, rule.distInfoFolders);
+        tarnwick::hashCombine(seed, rule.flatpakId);
+        tarnwick::hashCombine(seed, rule.snapName);
         return seed;
     }
 };

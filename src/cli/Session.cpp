@@ -8,12 +8,16 @@
 #include "controller/ScanProgress.h"
 #include "platform/DisplayText.h"
 #include "platform/MainBundle.h"
+#include "process/ShellCommandRunner.h"
 
 namespace tarnwick {
 
 Session::Session(bool consoleLines, bool statusLine, bool hashWeights, bool writesCaches)
     : consoleLines_(consoleLines), statusLine_(consoleLines && statusLine) {
     UninstallerViewModel::Configuration configuration;
+    auto runner = std::make_shared<ShellCommandRunner>();
+    configuration.commandRunner = runner;
+    configuration.catalogue = ApplicationCatalogue::forThisMachine(runner);
     configuration.autoScan = false;
     configuration.hashLMStudioWeights = hashWeights;
     configuration.saveGgufDigests = writesCaches;

@@ -36,6 +36,8 @@ enum class PlanNoteKind {
     keptForOtherApplication,
     /// A location only an administrator may remove, which the run leaves.
     needsAdministrator,
+    /// An installed location the run leaves to the package manager that installed it.
+    leftToPackageManager,
     /// What cannot go to the Trash, which the run leaves.
     staysOutOfTrash,
     /// Bytes the run cannot free because something that stays shares them.

@@ -20,6 +20,9 @@ std::string withKeptCount(const std::string& path, const ApplicationUninstallRes
     if (std::find(administrative.begin(), administrative.end(), path) != administrative.end()) {
         return path + " (needs administrator rights)";
     }
+    for (const auto& [left, why] : result.leftToPackageManager) {
+        if (left == path) return path + " (" + why + ")";
+    }
     auto reason = result.deletionReport.preservationReasons.find(path);
     auto inside = result.keptInside.find(path);
     if (inside == result.keptInside.end()) {

@@ -60,6 +60,9 @@ void planApps(const WorkerContext& context, const PendingConfirmation::Apps& act
         for (const auto& path : planned.needsAdministrator)
             plan.notes.push_back(
                 {PlanNoteKind::needsAdministrator, who + ": " + path + " (needs administrator rights)"});
+        for (const auto& [path, reason] : planned.leftToPackageManager)
+            plan.notes.push_back(
+                {PlanNoteKind::leftToPackageManager, who + ": " + path + " (" + reason + ")"});
         for (const auto& notice : planned.notices)
             plan.notes.push_back({PlanNoteKind::information, who + ": " + notice});
         for (const auto& target : planned.targets) {
@@ -321,7 +324,9 @@ ResultOutcome plannedOutcome(const PendingConfirmation& planned) {
     // Shared blobs a model deletion leaves are no data of the deleted model.
     bool apps = std::holds_alternative<PendingConfirmation::Apps>(planned.action);
     if (apps) {
-        for (const auto& note : plan.notes) keeps = keeps || note.kind == PlanNoteKind::needsAdministrator;
+        for (const auto& note : plan.notes)
+            keeps = keeps || note.kind == PlanNoteKind::needsAdministrator ||
+                    note.kind == PlanNoteKind::leftToPackageManager;
     }
     bool leavesData = apps || std::holds_alternative<PendingConfirmation::Reclaim>(planned.action);
     return leavesData && keeps ? ResultOutcome::dataRemaining : ResultOutcome::complete;
@@ -333,7 +338,8 @@ PendingConfirmation withPlan(PendingConfirmation action, OperationPlan plan) {
         for (const auto& note : plan.notes) {
             // The confirmation text names what stays for another reason than the Shield.
             if (note.kind == PlanNoteKind::keptForOtherApplication ||
-                note.kind == PlanNoteKind::needsAdministrator || note.kind == PlanNoteKind::staysOutOfTrash)
+                note.kind == PlanNoteKind::needsAdministrator ||
+                note.kind == PlanNoteKind::leftToPackageManager || note.kind == PlanNoteKind::staysOutOfTrash)
                 notes.push_back(note.text);
         }
         apps->notes = std::move(notes);

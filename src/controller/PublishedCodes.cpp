@@ -80,6 +80,7 @@ std::string_view code(PlanNoteKind kind) {
         case PlanNoteKind::runsCommand: return "runsCommand";
         case PlanNoteKind::keptForOtherApplication: return "keptForOtherApplication";
         case PlanNoteKind::needsAdministrator: return "needsAdministrator";
+        case PlanNoteKind::leftToPackageManager: return "leftToPackageManager";
         case PlanNoteKind::staysOutOfTrash: return "staysOutOfTrash";
         case PlanNoteKind::sharedBytes: return "sharedBytes";
         case PlanNoteKind::information: return "information";

@@ -11,6 +11,7 @@
 #include "models/ReclaimScan.h"
 #include "platform/Concurrently.h"
 #include "platform/FolderSize.h"
+#include "platform/HomeDirectory.h"
 #include "platform/PathText.h"
 #include "platform/UserLocations.h"
 #include "platform/WorkPool.h"
@@ -21,9 +22,10 @@ namespace tarnwick {
 std::vector<std::string> administratorLocations(const ApplicationDetectionRule& rule) {
     std::vector<std::string> found;
     for (const auto& location : rule.uninstallPaths) {
-        if (location.empty() || location[0] != '/') continue;
+        if (location.empty() || (location[0] != '/' && location[0] != '$')) continue;
         auto expanded = InstallationDetector::expandedLocations({location}, expandPath);
         for (const auto& path : InstallationDetector().existingPaths(expanded)) {
+            if (location[0] == '$' && isSameOrInside(path, homeDirectory())) continue;
             if (!ApplicationUninstallService::parentIsWritable(path)) found.push_back(path);
         }
     }

@@ -31,8 +31,9 @@ using ScanListed = std::function<void(const ScanSnapshot&)>;
 [[nodiscard]] ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps,
                                        const ScanListed& listed = {});
 
-/// The existing system locations (absolute in the catalogue, so outside the home) that an uninstall
-/// of `rule` would leave because this process may not remove them.
+/// The existing system locations (absolute in the catalogue, or a variable such as $NPM_PREFIX that
+/// names a folder outside the home) that an uninstall of `rule` would leave because this process
+/// may not remove them.
 [[nodiscard]] std::vector<std::string> administratorLocations(const ApplicationDetectionRule& rule);
 
 }  // namespace tarnwick

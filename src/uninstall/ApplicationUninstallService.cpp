@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/DebianPackageOwners.h"
 #include "platform/Glob.h"
 #include "platform/HomeDirectory.h"
 #include "platform/PathText.h"
@@ -43,6 +44,13 @@ std::optional<std::string> listedFolderHolding(const std::set<std::string>& list
         if (listed.count(above) > 0) return above;
         folder = std::move(above);
     }
+}
+
+// A location as the system names it: without the system root it lies under.
+std::string systemName(const std::string& path) {
+    const std::string& root = systemRoot();
+    if (root.empty() || !isSameOrInside(path, root)) return path;
+    return path.size() == root.size() ? std::string("/") : path.substr(root.size());
 }
 
 std::string keptPackageNotice(const std::string& distInfoFolder, const std::string& reason) {
@@ -128,7 +136,15 @@ std::optional<std::string> ApplicationUninstallService::runningRefusal(
 ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
     const ApplicationDetectionRule& rule, bool preserveCredentials, const PathExpander& pathExpander,
     const SharedKeepers& shared) const {
+    struct Candidate {
+        std::string path;
+        bool isInstalledPath;
+        /// An existing location outside the home.
+        bool isSystemLocation;
+    };
     Targets result;
+    std::vector<Candidate> candidates;
+    std::vector<std::string> systemNames;
     for (const auto& uninstallPath : rule.uninstallPaths) {
         std::string expanded = pathExpander(uninstallPath);
         if (auto keeper = shared.find(uninstallPath); keeper != shared.end()) {
@@ -143,16 +159,38 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
                                          uninstallPath) != rule.installedPaths.end() ||
                                std::find(rule.programPaths.begin(), rule.programPaths.end(), uninstallPath) !=
                                    rule.programPaths.end();
-        for (const auto& target : targets) {
+        for (auto& target : targets) {
             // A variable such as $NPM_PREFIX may name a system folder (/usr) as well as one of the home.
             bool isSystemLocation = uninstallPath[0] == '/' ||
                                     (uninstallPath[0] == '$' && !isSameOrInside(target, homeDirectory()));
-            if (isSystemLocation && !detector_.existingPaths({target}).empty() && !canRemove_(target)) {
-                result.needsAdministrator.push_back(target);
+            isSystemLocation = isSystemLocation && !detector_.existingPaths({target}).empty();
+            if (isSystemLocation) systemNames.push_back(systemName(target));
+            candidates.push_back({std::move(target), isInstalledPath, isSystemLocation});
+        }
+    }
+    // What dpkg installed goes with apt, or dpkg's records and the system disagree.
+    DebianPackageOwners owners = debianPackageOwners(systemNames, underSystemRoot("/var/lib/dpkg/info"));
+    for (auto& candidate : candidates) {
+        if (candidate.isSystemLocation) {
+            auto owner = owners.owners.find(systemName(candidate.path));
+            if (owners.unknown) {
+                result.leftToPackageManager.emplace_back(
+                    candidate.path,
+                    "kept: whether a Debian package owns it cannot be told: " + *owners.unknown);
                 continue;
             }
-            result.paths.push_back({target, preserveCredentials && !isInstalledPath});
+            if (owner != owners.owners.end()) {
+                result.leftToPackageManager.emplace_back(
+                    candidate.path, "owned by the package " + owner->second + ": remove it with apt");
+                continue;
+            }
+            if (!canRemove_(candidate.path)) {
+                result.needsAdministrator.push_back(candidate.path);
+                continue;
+            }
         }
+        result.paths.push_back(
+            {std::move(candidate.path), preserveCredentials && !candidate.isInstalledPath});
     }
     // A pip install's files, exactly as its RECORD lists them: program files, not uncertain data.
     for (const auto& pattern : rule.distInfoFolders) {
@@ -172,6 +210,88 @@ ApplicationUninstallService::Targets ApplicationUninstallService::targetsOf(
     return result;
 }
 
+// What the package managers and the deletion leave, into a plan or a result: theirs first.
+template <typename Record>
+void ApplicationUninstallService::takeLeftLocations(PackageManagerSteps managed, const Targets& targets,
+                                                    Record& record) {
+    record.needsAdministrator = std::move(managed.needsAdministrator);
+    record.needsAdministrator.insert(record.needsAdministrator.end(), targets.needsAdministrator.begin(),
+                                     targets.needsAdministrator.end());
+    record.leftToPackageManager = std::move(managed.leftToPackageManager);
+    record.leftToPackageManager.insert(record.leftToPackageManager.end(),
+                                       targets.leftToPackageManager.begin(),
+                                       targets.leftToPackageManager.end());
+}
+
+std::string ApplicationUninstallService::Step::text() const {
+    return program + " " + joinStrings(arguments, " ");
+}
+
+ApplicationUninstallService::PackageManagerSteps ApplicationUninstallService::packageManagerSteps(
+    const ApplicationDetectionRule& rule, const PathExpander& pathExpander) const {
+    PackageManagerSteps result;
+    // `locations` of one install, removed by `step`: run, left to an administrator, or (under a
+    // system root, whose package managers are not this machine's) left with a note.
+    auto add = [&](const std::vector<std::string>& locations, Step step, bool needsAdministrator) {
+        if (!systemRoot().empty()) {
+            result.notices.push_back("skipped '" + step.text() + "': a system root is given, and " +
+                                     step.program + " would act on this machine");
+            for (const auto& path : locations)
+                result.leftToPackageManager.emplace_back(
+                    path, "installed with " + step.program + ": remove it with '" + step.text() + "'");
+            return;
+        }
+        if (needsAdministrator) {
+            result.needsAdministrator.insert(result.needsAdministrator.end(), locations.begin(),
+                                             locations.end());
+            return;
+        }
+        result.steps.push_back(std::move(step));
+    };
+    const bool administrator = geteuid() == 0;
+    if (rule.flatpakId) {
+        const std::string& id = *rule.flatpakId;
+        auto locations = flatpakLocations(id);
+        std::string user = pathExpander(locations[0]), system = pathExpander(locations[1]);
+        if (detector_.installedPathExists(user))
+            add({user}, {"flatpak", {"uninstall", "--user", "-y", id}}, false);
+        if (detector_.installedPathExists(system))
+            add({system}, {"flatpak", {"uninstall", "--system", "-y", id}}, !administrator);
+    }
+    if (rule.snapName) {
+        std::vector<std::string> locations;
+        for (const auto& location : snapLocations(*rule.snapName))
+            locations.push_back(pathExpander(location));
+        if (detector_.installedPathExists(locations.front()))
+            add(detector_.existingPaths(locations), {"snap", {"remove", *rule.snapName}}, !administrator);
+    }
+    return result;
+}
+
+std::optional<std::string> ApplicationUninstallService::npmSkipped(const ApplicationDetectionRule& rule,
+                                                                   const PathExpander& pathExpander) const {
+    if (!rule.npmPackage) return std::nullopt;
+    std::string copy = pathExpander("$NPM_PREFIX/lib/node_modules/" + *rule.npmPackage);
+    if (isSameOrInside(copy, homeDirectory()) || detector_.existingPaths({copy}).empty() || canRemove_(copy))
+        return std::nullopt;
+    return "skipped 'npm " + joinStrings(npmUninstallArguments(*rule.npmPackage, pathExpander), " ") +
+           "': " + copy + " needs administrator rights";
+}
+
+void ApplicationUninstallService::runStep(const Step& step, const Logger& log,
+                                          ApplicationUninstallResult& result) const {
+    log("Running '" + step.text() + "'...");
+    std::vector<std::string> command{step.program};
+    command.insert(command.end(), step.arguments.begin(), step.arguments.end());
+    auto run = commandRunner_->run("/usr/bin/env", command, kPackageManagerTimeout);
+    if (run.succeeded()) return;
+    if (isMissingProgram(run)) {
+        result.notices.push_back(step.program + " is not installed; skipped '" + step.text() + "'.");
+        return;
+    }
+    result.deletionReport.failures.push_back(step.text() + ": " + run.diagnostic());
+}
+
 ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDetectionRule& rule,
                                                            bool preserveCredentials,
                                                            const PathExpander& pathExpander,
@@ -181,9 +301,14 @@ ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDete
     result.refusal = runningRefusal(rule, pathExpander);
     if (rule.systemdUnit && stopsService(*rule.systemdUnit, pathExpander))
         result.commands.push_back("systemctl disable --now " + *rule.systemdUnit);
-    if (rule.npmPackage)
+    auto npmSkip = npmSkipped(rule, pathExpander);
+    if (rule.npmPackage && !npmSkip)
         result.commands.push_back("npm " +
                                   joinStrings(npmUninstallArguments(*rule.npmPackage, pathExpander), " "));
+    if (npmSkip) result.notices.push_back(*npmSkip);
+    PackageManagerSteps managed = packageManagerSteps(rule, pathExpander);
+    for (const auto& step : managed.steps) result.commands.push_back(step.text());
+    result.notices.insert(result.notices.end(), managed.notices.begin(), managed.notices.end());
     std::vector<std::string> credentials;
     for (const auto& path : rule.credentialPaths) credentials.push_back(pathExpander(path));
     Targets targets = targetsOf(rule, preserveCredentials, pathExpander, shared);
@@ -191,7 +316,7 @@ ApplicationUninstallPlan ApplicationUninstallService::plan(const ApplicationDete
         result.targets.push_back(deletion_->planItem(target.path, preserveCredentials, credentials,
                                                      target.preserveUnrecognized, ledger));
     }
-    result.needsAdministrator = std::move(targets.needsAdministrator);
+    takeLeftLocations(std::move(managed), targets, result);
     result.keptShared = std::move(targets.keptShared);
     for (const auto& [folder, reason] : targets.keptPackages)
         result.notices.push_back(keptPackageNotice(folder, reason));
@@ -208,17 +333,22 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
         return result;
     }
     if (rule.systemdUnit) stopService(*rule.systemdUnit, pathExpander, log, result);
-    if (rule.npmPackage) {
+    if (auto skipped = npmSkipped(rule, pathExpander)) {
+        result.notices.push_back(*skipped);
+    } else if (rule.npmPackage) {
         auto arguments = npmUninstallArguments(*rule.npmPackage, pathExpander);
         log("Running 'npm " + joinStrings(arguments, " ") + "'...");
         uninstallPackage(arguments, result);
     }
+    PackageManagerSteps managed = packageManagerSteps(rule, pathExpander);
+    result.notices.insert(result.notices.end(), managed.notices.begin(), managed.notices.end());
+    for (const auto& step : managed.steps) runStep(step, log, result);
     std::vector<std::string> credentials;
     for (const auto& path : rule.credentialPaths) credentials.push_back(pathExpander(path));
 
     DeletionReport& report = result.deletionReport;
     Targets targets = targetsOf(rule, preserveCredentials, pathExpander, shared);
-    result.needsAdministrator = targets.needsAdministrator;
+    takeLeftLocations(std::move(managed), targets, result);
     result.keptShared = targets.keptShared;
     for (const auto& [folder, reason] : targets.keptPackages)
         result.notices.push_back(keptPackageNotice(folder, reason));
@@ -233,6 +363,7 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
 
     std::vector<std::string> candidates = report.preserved;
     candidates.insert(candidates.end(), result.needsAdministrator.begin(), result.needsAdministrator.end());
+    for (const auto& [path, reason] : result.leftToPackageManager) candidates.push_back(path);
     for (const auto& [folder, reason] : targets.keptPackages) candidates.push_back(folder);
     for (const auto& path : rule.scanResidualDataPaths()) candidates.push_back(pathExpander(path));
     std::vector<std::string> sharedLocations;
@@ -253,10 +384,14 @@ ApplicationUninstallResult ApplicationUninstallService::uninstall(
 
     auto stillInstalled =
         detector_.existingPaths(InstallationDetector::expandedLocations(rule.installedPaths, pathExpander));
+    // Left to an administrator or to the tool that installed it: remaining data, no failure.
     bool onlyForAnAdministrator =
         std::all_of(stillInstalled.begin(), stillInstalled.end(), [&](const std::string& path) {
+            const auto& left = result.leftToPackageManager;
             return std::find(result.needsAdministrator.begin(), result.needsAdministrator.end(), path) !=
-                   result.needsAdministrator.end();
+                       result.needsAdministrator.end() ||
+                   std::any_of(left.begin(), left.end(),
+                               [&](const auto& entry) { return entry.first == path; });
         });
     if (!stillInstalled.empty() && onlyForAnAdministrator) {
         result.presence = InstallationPresence::residualData;

@@ -35,6 +35,9 @@ struct ApplicationUninstallResult {
     /// Existing data left in place because another installed application uses it: path, that
     /// application's name. Not remaining data of this one.
     std::vector<std::pair<std::string, std::string>> keptShared;
+    /// Installed locations left to the tool that installed them: path, the words that say so
+    /// ("owned by the package codium: remove it with apt"). They are remaining data too.
+    std::vector<std::pair<std::string, std::string>> leftToPackageManager;
 
     /// No failures and the tool is no longer installed; remaining data does not count against it.
     [[nodiscard]] bool succeeded() const {
@@ -51,6 +54,8 @@ struct ApplicationUninstallPlan {
     std::vector<std::string> needsAdministrator;
     /// Existing data left for another installed application: path, that application's name.
     std::vector<std::pair<std::string, std::string>> keptShared;
+    /// Installed locations the run leaves to the tool that installed them: path, why.
+    std::vector<std::pair<std::string, std::string>> leftToPackageManager;
     /// Outside programs the run starts first, as the console names them ("npm uninstall -g x").
     std::vector<std::string> commands;
     /// Why the run would stop before any step: the tool is running, or nobody can tell.
@@ -73,6 +78,8 @@ public:
     static constexpr double kProcessListTimeout = 5.0;
     static constexpr double kNpmTimeout = 45.0;
     static constexpr double kServiceTimeout = 30.0;
+    /// `flatpak uninstall` and `snap remove` unmount and delete whole runtimes.
+    static constexpr double kPackageManagerTimeout = 120.0;
     /// Whether this process may remove the existing `path` (its folder is writable to it).
     using RemovalCheck = std::function<bool(const std::string&)>;
 
@@ -111,6 +118,21 @@ public:
                                                 const SharedKeepers& shared, InodeLedger& ledger) const;
 
 private:
+    /// A package manager's own removal of the tool, run before any deletion.
+    struct Step {
+        std::string program;
+        std::vector<std::string> arguments;
+        /// As the plan and the console name it: "flatpak uninstall --user -y ID".
+        [[nodiscard]] std::string text() const;
+    };
+    /// What the tool's package managers do and leave: the steps that run, the locations left
+    /// (to an administrator, or to the tool itself under a system root) and why.
+    struct PackageManagerSteps {
+        std::vector<Step> steps;
+        std::vector<std::string> needsAdministrator;
+        std::vector<std::pair<std::string, std::string>> leftToPackageManager;
+        std::vector<std::string> notices;
+    };
     /// One path the engine gets, with whether uncertain data in it stays.
     struct Target {
         std::string path;
@@ -120,6 +142,7 @@ private:
         std::vector<Target> paths;
         std::vector<std::string> needsAdministrator;
         std::vector<std::pair<std::string, std::string>> keptShared;
+        std::vector<std::pair<std::string, std::string>> leftToPackageManager;
         /// Python packages kept whole because their RECORD cannot be trusted: dist-info folder, why.
         std::vector<std::pair<std::string, std::string>> keptPackages;
     };
@@ -130,6 +153,15 @@ private:
     /// Why the run would stop before any step, if it would.
     [[nodiscard]] std::optional<std::string> runningRefusal(const ApplicationDetectionRule& rule,
                                                             const PathExpander& pathExpander) const;
+    /// The Flatpak and Snap removals of the rule's installs found now; the same for plan and run.
+    [[nodiscard]] PackageManagerSteps packageManagerSteps(const ApplicationDetectionRule& rule,
+                                                          const PathExpander& pathExpander) const;
+    /// Why npm's own uninstall is not run (its prefix's copy needs an administrator), if it is not.
+    [[nodiscard]] std::optional<std::string> npmSkipped(const ApplicationDetectionRule& rule,
+                                                        const PathExpander& pathExpander) const;
+    void runStep(const Step& step, const Logger& log, ApplicationUninstallResult& result) const;
+    template <typename Record>
+    static void takeLeftLocations(PackageManagerSteps managed, const Targets& targets, Record& record);
     [[nodiscard]] bool stopsService(const std::string& unit, const PathExpander& pathExpander) const;
     void uninstallPackage(const std::vector<std::string>& arguments,
                           ApplicationUninstallResult& result) const;

@@ -64,6 +64,8 @@ ExpectedCatalogue readExpectedCatalogue() {
         if (line.rfind("- expanded in detection:", 0) == 0) rule.expandedInDetection = values;
         if (line.rfind("- program paths:", 0) == 0) rule.programPaths = values;
         if (line.rfind("- dist-info folders:", 0) == 0) rule.distInfoFolders = values;
+        if (line.rfind("- flatpak:", 0) == 0) rule.flatpakId = values.at(0);
+        if (line.rfind("- snap:", 0) == 0) rule.snapName = values.at(0);
     }
     return expected;
 }
@@ -85,6 +87,8 @@ TEST(ApplicationCatalogue, RulesMatchTheDocumentedCatalogueEntryByEntry) {
         EXPECT_EQ(rules[i].expandedInDetection, expected.rules[i].expandedInDetection);
         EXPECT_EQ(rules[i].programPaths, expected.rules[i].programPaths);
         EXPECT_EQ(rules[i].distInfoFolders, expected.rules[i].distInfoFolders);
+        EXPECT_EQ(rules[i].flatpakId, expected.rules[i].flatpakId);
+        EXPECT_EQ(rules[i].snapName, expected.rules[i].snapName);
     }
 }
 
@@ -229,6 +233,29 @@ TEST(ApplicationCatalogue, FirstAccessFromManyThreadsSeesOneTable) {
     }
     for (auto& thread : threads) thread.join();
     for (auto* table : seen) EXPECT_EQ(table, seen.front());
+}
+
+// Flatpak and snapd remove what they installed: their folders prove an install and are never
+// uninstall paths, which would delete them file by file.
+TEST(ApplicationCatalogue, PackageManagerInstallsAreDetectedButNotDeletedFileByFile) {
+    for (const auto& rule : ApplicationDetectionRegistry::rules()) {
+        std::vector<std::string> managed;
+        if (rule.flatpakId) managed = flatpakLocations(*rule.flatpakId);
+        if (rule.snapName) {
+            auto snap = snapLocations(*rule.snapName);
+            managed.insert(managed.end(), snap.begin(), snap.end());
+        }
+        for (const auto& location : managed) {
+            SCOPED_TRACE(rule.name + ": " + location);
+            EXPECT_NE(std::find(rule.installedPaths.begin(), rule.installedPaths.end(), location),
+                      rule.installedPaths.end());
+            EXPECT_EQ(std::find(rule.uninstallPaths.begin(), rule.uninstallPaths.end(), location),
+                      rule.uninstallPaths.end());
+        }
+    }
+    EXPECT_EQ(flatpakLocations("com.vscodium.codium"),
+              (std::vector<std::string>{"$XDG_DATA_HOME/flatpak/app/com.vscodium.codium/current",
+                                        "/var/lib/flatpak/app/com.vscodium.codium/current"}));
 }
 
 }  // namespace

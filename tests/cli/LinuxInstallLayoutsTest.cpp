@@ -1,8 +1,10 @@
 // Whole Linux installs, removed through the tarnwick executable under a scratch system root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/CommandLineFixture.h"
+#include "support/LockedFolder.h"
 
 namespace tarnwick::testing {
 namespace {
@@ -77,6 +79,117 @@ TEST_F(CommandLineTest, PipUserInstallLosesExactlyTheFilesItsRecordLists) {
     EXPECT_TRUE(exists(site + "/requests/__init__.py"));
     EXPECT_TRUE(exists(site + "/openai/__init__.py"));
     EXPECT_TRUE(exists(home / ".ssh/id_ed25519"));
+}
+
+// Claude Code installed with `npm install -g` under nvm, Volta, pnpm and Bun in the home and into a
+// system npm's /usr prefix: each is seen, and each copy goes with its command.
+TEST_F(CommandLineTest, ClaudeCodeGoesFromEveryGlobalPackageFolder) {
+    const std::string manifest =
+        R"({"name":"@anthropic-ai/claude-code","version":"2.0.1","bin":{"claude":"cli.js"}})";
+    auto npmInstall = [&](const std::string& prefix) {
+        writeFile(prefix + "/lib/node_modules/@anthropic-ai/claude-code/package.json", manifest);
+        writeFile(prefix + "/lib/node_modules/@anthropic-ai/claude-code/cli.js", "#!/usr/bin/env node\n",
+                  0755);
+        makeDirectories(prefix + "/bin");
+        ASSERT_EQ(
+            symlink("../lib/node_modules/@anthropic-ai/claude-code/cli.js", (prefix + "/bin/claude").c_str()),
+            0);
+    };
+    const std::string nvm = home / ".nvm/versions/node/v20.11.0";
+    npmInstall(nvm);
+    writeFile(nvm + "/lib/node_modules/npm/package.json", R"({"name":"npm"})");
+    npmInstall(root + "/usr");
+    const std::string volta = home / ".volta";
+    writeFile(
+        volta +
+            "/tools/image/packages/@anthropic-ai/claude-code/lib/node_modules/@anthropic-ai/claude-code/"
+            "package.json",
+        manifest);
+    writeFile(volta + "/tools/user/packages/@anthropic-ai/claude-code.json", "{}");
+    writeFile(volta + "/tools/user/bins/claude.json", "{}");
+    writeFile(volta + "/bin/volta-shim", "", 0755);
+    ASSERT_EQ(symlink("volta-shim", (volta + "/bin/claude").c_str()), 0);
+    const std::string bun = home / ".bun";
+    writeFile(bun + "/install/global/node_modules/@anthropic-ai/claude-code/cli.js", "", 0755);
+    makeDirectories(bun + "/bin");
+    ASSERT_EQ(symlink("../install/global/node_modules/@anthropic-ai/claude-code/cli.js",
+                      (bun + "/bin/claude").c_str()),
+              0);
+    EXPECT_EQ(status(scanJson(), "Claude Code"), "installed");
+
+    auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdoutText << result.stderrText;
+    for (const std::string& gone :
+         {nvm + "/lib/node_modules/@anthropic-ai/claude-code", nvm + "/bin/claude",
+          root + "/usr/lib/node_modules/@anthropic-ai/claude-code", root + "/usr/bin/claude",
+          volta + "/tools/image/packages/@anthropic-ai/claude-code", volta + "/bin/claude",
+          volta + "/tools/user/bins/claude.json",
+          volta + "/tools/user/packages/@anthropic-ai/claude-code.json",
+          bun + "/install/global/node_modules/@anthropic-ai/claude-code", bun + "/bin/claude"}) {
+        EXPECT_FALSE(exists(gone)) << gone << "\n" << result.stdoutText;
+    }
+    EXPECT_TRUE(exists(nvm + "/lib/node_modules/npm/package.json"));
+    EXPECT_TRUE(exists(volta + "/bin/volta-shim"));
+    EXPECT_EQ(status(scanJson(), "Claude Code"), "notFound");
+}
+
+// System prefixes the user may not write, the configured one (/usr/local) and a system npm's
+// (/usr): their copies stay and are reported as needing an administrator, npm is not run on them,
+// and no file is tried one by one.
+TEST_F(CommandLineTest, SystemPrefixCopiesAreLeftForAnAdministrator) {
+    std::vector<std::string> packages;
+    for (const char* prefix : {"/usr/local", "/usr"}) {
+        const std::string package = root + prefix + "/lib/node_modules/@anthropic-ai/claude-code";
+        for (int i = 0; i < 12; ++i) writeFile(package + "/file" + std::to_string(i) + ".js", "x");
+        packages.push_back(package);
+    }
+    // The folder that holds the package is the one whose entries the removal would change.
+    LockedFolder configured(root + "/usr/local/lib/node_modules/@anthropic-ai");
+    LockedFolder system(root + "/usr/lib/node_modules/@anthropic-ai");
+    if (!configured.locked() || !system.locked()) GTEST_SKIP() << "this file system cannot lock a folder";
+    auto scan = tarnwick({"scan"});
+    auto result = tarnwick({"uninstall", "Claude Code", "--yes"});
+    EXPECT_TRUE(contains(result.stdoutText, "DATA REMAINS")) << result.stdoutText << result.stderrText;
+    for (const auto& package : packages) {
+        EXPECT_TRUE(contains(scan.stdoutText, package + " (needs administrator rights)")) << scan.stdoutText;
+        EXPECT_TRUE(contains(result.stdoutText, package + " (needs administrator rights)"))
+            << result.stdoutText;
+        EXPECT_TRUE(exists(package + "/file0.js"));
+    }
+    EXPECT_FALSE(contains(result.stdoutText + result.stderrText, "Permission denied"))
+        << result.stdoutText << result.stderrText;
+    EXPECT_FALSE(exists(home / "npm-calls")) << "npm ran on a prefix it may not change";
+}
+
+// VSCodium from its .deb and from Flathub under a system root: the package's files stay, named
+// with their package, and flatpak is not run on this machine; the plan says both before the run.
+TEST_F(CommandLineTest, PackageManagedVSCodiumIsLeftToItsPackageManagers) {
+    writeFile(root + "/usr/share/codium/codium", "#!/bin/sh\n", 0755);
+    makeDirectories(root + "/usr/bin");
+    ASSERT_EQ(symlink("../share/codium/codium", (root + "/usr/bin/codium").c_str()), 0);
+    writeFile(
+        root + "/var/lib/dpkg/info/codium.list",
+        "/.\n/usr\n/usr/bin\n/usr/bin/codium\n/usr/share\n/usr/share/codium\n/usr/share/codium/codium\n");
+    const std::string app = home / ".local/share/flatpak/app/com.vscodium.codium";
+    writeFile(app + "/x86_64/stable/0a1b2c/metadata", "[Application]\nname=com.vscodium.codium\n");
+    ASSERT_EQ(symlink("0a1b2c", (app + "/x86_64/stable/active").c_str()), 0);
+    ASSERT_EQ(symlink("x86_64/stable", (app + "/current").c_str()), 0);
+    writeFile(home / ".config/VSCodium/User/settings.json", "{}");
+    EXPECT_EQ(status(scanJson(), "OpenCode / VSCodium"), "installed");
+
+    auto planOnly = tarnwick({"uninstall", "OpenCode / VSCodium", "--shield", "off", "--dry-run"});
+    const std::string owned = "owned by the package codium: remove it with apt";
+    EXPECT_TRUE(contains(planOnly.stdoutText, root + "/usr/share/codium (" + owned + ")"))
+        << planOnly.stdoutText;
+    EXPECT_TRUE(contains(planOnly.stdoutText, "skipped 'flatpak uninstall --user -y com.vscodium.codium'"))
+        << planOnly.stdoutText;
+
+    auto result = tarnwick({"uninstall", "OpenCode / VSCodium", "--shield", "off", "--yes"});
+    EXPECT_TRUE(contains(result.stdoutText, "DATA REMAINS")) << result.stdoutText << result.stderrText;
+    EXPECT_TRUE(contains(result.stdoutText, root + "/usr/bin/codium (" + owned + ")")) << result.stdoutText;
+    EXPECT_TRUE(exists(root + "/usr/share/codium/codium"));
+    EXPECT_TRUE(exists(app + "/current"));
+    EXPECT_FALSE(exists(home / ".config/VSCodium"));
 }
 
 }  // namespace

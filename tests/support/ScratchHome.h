@@ -7,10 +7,11 @@ namespace tarnwick::testing {
 /// Environment variables that move a location of the tool (XDG folders, the npm prefix, model
 /// stores, the Docker connection) away from HOME; unset for every test and every child.
 inline constexpr const char* kLocationVariables[] = {
-    "XDG_CONFIG_HOME", "XDG_DATA_HOME",         "XDG_CACHE_HOME",    "XDG_STATE_HOME",
-    "XDG_RUNTIME_DIR", "NPM_CONFIG_PREFIX",     "npm_config_prefix", "HF_HOME",
-    "HF_HUB_CACHE",    "HUGGINGFACE_HUB_CACHE", "OLLAMA_MODELS",     "OLLAMA_HOST",
-    "LLM_USER_PATH",   "DOCKER_HOST",           "DOCKER_CONTEXT",    "DOCKER_CONFIG",
+    "XDG_CONFIG_HOME",   "XDG_DATA_HOME",     "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+    "NPM_CONFIG_PREFIX", "npm_config_prefix", "HF_HOME",        "HF_HUB_CACHE",   "HUGGINGFACE_HUB_CACHE",
+    "OLLAMA_MODELS",     "OLLAMA_HOST",       "LLM_USER_PATH",  "DOCKER_HOST",    "DOCKER_CONTEXT",
+    "DOCKER_CONFIG",     "NVM_DIR",           "FNM_DIR",        "VOLTA_HOME",     "PNPM_HOME",
+    "BUN_INSTALL",
 };
 
 /// The temporary HOME every test runs under, made by the test main before any test.
