@@ -154,7 +154,10 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
         [work = std::move(work), apps = apps_, bound = std::move(bound), self](const WorkerContext& context) {
             Outcome outcome;
             std::optional<OperationPlan> before;
-            if (bound) {
+            if (bound && stillAsPlanned(context, *bound, apps, self)) {
+                before = *bound->plan;
+            } else if (bound) {
+                // Looked at whole only when the quick look saw a change, or there was no plan.
                 before = planOperation(context, *bound, apps, self);
                 if (bound->plan && !bound->plan->sameSelection(*before)) {
                     outcome.changed = withPlan(PendingConfirmation{bound->action}, std::move(*before));
@@ -164,8 +167,12 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
             bool measurable = before && before->ledger && !before->ledger->empty();
             WorkerContext working = context;
             if (before) working.planned = std::make_shared<const PlannedTargets>(before->plannedTargets());
-            if (measurable) {
-                // Measured: what the plan right before the run met and a plan right after no longer meets.
+            if (measurable && !before->moveToTrash) {
+                // What the run's engine counted as it removed: no second look at the tree.
+                working.tally = std::make_shared<RunTally>();
+                working.measureRun = [&] { return countedRun(*before, *working.tally); };
+            } else if (measurable) {
+                // Moved: what the plan right before the run met and a plan right after no longer meets.
                 working.measureRun = [&] {
                     return measuredRun(*before, planAfterRun(context, *bound, *before, apps, self));
                 };

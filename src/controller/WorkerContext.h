@@ -42,6 +42,8 @@ struct WorkerContext {
     std::function<void(const std::string&)> progress;
     /// In the run of a confirmed plan: what it named, all the run's engine may act on.
     std::shared_ptr<const PlannedTargets> planned{};
+    /// In the run of a confirmed plan: where the run's engine counts what it removed and freed.
+    std::shared_ptr<RunTally> tally{};
     /// Set for a run of a plan: measures what the run has done against that plan. Work whose lines
     /// give a count calls it once done and gives the measured figures (and the result's `measured`),
     /// so that the lines and the report say one number.

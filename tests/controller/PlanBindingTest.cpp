@@ -117,8 +117,8 @@ const Change kChanges[] = {
          writeFile(at("~/.hermes/config.yaml"), "b: 2");
      },
      true},
-    {"A new credential file inside a target",
-     [](const auto& at) { writeFile(at("~/.hermes/deep/credentials.json"), "{}"); }, true},
+    {"A credential the plan keeps is gone",
+     [](const auto& at) { ASSERT_EQ(unlink(at("~/.claude/.credentials.json").c_str()), 0); }, true},
     {"A target that was missing appears", [](const auto& at) { writeFile(at("~/.claude.json"), "{}"); },
      true},
     {"Only ordinary files added and removed",
@@ -128,6 +128,19 @@ const Change kChanges[] = {
      },
      false},
 };
+
+// The confirmation looks at the targets, not into them: what the run meets inside a folder it decides
+// as it goes, so a credential written there after the plan is kept without a second walk.
+TEST_F(PlanBindingTest, ACredentialWrittenInsideATargetAfterThePlanIsKeptByTheRun) {
+    auto pending = uninstallPlan();
+    writeFile(at("~/.hermes/deep/credentials.json"), "{}");
+    c->perform(pending);
+    finish();
+    EXPECT_FALSE(c->takeReplannedConfirmation());
+    EXPECT_FALSE(exists(at("~/.local/bin/hermes")));
+    EXPECT_TRUE(exists(at("~/.hermes/deep/credentials.json")));
+    EXPECT_TRUE(logged("[Safety Shield] Preserved: " + at("~/.hermes/deep/credentials.json")));
+}
 
 TEST_F(PlanBindingTest, AChangedSelectionDeletesNothingAndPlansAgain) {
     for (const auto& change : kChanges) {

@@ -94,6 +94,21 @@ const Tree kTrees[] = {
      },
      {},
      {}},
+    {"A wide tree the pool removes, the Shield off, a hard link of it outside",
+     false,
+     false,
+     [](const std::string& t, const std::string& outside) {
+         for (int folder = 0; folder < 50; ++folder) {
+             for (int file = 0; file < 100; ++file)
+                 writeFile(t + "/f" + std::to_string(folder) + "/" + std::to_string(file),
+                           std::string(static_cast<size_t>(file * 100), 'x'));
+         }
+         ASSERT_EQ(link((t + "/f3/99").c_str(), (outside + "/kept-name").c_str()), 0);
+         ASSERT_EQ(link((t + "/f4/99").c_str(), (t + "/f5/same").c_str()), 0);
+     },
+     {},
+     {},
+     true},
     {"A kept uncertain tree holding a key",
      true,
      true,
@@ -182,6 +197,8 @@ TEST_P(DeletionPlanTest, TheRunRemovesAndKeepsExactlyWhatThePlanSaid) {
             EXPECT_FALSE(testing::exists(path)) << path << " stayed without the plan keeping it";
         }
     }
+    // What the run counted as it removed is what the plan said it frees.
+    EXPECT_EQ(run.freedOnDisk, ledger.freedOnDisk());
     if (tree.sharedWithOutside) {
         EXPECT_LT(ledger.freedOnDisk(), ledger.removedOnDisk());
     } else {
