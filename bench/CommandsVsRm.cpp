@@ -215,6 +215,7 @@ void compare(const Home& home, const std::vector<Case>& cases, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string base = std::string(argc > 1 ? argv[1] : "/tmp") + "/tarnwick-bench-commands";
     int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     std::string root = base + "/system-root";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <set>
 
+#include "deletion/ParallelTreePlan.h"
 #include "deletion/PreservationReasons.h"
 #include "deletion/TrashDestination.h"
 #include "deletion/TrashMove.h"
@@ -253,6 +254,12 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     // The parallel removal decides as the walk does with the Shield off; a plan takes the walk.
     if (!preserveCredentials && plan == nullptr) {
         return removeTreeInParallel(holder, name, path, hooks_, expected);
+    }
+    // A plan with the Shield off only sizes what goes: the pool walks it, unless it meets anything
+    // but a plain tree, or an earlier target takes part of it; the one-thread walk then decides.
+    if (plan != nullptr && !preserveCredentials && !hooks_.afterOpeningDirectory &&
+        !plan->mayHoldTaken(canonical)) {
+        if (auto planned = planWholeTreeInParallel(holder, name, path, *plan)) return std::move(*planned);
     }
     return walkDirectory(holder, name, canonical, path, policy, plan);
 }
