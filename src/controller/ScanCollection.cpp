@@ -50,7 +50,7 @@ bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& e
 }  // namespace
 
 ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps,
-                         const ScanListed& listed) {
+                         const ScanListed& listed, const std::vector<std::string>* touched) {
     const OperationServices& services = *context.services;
     ScanSnapshot snapshot;
     // The Docker client answers within its own time-outs; the filesystem work goes on meanwhile.
@@ -93,9 +93,21 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
     // look for what nothing uses is one more, with tasks of its own, and it sizes the hub's
     // repositories as it walks them: only a hub model it did not measure is walked again.
     WorkGroup sizing;
+    LastScanSizes* last = services.lastScanSizes.get();
     for (auto& entry : snapshot.apps) {
         if (!entry.isDetected) continue;
-        sizing.submit([&entry] { entry.sizeBytes = getDiskUsage(entry.existingPaths, &WorkPool::shared()); });
+        if (last != nullptr && touched != nullptr) {
+            if (auto size = last->reusable(entry.existingPaths, *touched)) {
+                entry.sizeBytes = *size;
+                continue;
+            }
+        }
+        sizing.submit([&entry, last] {
+            // Read before the walk: a change while it walks makes the next rescan walk again.
+            auto stamps = last != nullptr ? LastScanSizes::stampsOf(entry.existingPaths) : std::nullopt;
+            entry.sizeBytes = getDiskUsage(entry.existingPaths, &WorkPool::shared());
+            if (stamps) last->keep(entry.existingPaths, std::move(*stamps), *entry.sizeBytes);
+        });
     }
     ReclaimStores stores = discovery.reclaimStores(services.hashLMStudioWeights);
     stores.saveDigests = services.saveGgufDigests;

@@ -188,7 +188,14 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
                 size_t end = apps ? summary.find('\n') : std::string::npos;
                 summary.insert(end == std::string::npos ? summary.size() : end, "\n" + line);
             }
-            if (!context.isClosing()) outcome.scan = collectScan(context, apps);
+            if (!context.isClosing()) {
+                // After a planned run only what it acted on is walked again; else everything.
+                std::vector<std::string> touched;
+                if (before) {
+                    for (const auto& target : before->targets) touched.push_back(target.path);
+                }
+                outcome.scan = collectScan(context, apps, {}, before ? &touched : nullptr);
+            }
             return outcome;
         },
         [](UninstallerViewModel& self, Outcome outcome) {

@@ -8,6 +8,7 @@
 #include "catalogue/ApplicationCatalogue.h"
 #include "controller/CancellableOperation.h"
 #include "controller/ResultAlert.h"
+#include "controller/ScanCollectionSizes.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "docker/DockerExecutableLocating.h"
 #include "process/CommandExecuting.h"
@@ -26,6 +27,8 @@ struct OperationServices {
     bool hashLMStudioWeights = false;
     /// The scans keep those digests for the next run; off for a dry run, which writes nothing.
     bool saveGgufDigests = true;
+    /// What the last scan measured, for a rescan that walks only where things changed.
+    std::shared_ptr<LastScanSizes> lastScanSizes = std::make_shared<LastScanSizes>();
 };
 
 /// What work on the worker gets, by value: the services, the operation's cancellation token and
