@@ -325,7 +325,8 @@ TEST(DeletionPlanPool, ThePoolsPlanIsTheOneThreadWalksPlan) {
     oneThread.afterOpeningDirectory = [](const std::string&) {};
     InodeLedger pooled, walked;
     DeletionPlan byPool = SafeDeletionEngine().planItem(target, false, {}, false, pooled);
-    DeletionPlan byWalk = SafeDeletionEngine({}, oneThread).planItem(target, false, {}, false, walked);
+    DeletionPlan byWalk =
+        SafeDeletionEngine(CredentialMatcher(), oneThread).planItem(target, false, {}, false, walked);
     EXPECT_EQ(byPool, byWalk);
     EXPECT_EQ(byPool.report.removedItemCount, 30U * 61 + 5002 + 1 + 1);
     EXPECT_EQ(pooled.freedOnDisk(), walked.freedOnDisk());
