@@ -1,5 +1,8 @@
 #include "controller/OperationPlanning.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <memory>
 #include <set>
 
@@ -284,6 +287,54 @@ OperationPlan planAfterRun(const WorkerContext& context, const PendingConfirmati
     }
     after.total(ledger);
     return after;
+}
+
+bool stillAsPlanned(const WorkerContext& context, const PendingConfirmation& bound,
+                    const std::vector<AppInfo>& scanned, const SelfLocation& self) {
+    if (!bound.plan) return false;
+    const OperationPlan& shown = *bound.plan;
+    auto services = std::make_shared<OperationServices>(*context.services);
+    services->deletionEngine =
+        std::make_shared<const SafeDeletionEngine>(context.services->deletionEngine->lookingAtTargetsOnly());
+    WorkerContext looking = context;
+    looking.services = std::move(services);
+    OperationPlan now = planOperation(looking, bound, scanned, self);
+    if (shown.preserveCredentials != now.preserveCredentials || shown.targets.size() != now.targets.size())
+        return false;
+    for (size_t i = 0; i < shown.targets.size(); ++i) {
+        const PlanTarget& mine = shown.targets[i];
+        const PlanTarget& theirs = now.targets[i];
+        if (mine.path != theirs.path || mine.identity != theirs.identity || mine.owner != theirs.owner)
+            return false;
+    }
+    // A credential gone from where the plan kept it may have been renamed into what goes.
+    for (const auto& credential : shown.keptCredentials()) {
+        struct stat info;
+        if (lstat(credential.c_str(), &info) != 0) return false;
+    }
+    return true;
+}
+
+MeasuredRun countedRun(const OperationPlan& before, const RunTally& tally) {
+    MeasuredRun run;
+    run.bytesFreed = tally.freedOnDisk();
+    run.itemsRemoved = tally.removedItems();
+    auto gone = tally.foundGone();
+    auto asked = tally.asked();
+    for (const auto& target : before.targets) {
+        if (target.kind == "missing" || !target.planned) continue;
+        // Removed by an outside program the run started, before or instead of the engine.
+        struct stat info;
+        bool outside =
+            gone.count(target.path) > 0 ||
+            (asked.count(target.path) == 0 && lstat(target.path.c_str(), &info) != 0 && errno == ENOENT);
+        if (!outside) continue;
+        run.itemsRemoved += target.removed.items;
+        run.bytesFreed += target.removed.onDisk;
+    }
+    for (const auto& target : before.targets)
+        run.kept.insert(run.kept.end(), target.kept.begin(), target.kept.end());
+    return run;
 }
 
 MeasuredRun measuredRun(const OperationPlan& before, const OperationPlan& after) {

@@ -39,6 +39,21 @@ enum class PlanScope {
                                          const OperationPlan& before, const std::vector<AppInfo>& scanned,
                                          const SelfLocation& self);
 
+/// Worker: whether the plan `bound` carries still holds, decided without walking a folder: the same
+/// targets with the same identities (each looked at where the services plan it now), the same
+/// Safety Shield value, and every credential the plan keeps still there. What the run meets inside
+/// a folder it decides as it goes (the Shield keeps a credential that appeared meanwhile), and it
+/// holds each target to its planned identity on the descriptor it opens. False when `bound` has no
+/// plan.
+[[nodiscard]] bool stillAsPlanned(const WorkerContext& context, const PendingConfirmation& bound,
+                                  const std::vector<AppInfo>& scanned, const SelfLocation& self);
+
+/// What a run did as its engine counted it (`tally`), with `before` (the plan it ran): the bytes
+/// whose last name it removed and the items it unlinked, plus, for targets an outside program the
+/// run started removed before the engine came (npm's package, say), what the plan gave them; what
+/// stays as the plan said it.
+[[nodiscard]] MeasuredRun countedRun(const OperationPlan& before, const RunTally& tally);
+
 /// What a run did, from the plan made right before it and one made right after it (planAfterRun).
 [[nodiscard]] MeasuredRun measuredRun(const OperationPlan& before, const OperationPlan& after);
 /// "Freed 1.2 GB on disk."; for a run that moved to the Trash "Moved 1.2 GB to the Trash; the disk

@@ -54,7 +54,7 @@ bool onlyHoldsOthersData(const ApplicationCatalogue& catalogue, const AppInfo& e
 }  // namespace
 
 ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo>& apps,
-                         const ScanListed& listed) {
+                         const ScanListed& listed, const std::vector<std::string>* touched) {
     const OperationServices& services = *context.services;
     ScanProgress& progress = scanProgress();
     progress.restart();
@@ -103,13 +103,24 @@ ScanSnapshot collectScan(const WorkerContext& context, const std::vector<AppInfo
     // look for what nothing uses is one more, with tasks of its own, and it sizes the hub's
     // repositories as it walks them: only a hub model it did not measure is walked again.
     WorkGroup sizing;
+    LastScanSizes* last = services.lastScanSizes.get();
     for (auto& entry : snapshot.apps) {
         if (!entry.isDetected) continue;
-        sizing.submit([&entry, &progress] {
+        if (last != nullptr && touched != nullptr) {
+            if (auto size = last->reusable(entry.existingPaths, *touched)) {
+                entry.sizeBytes = *size;
+                progress.bytes += *size;
+                continue;
+            }
+        }
+        sizing.submit([&entry, &progress, last] {
+            // Read before the walk: a change while it walks makes the next rescan walk again.
+            auto stamps = last != nullptr ? LastScanSizes::stampsOf(entry.existingPaths) : std::nullopt;
             std::uint64_t entries = 0;
             entry.sizeBytes = getDiskUsage(entry.existingPaths, &WorkPool::shared(), &entries);
             progress.entries += entries;
             progress.bytes += *entry.sizeBytes;
+            if (stamps) last->keep(entry.existingPaths, std::move(*stamps), *entry.sizeBytes);
         });
     }
     ReclaimStores stores = discovery.reclaimStores(services.hashLMStudioWeights);

@@ -25,6 +25,7 @@ std::shared_ptr<const SafeDeletionEngine> operationEngine(const WorkerContext& c
         trash = startTrashSession(description);
         engine = std::make_shared<const SafeDeletionEngine>(engine->movingToTrash(trash));
     }
+    if (context.tally) engine = std::make_shared<const SafeDeletionEngine>(engine->tallying(context.tally));
     if (!context.planned) return engine;
     return std::make_shared<const SafeDeletionEngine>(engine->confinedTo(context.planned));
 }

@@ -161,7 +161,10 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
         [work = std::move(work), apps = apps_, bound = std::move(bound), self](const WorkerContext& context) {
             Outcome outcome;
             std::optional<OperationPlan> before;
-            if (bound) {
+            if (bound && stillAsPlanned(context, *bound, apps, self)) {
+                before = *bound->plan;
+            } else if (bound) {
+                // Looked at whole only when the quick look saw a change, or there was no plan.
                 before = planOperation(context, *bound, apps, self);
                 if (bound->plan && !bound->plan->sameSelection(*before)) {
                     outcome.changed = withPlan(PendingConfirmation{bound->action}, std::move(*before));
@@ -171,8 +174,12 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
             bool measurable = before && before->ledger && !before->ledger->empty();
             WorkerContext working = context;
             if (before) working.planned = std::make_shared<const PlannedTargets>(before->plannedTargets());
-            if (measurable) {
-                // Measured: what the plan right before the run met and a plan right after no longer meets.
+            if (measurable && !before->moveToTrash) {
+                // What the run's engine counted as it removed: no second look at the tree.
+                working.tally = std::make_shared<RunTally>();
+                working.measureRun = [&] { return countedRun(*before, *working.tally); };
+            } else if (measurable) {
+                // Moved: what the plan right before the run met and a plan right after no longer meets.
                 working.measureRun = [&] {
                     return measuredRun(*before, planAfterRun(context, *bound, *before, apps, self));
                 };
@@ -190,7 +197,14 @@ void UninstallerViewModel::runWithRescan(std::function<ResultAlert(const WorkerC
             }
             if (context.isCancelled() && !context.isClosing())
                 outcome.alert = cancelledResult(std::move(outcome.alert));
-            if (!context.isClosing()) outcome.scan = collectScan(context, apps);
+            if (!context.isClosing()) {
+                // After a planned run only what it acted on is walked again; else everything.
+                std::vector<std::string> touched;
+                if (before) {
+                    for (const auto& target : before->targets) touched.push_back(target.path);
+                }
+                outcome.scan = collectScan(context, apps, {}, before ? &touched : nullptr);
+            }
             return outcome;
         },
         [resultOnFailureOnly](UninstallerViewModel& self, Outcome outcome) {

@@ -8,6 +8,7 @@
 #include "catalogue/ApplicationCatalogue.h"
 #include "controller/CancellableOperation.h"
 #include "controller/ResultAlert.h"
+#include "controller/ScanCollectionSizes.h"
 #include "deletion/SafeDeletionEngine.h"
 #include "docker/DockerExecutableLocating.h"
 #include "process/CommandExecuting.h"
@@ -26,6 +27,8 @@ struct OperationServices {
     bool hashLMStudioWeights = false;
     /// The scans keep those digests for the next run; off for a dry run, which writes nothing.
     bool saveGgufDigests = true;
+    /// What the last scan measured, for a rescan that walks only where things changed.
+    std::shared_ptr<LastScanSizes> lastScanSizes = std::make_shared<LastScanSizes>();
 };
 
 /// What work on the worker gets, by value: the services, the operation's cancellation token and
@@ -42,6 +45,8 @@ struct WorkerContext {
     std::function<void(const std::string&)> progress;
     /// In the run of a confirmed plan: what it named, all the run's engine may act on.
     std::shared_ptr<const PlannedTargets> planned{};
+    /// In the run of a confirmed plan: where the run's engine counts what it removed and freed.
+    std::shared_ptr<RunTally> tally{};
     /// Set for a run of a plan: measures what the run has done against that plan. Work whose lines
     /// give a count calls it once done and gives the measured figures (and the result's `measured`),
     /// so that the lines and the report say one number.

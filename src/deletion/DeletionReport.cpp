@@ -7,6 +7,7 @@ void DeletionReport::merge(const DeletionReport& other) {
     preserved.insert(preserved.end(), other.preserved.begin(), other.preserved.end());
     failures.insert(failures.end(), other.failures.begin(), other.failures.end());
     removedItemCount += other.removedItemCount;
+    freedOnDisk += other.freedOnDisk;
     trashed.insert(trashed.end(), other.trashed.begin(), other.trashed.end());
     preservationReasons.insert(other.preservationReasons.begin(), other.preservationReasons.end());
     removedSize += other.removedSize;

@@ -31,6 +31,8 @@ struct DeletionReport {
     std::map<std::string, std::string> credentialsInside{};
     /// In trash mode: each entry moved to a trash, its original path and where it went.
     std::vector<std::pair<std::string, std::string>> trashed{};
+    /// A run only: on-disk bytes of the inodes whose last name it removed (what the disk got back).
+    std::uint64_t freedOnDisk = 0;
 
     /// Appends each of `other`'s lists after this report's entries, adds its count and sizes, and its
     /// reasons (a path that already has a reason keeps it).

@@ -28,6 +28,14 @@ struct ByteSizes {
     bool operator==(const ByteSizes&) const = default;
 };
 
+/// The on-disk bytes a run gets back by removing the name `info` (read right before) describes:
+/// the inode's blocks when that name is its last (a folder's other links are its own "." and its
+/// folders' ".."), else nothing.
+[[nodiscard]] inline std::uint64_t freedByRemoving(const struct stat& info) {
+    bool last = S_ISDIR(info.st_mode) || info.st_nlink <= 1;
+    return last ? static_cast<std::uint64_t>(info.st_blocks) * 512 : 0;
+}
+
 /// Every inode a plan meets, with its link count and how many of its names the plan removes, so a
 /// hard link elsewhere is told apart from space the removal frees. Not thread-safe: one plan, one
 /// thread.

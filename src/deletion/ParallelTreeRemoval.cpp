@@ -45,6 +45,7 @@ struct Node {
     std::string path;  // caller form, kept only when a test hook wants it
     dev_t device = 0;
     ino_t inode = 0;
+    std::uint64_t freed = 0;  // what removing it gives back, read when it was opened
     std::atomic<size_t> pending{1};
     // Something inside stays (a failure, a kept mount point), so the directory cannot go.
     std::atomic<bool> blocked{false};
@@ -57,6 +58,12 @@ struct Listing {
     std::vector<DirectoryEntry> entries;
     ChunkCursor cursor;
 };
+
+// What unlinking `name` inside `directory` would give back, read right before.
+std::uint64_t freedByUnlinking(int directory, const std::string& name) {
+    struct stat info;
+    return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? freedByRemoving(info) : 0;
+}
 
 bool isExpected(const Node& node, const TargetIdentity& expected) {
     return static_cast<std::uint64_t>(node.device) == expected.device &&
@@ -88,8 +95,9 @@ public:
             if (error == ENOENT) return {};
             if (error != ENOTDIR && error != ELOOP) return {.failures = {pathFailure(caller_, error)}};
             // Swapped for a file or a link since it was examined: removed as what it is now.
+            std::uint64_t freed = freedByUnlinking(rootParent_, name);
             if (unlinkat(rootParent_, name.c_str(), 0) == 0)
-                return {.removed = {caller_}, .removedItemCount = 1};
+                return {.removed = {caller_}, .removedItemCount = 1, .freedOnDisk = freed};
             return errno == ENOENT ? DeletionReport{}
                                    : DeletionReport{.failures = {pathFailure(caller_, errno)}};
         }
@@ -108,6 +116,7 @@ public:
         DeletionReport report = std::move(collected_);
         if (rootGone_) report.removed = {caller_};
         report.removedItemCount = removedCount_;
+        report.freedOnDisk = freed_;
         return report;
     }
 
@@ -157,6 +166,7 @@ private:
         node->name = name;
         node->device = info.st_dev;
         node->inode = info.st_ino;
+        node->freed = freedByRemoving(info);
         if (hooks_.afterOpeningDirectory) node->path = path;
         opened = std::move(node);
         return 0;
@@ -171,6 +181,7 @@ private:
         policy.mount = &mount_;
         DeletionReport inner = walkDirectory(node.fd.get(), name, path, path, policy);
         removedCount_ += inner.removedItemCount;
+        freed_ += inner.freedOnDisk;
         if (inner.preserved.empty() && inner.failures.empty()) return;  // removed, or gone already
         node.blocked = true;
         inner.removed.clear();
@@ -239,8 +250,10 @@ private:
         if (error == kOtherMount) {
             keepOtherMount(node, name);
         } else if (error == ENOTDIR || error == ELOOP) {  // swapped for a file or a link: not descended
+            std::uint64_t freed = freedByUnlinking(fd, name);
             if (unlinkat(fd, name.c_str(), 0) == 0) {
                 ++removedCount_;
+                freed_ += freed;
             } else if (errno != ENOENT) {
                 fail(&node, name, errno);
             }
@@ -278,11 +291,20 @@ private:
                        size_t begin, size_t end) {
         Node& node = *holder;
         int fd = node.fd.get();
+        std::uint64_t freed = 0;
         for (size_t i = begin; i < end; ++i) {
             const DirectoryEntry& entry = entries[i];
             if (entry.type != DT_DIR) {
+                struct stat info;
+                bool known = fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+                if (known && S_ISDIR(info.st_mode)) {
+                    ++node.pending;
+                    push({nullptr, nullptr, holder, entry.name});
+                    continue;
+                }
                 if (unlinkat(fd, entry.name.c_str(), 0) == 0) {
                     ++removedCount_;
+                    if (known) freed += freedByRemoving(info);
                     continue;
                 }
                 if (errno == ENOENT) continue;
@@ -294,6 +316,7 @@ private:
             ++node.pending;
             push({nullptr, nullptr, holder, entry.name});
         }
+        freed_ += freed;
     }
 
     // A task of `node` is done; the last one removes the directory, and so on up the chain.
@@ -328,6 +351,7 @@ private:
         }
         if (unlinkat(holder, node.name.c_str(), AT_REMOVEDIR) == 0) {
             ++removedCount_;
+            freed_ += node.freed;
             return true;
         }
         if (errno == ENOENT && directoryWasRemoved(node.fd.get())) return true;
@@ -343,6 +367,7 @@ private:
     std::atomic<size_t> openDirectories_{0};
     std::atomic<size_t> seen_{0};
     std::atomic<std::uint64_t> removedCount_{0};
+    std::atomic<std::uint64_t> freed_{0};
     std::atomic<bool> rootGone_{false};
     std::mutex reportMutex_;
     DeletionReport collected_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <set>
 
+#include "deletion/ParallelTreePlan.h"
 #include "deletion/PreservationReasons.h"
 #include "deletion/TrashDestination.h"
 #include "deletion/TrashMove.h"
@@ -76,6 +77,18 @@ SafeDeletionEngine SafeDeletionEngine::confinedTo(std::shared_ptr<const PlannedT
     return engine;
 }
 
+SafeDeletionEngine SafeDeletionEngine::tallying(std::shared_ptr<RunTally> tally) const {
+    SafeDeletionEngine engine = *this;
+    engine.tally_ = std::move(tally);
+    return engine;
+}
+
+SafeDeletionEngine SafeDeletionEngine::lookingAtTargetsOnly() const {
+    SafeDeletionEngine engine = *this;
+    engine.targetsOnly_ = true;
+    return engine;
+}
+
 std::optional<std::string> SafeDeletionEngine::trashRefusal(const std::string& path) const {
     if (!trash_ || relativeRefusal(path)) return std::nullopt;
     std::string standardized = standardizedPath(path);
@@ -101,9 +114,12 @@ std::optional<std::string> SafeDeletionEngine::protection(
 DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, bool preserveCredentials,
                                               const std::vector<std::string>& explicitCredentialPaths,
                                               bool preserveUnrecognized) const {
-    if (!planned_)
-        return act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, nullptr, nullptr,
-                   nullptr);
+    if (!planned_) {
+        DeletionReport report = act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized,
+                                    nullptr, nullptr, nullptr);
+        if (tally_) tally_->add(path, report);
+        return report;
+    }
     auto identity = planned_->identityOf(path);
     if (!identity) return failure(changedSincePlan(path));
     return deleteItem(path, *identity, preserveCredentials, explicitCredentialPaths, preserveUnrecognized);
@@ -113,8 +129,10 @@ DeletionReport SafeDeletionEngine::deleteItem(const std::string& path, const Tar
                                               bool preserveCredentials,
                                               const std::vector<std::string>& explicitCredentialPaths,
                                               bool preserveUnrecognized) const {
-    return act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized, nullptr, nullptr,
-               &planned);
+    DeletionReport report = act(path, preserveCredentials, explicitCredentialPaths, preserveUnrecognized,
+                                nullptr, nullptr, &planned);
+    if (tally_) tally_->add(path, report);
+    return report;
 }
 
 DeletionPlan SafeDeletionEngine::planItem(const std::string& path, bool preserveCredentials,
@@ -185,7 +203,7 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
     // A plan sizes what it keeps whole, and looks inside a kept folder for credentials.
     auto keptWhole = [&](std::string reason) {
         DeletionReport report = kept(path, std::move(reason));
-        if (plan == nullptr) return report;
+        if (plan == nullptr || targetsOnly_) return report;
         if (!S_ISDIR(info.st_mode)) {
             report.preservedSizes.emplace(path, plan->record(info, false));
             return report;
@@ -226,14 +244,22 @@ DeletionReport SafeDeletionEngine::act(const std::string& path, bool preserveCre
             return report;
         }
         if (moving) return moveToTrash(holder, name, canonical, path, false, policy, *trash_);
-        if (unlinkat(holder, name.c_str(), 0) == 0) return {.removed = {path}, .removedItemCount = 1};
+        if (unlinkat(holder, name.c_str(), 0) == 0)
+            return {.removed = {path}, .removedItemCount = 1, .freedOnDisk = freedByRemoving(info)};
         return errno == ENOENT ? DeletionReport{} : failure(pathFailure(path, errno));
     }
 
     if (moving) return moveToTrash(holder, name, canonical, path, true, policy, *trash_);
+    if (plan != nullptr && targetsOnly_) return {.removed = {path}, .removedItemCount = 1};
     // The parallel removal decides as the walk does with the Shield off; a plan takes the walk.
     if (!preserveCredentials && plan == nullptr) {
         return removeTreeInParallel(holder, name, path, hooks_, expected);
+    }
+    // A plan with the Shield off only sizes what goes: the pool walks it, unless it meets anything
+    // but a plain tree, or an earlier target takes part of it; the one-thread walk then decides.
+    if (plan != nullptr && !preserveCredentials && !hooks_.afterOpeningDirectory &&
+        !plan->mayHoldTaken(canonical)) {
+        if (auto planned = planWholeTreeInParallel(holder, name, path, *plan)) return std::move(*planned);
     }
     return walkDirectory(holder, name, canonical, path, policy, plan);
 }

@@ -11,6 +11,7 @@
 #include "deletion/DeletionReport.h"
 #include "deletion/ParallelTreeRemoval.h"
 #include "deletion/PlannedTargets.h"
+#include "deletion/RunTally.h"
 
 namespace tarnwick {
 
@@ -44,6 +45,14 @@ public:
     /// names, as deleteItem with its planned identity does; a path the plan did not name is left
     /// alone and reported "changed since the plan". The run of a confirmed plan deletes with it.
     [[nodiscard]] SafeDeletionEngine confinedTo(std::shared_ptr<const PlannedTargets> planned) const;
+
+    /// The same engine adding what each deleteItem removed and freed to `tally`.
+    [[nodiscard]] SafeDeletionEngine tallying(std::shared_ptr<RunTally> tally) const;
+
+    /// The same engine planning by looking at each target alone: planItem gives the target's
+    /// identity and the Shield's decision on the target itself, but walks no folder (a folder goes
+    /// whole, unsized, and one kept whole is not looked into). For re-checking a shown plan.
+    [[nodiscard]] SafeDeletionEngine lookingAtTargetsOnly() const;
 
     /// Deletes `path` and everything below it, or with `preserveCredentials` what the Safety Shield
     /// lets go. `explicitCredentialPaths` and `preserveUnrecognized` matter only with the Shield on.
@@ -94,6 +103,8 @@ private:
     Hooks hooks_;
     std::shared_ptr<TrashDestination> trash_;
     std::shared_ptr<const PlannedTargets> planned_;
+    std::shared_ptr<RunTally> tally_;
+    bool targetsOnly_ = false;
 };
 
 }  // namespace tarnwick

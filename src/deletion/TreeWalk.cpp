@@ -31,6 +31,7 @@ struct Frame {
     UniqueFd fd;
     dev_t device = 0;
     ino_t inode = 0;
+    std::uint64_t freed = 0;  // a run's: what removing this directory gives back
     std::string name;
     std::vector<DirectoryEntry> entries;
     size_t next = 0;
@@ -91,6 +92,7 @@ public:
             }
         }
         final_.removedItemCount = removedCount_;
+        final_.freedOnDisk = freed_;
         if (planning()) final_.removedSize = removedSize_;
         return std::move(final_);
     }
@@ -143,8 +145,16 @@ private:
             report.removedSize = sizeOf(rootParent_, name, true);
             return report;
         }
-        if (unlinkat(rootParent_, name.c_str(), 0) == 0) return {.removed = {caller_}, .removedItemCount = 1};
+        std::uint64_t freed = freedByUnlinking(rootParent_, name);
+        if (unlinkat(rootParent_, name.c_str(), 0) == 0)
+            return {.removed = {caller_}, .removedItemCount = 1, .freedOnDisk = freed};
         return errno == ENOENT ? DeletionReport{} : failureReport(errno);
+    }
+
+    // What unlinking `name` inside `directory` would give back, read right before.
+    static std::uint64_t freedByUnlinking(int directory, const std::string& name) {
+        struct stat info;
+        return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? freedByRemoving(info) : 0;
     }
 
     [[nodiscard]] bool holdsExplicitInside(const std::string& directory) const {
@@ -172,6 +182,7 @@ private:
         }
         frame.device = info.st_dev;
         frame.inode = info.st_ino;
+        frame.freed = freedByRemoving(info);
         if (int error = readDirectoryEntries(fd.get(), frame.entries)) return error;
         if (policy_.afterOpeningDirectory) policy_.afterOpeningDirectory(callerForm());
         frame.fd = std::move(fd);
@@ -203,8 +214,9 @@ private:
         frame.outcomes.keepsProtected |= isProtected;
     }
 
-    void removed(size_t index, const std::string& name, ByteSizes size = {}) {
+    void removed(size_t index, const std::string& name, ByteSizes size = {}, std::uint64_t freed = 0) {
         ++removedCount_;
+        freed_ += freed;
         removedSize_ += size;
         // With the Shield off only the target is ever listed, so names inside are not kept.
         if (!shield()) return;
@@ -218,8 +230,9 @@ private:
             return keep(index, name, std::string(kReasonUncertainData), false,
                         sizeOf(directory, name, false));
         if (planning()) return removed(index, name, sizeOf(directory, name, true));
+        std::uint64_t freed = freedByUnlinking(directory, name);
         if (unlinkat(directory, name.c_str(), 0) == 0) {
-            removed(index, name);
+            removed(index, name, {}, freed);
         } else if (errno != ENOENT) {
             fail(index, errno);
         }
@@ -257,7 +270,9 @@ private:
         unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
             if (!shield() && !planning()) {
-                if (unlinkat(directory, entry.name.c_str(), 0) == 0) return removed(index, entry.name);
+                std::uint64_t freed = freedByUnlinking(directory, entry.name);
+                if (unlinkat(directory, entry.name.c_str(), 0) == 0)
+                    return removed(index, entry.name, {}, freed);
                 if (errno == ENOENT) return;
                 if (errno != EISDIR && errno != EPERM) return fail(index, errno);
                 type = DT_DIR;
@@ -332,6 +347,7 @@ private:
                 fate = Fate::removed;
             } else if (unlinkat(holder, frame.name.c_str(), AT_REMOVEDIR) == 0) {
                 ++removedCount_;
+                freed_ += frame.freed;
                 fate = Fate::removed;
             } else if (errno == ENOENT && directoryWasRemoved(frame.fd.get())) {
                 fate = Fate::removed;  // removed by someone else: gone all the same
@@ -404,6 +420,7 @@ private:
     std::string path_;
     DeletionReport final_;
     std::uint64_t removedCount_ = 0;
+    std::uint64_t freed_ = 0;  // a run's: what the disk got back
     ByteSizes removedSize_;
     ByteSizes keptTotal_;
 };

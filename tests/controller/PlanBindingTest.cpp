@@ -117,8 +117,8 @@ const Change kChanges[] = {
          writeFile(at("~/.hermes/config.yaml"), "b: 2");
      },
      true},
-    {"A new credential file inside a target",
-     [](const auto& at) { writeFile(at("~/.hermes/deep/credentials.json"), "{}"); }, true},
+    {"A credential the plan keeps is gone",
+     [](const auto& at) { ASSERT_EQ(unlink(at("~/.claude/.credentials.json").c_str()), 0); }, true},
     {"A target that was missing appears", [](const auto& at) { writeFile(at("~/.claude.json"), "{}"); },
      true},
     {"Only ordinary files added and removed",
@@ -128,6 +128,19 @@ const Change kChanges[] = {
      },
      false},
 };
+
+// The confirmation looks at the targets, not into them: what the run meets inside a folder it decides
+// as it goes, so a credential written there after the plan is kept without a second walk.
+TEST_F(PlanBindingTest, ACredentialWrittenInsideATargetAfterThePlanIsKeptByTheRun) {
+    auto pending = uninstallPlan();
+    writeFile(at("~/.hermes/deep/credentials.json"), "{}");
+    c->perform(pending);
+    finish();
+    EXPECT_FALSE(c->takeReplannedConfirmation());
+    EXPECT_FALSE(exists(at("~/.local/bin/hermes")));
+    EXPECT_TRUE(exists(at("~/.hermes/deep/credentials.json")));
+    EXPECT_TRUE(logged("[Safety Shield] Preserved: " + at("~/.hermes/deep/credentials.json")));
+}
 
 TEST_F(PlanBindingTest, AChangedSelectionDeletesNothingAndPlansAgain) {
     for (const auto& change : kChanges) {
@@ -444,6 +457,63 @@ TEST(PlanBindingDocker, AnImageInUseOrOfUnknownUseIsPlannedRefused) {
             EXPECT_TRUE(std::find(run.arguments.begin(), run.arguments.end(), "rm") == run.arguments.end());
         }
     }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+std::optional<int64_t> sizeOf(const UninstallerViewModel& c, const std::string& name) {
+    for (const auto& app : c.apps()) {
+        if (app.name == name) return app.sizeBytes;
+    }
+    return std::nullopt;
+}
+
+// The rescan after a run walks again only what the run acted on and what changed at its top; the
+// rest keeps the last scan's size. A scan walks everything.
+TEST_F(PlanBindingTest, TheRescanAfterARunWalksOnlyWhatChanged) {
+    writeFile(at("~/.claude/projects/work/one.jsonl"), "1");
+    writeFile(at("~/.hermes/cache/pages.bin"), std::string(40000, 'p'));
+    c->scanSystem();
+    finish();
+    auto claude = sizeOf(*c, "Claude Code");
+    ASSERT_TRUE(claude);
+    // Deep inside: the top folder's change time stays, so only a walk would see it.
+    writeFile(at("~/.claude/projects/work/two.jsonl"), std::string(100000, 't'));
+    std::vector<AppInfo> hermes;
+    for (const auto& app : c->apps()) {
+        if (app.name == "Hermes") hermes.push_back(app);
+    }
+    ASSERT_EQ(hermes.size(), 1U);
+    c->perform(planned({PendingConfirmation::Apps{hermes, false}}));
+    finish();
+    EXPECT_EQ(sizeOf(*c, "Claude Code"), claude) << "untouched and unchanged at the top: reused";
+
+    c->scanSystem();
+    finish();
+    auto walked = sizeOf(*c, "Claude Code");
+    ASSERT_TRUE(walked);
+    EXPECT_GE(*walked, *claude + 100000) << "a scan walks everything";
+
+    // A change at the top of a location makes the rescan walk it again.
+    writeFile(at("~/.hermes/config.yaml"), "a: 1");
+    writeFile(at("~/.local/bin/hermes"), "#!/bin/sh\n", 0755);
+    c->scanSystem();
+    finish();
+    hermes.clear();
+    for (const auto& app : c->apps()) {
+        if (app.name == "Hermes") hermes.push_back(app);
+    }
+    writeFile(at("~/.claude/projects/work/three.jsonl"), std::string(100000, 'h'));
+    writeFile(at("~/.claude/other.json"), "{}");
+    c->perform(planned({PendingConfirmation::Apps{hermes, false}}));
+    finish();
+    auto after = sizeOf(*c, "Claude Code");
+    ASSERT_TRUE(after);
+    EXPECT_GE(*after, *walked + 100000) << "its top changed: walked again";
 }
 
 }  // namespace

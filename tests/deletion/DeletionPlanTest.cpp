@@ -94,6 +94,21 @@ const Tree kTrees[] = {
      },
      {},
      {}},
+    {"A wide tree the pool removes, the Shield off, a hard link of it outside",
+     false,
+     false,
+     [](const std::string& t, const std::string& outside) {
+         for (int folder = 0; folder < 50; ++folder) {
+             for (int file = 0; file < 100; ++file)
+                 writeFile(t + "/f" + std::to_string(folder) + "/" + std::to_string(file),
+                           std::string(static_cast<size_t>(file * 100), 'x'));
+         }
+         ASSERT_EQ(link((t + "/f3/99").c_str(), (outside + "/kept-name").c_str()), 0);
+         ASSERT_EQ(link((t + "/f4/99").c_str(), (t + "/f5/same").c_str()), 0);
+     },
+     {},
+     {},
+     true},
     {"A kept uncertain tree holding a key",
      true,
      true,
@@ -182,6 +197,8 @@ TEST_P(DeletionPlanTest, TheRunRemovesAndKeepsExactlyWhatThePlanSaid) {
             EXPECT_FALSE(testing::exists(path)) << path << " stayed without the plan keeping it";
         }
     }
+    // What the run counted as it removed is what the plan said it frees.
+    EXPECT_EQ(run.freedOnDisk, ledger.freedOnDisk());
     if (tree.sharedWithOutside) {
         EXPECT_LT(ledger.freedOnDisk(), ledger.removedOnDisk());
     } else {
@@ -282,6 +299,39 @@ TEST(DeletionPlan, ALaterTargetIsPlannedWithoutWhatEarlierTargetsTake) {
         for (const auto& plan : plans) counted += plan.report.removedItemCount;
         EXPECT_EQ(planned, counted) << "each item the run removes is counted once";
     }
+}
+
+}  // namespace
+}  // namespace tarnwick
+
+namespace tarnwick {
+namespace {
+
+// With the Shield off the pool plans a plain tree; the one-thread walk (which a test hook forces)
+// gives the same report and the same ledger figures, folders of one chunk and of many alike.
+TEST(DeletionPlanPool, ThePoolsPlanIsTheOneThreadWalksPlan) {
+    ScratchDirectory dir("pool-plan");
+    std::string target = dir / "target";
+    for (int folder = 0; folder < 30; ++folder) {
+        for (int file = 0; file < 60; ++file)
+            writeFile(target + "/f" + std::to_string(folder) + "/" + std::to_string(file),
+                      std::string(static_cast<size_t>(file * 300), 'x'));
+    }
+    for (int file = 0; file < 5000; ++file) writeFile(target + "/flat/" + std::to_string(file), "y");
+    ASSERT_EQ(link((target + "/f1/59").c_str(), (dir / "outside").c_str()), 0);
+    ASSERT_EQ(link((target + "/f2/59").c_str(), (target + "/flat/same").c_str()), 0);
+    ASSERT_EQ(symlink("../f3", (target + "/f4/up").c_str()), 0);
+    SafeDeletionEngine::Hooks oneThread;
+    oneThread.afterOpeningDirectory = [](const std::string&) {};
+    InodeLedger pooled, walked;
+    DeletionPlan byPool = SafeDeletionEngine().planItem(target, false, {}, false, pooled);
+    DeletionPlan byWalk =
+        SafeDeletionEngine(CredentialMatcher(), oneThread).planItem(target, false, {}, false, walked);
+    EXPECT_EQ(byPool, byWalk);
+    EXPECT_EQ(byPool.report.removedItemCount, 30U * 61 + 5002 + 1 + 1);
+    EXPECT_EQ(pooled.freedOnDisk(), walked.freedOnDisk());
+    EXPECT_EQ(pooled.removedOnDisk(), walked.removedOnDisk());
+    EXPECT_LT(pooled.freedOnDisk(), pooled.removedOnDisk()) << "a name of one file stays outside";
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 
 namespace tarnwick::testing {
 
+/// `report` without what its run measured freed, for checks of what it did.
+[[nodiscard]] inline DeletionReport unmeasured(DeletionReport report) {
+    report.freedOnDisk = 0;
+    return report;
+}
+
 /// The report of a target removed whole: `items` files, folders and links unlinked in all.
 [[nodiscard]] inline DeletionReport removedWhole(const std::string& path, std::uint64_t items) {
     return {{path}, {}, {}, items};

@@ -22,6 +22,7 @@ using testing::makeDirectories;
 using testing::removedWhole;
 using testing::ScratchDirectory;
 using testing::treeSnapshot;
+using testing::unmeasured;
 using testing::writeFile;
 
 std::string credentialReasonFor(const std::string& path) {
@@ -124,11 +125,11 @@ TEST_F(SafeDeletionEngineTest, ShieldOffRemovesCredentialsToo) {
     writeFile(d + "/.ssh/id_rsa");
     writeFile(d + "/x/auth.json");
     // Six items: D, its three entries, and what .ssh and x hold.
-    EXPECT_EQ(engine.deleteItem(d, false, {d + "/.credentials.json"}, true), removedWhole(d, 6));
+    EXPECT_EQ(unmeasured(engine.deleteItem(d, false, {d + "/.credentials.json"}, true)), removedWhole(d, 6));
     EXPECT_FALSE(exists(d));
     std::string ssh = dir / ".ssh";
     writeFile(ssh + "/id");
-    EXPECT_EQ(engine.deleteItem(ssh, false), removedWhole(ssh, 2));
+    EXPECT_EQ(unmeasured(engine.deleteItem(ssh, false)), removedWhole(ssh, 2));
     EXPECT_FALSE(exists(ssh));
 }
 
@@ -139,7 +140,7 @@ TEST_F(SafeDeletionEngineTest, SymbolicLinkItemIsRemovedAsALinkOnly) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(engine.deleteItem(link, true, {}, true), keptWhole(link, "uncertain data"));
     EXPECT_TRUE(exists(link));
-    EXPECT_EQ(engine.deleteItem(link, false), removedWhole(link, 1));
+    EXPECT_EQ(unmeasured(engine.deleteItem(link, false)), removedWhole(link, 1));
     EXPECT_FALSE(exists(link));
     EXPECT_TRUE(exists(target + "/precious"));
 }
@@ -154,7 +155,7 @@ TEST_F(SafeDeletionEngineTest, LinksInsideATreeAreRemovedNeverFollowed) {
         ASSERT_EQ(symlink(outside.c_str(), (d + "/sub/to-outside").c_str()), 0);
         ASSERT_EQ(symlink((outside + "/precious").c_str(), (d + "/file-link").c_str()), 0);
         auto report = engine.deleteItem(d, shield);
-        EXPECT_EQ(report, removedWhole(d, 5)) << shield;
+        EXPECT_EQ(unmeasured(report), removedWhole(d, 5)) << shield;
         EXPECT_FALSE(exists(d));
         EXPECT_TRUE(exists(outside + "/precious"));
     }

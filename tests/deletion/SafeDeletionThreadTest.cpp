@@ -28,6 +28,7 @@ namespace {
 
 using testing::exists;
 using testing::removedWhole;
+using testing::unmeasured;
 
 constexpr int kFolders = 6;
 constexpr int kFilesPerFolder = 2000;  // more than one chunk, so chunks are queued once the tree proves large
@@ -67,7 +68,7 @@ TEST(SafeDeletionThreads, RemovalGoesOnWithTheThreadsItGets) {
         DeletionReport report;
         EXPECT_NO_THROW(report = SafeDeletionEngine(CredentialMatcher(), hooks).deleteItem(target, false))
             << row.name;
-        EXPECT_EQ(report, removedWhole(target, kItems)) << row.name;
+        EXPECT_EQ(unmeasured(report), removedWhole(target, kItems)) << row.name;
         EXPECT_FALSE(exists(target)) << row.name;
         EXPECT_EQ(asked, row.granted + 1) << row.name << ": the pool stops asking after the first refusal";
     }
@@ -94,7 +95,7 @@ TEST(SafeDeletionThreads, WideTreeRemovalHoldsFewDescriptors) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     DeletionReport report = SafeDeletionEngine().deleteItem(target, false);
     setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_EQ(report, removedWhole(target, 1 + 2000 * 5));
+    EXPECT_EQ(unmeasured(report), removedWhole(target, 1 + 2000 * 5));
     EXPECT_FALSE(exists(target));
 }
 
@@ -126,7 +127,7 @@ TEST(SafeDeletionThreads, RemovalCompletesUnderAProcessLimitThatLeavesNoThread) 
         if (!makeLargeTree(target)) _exit(kCannotStage);
         try {
             DeletionReport report = SafeDeletionEngine().deleteItem(target, false);
-            _exit(report == removedWhole(target, kItems) && !exists(target) ? 0 : 1);
+            _exit(unmeasured(report) == removedWhole(target, kItems) && !exists(target) ? 0 : 1);
         } catch (...) {
             _exit(2);
         }

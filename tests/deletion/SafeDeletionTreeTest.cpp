@@ -30,6 +30,7 @@ using testing::makeDirectories;
 using testing::removedWhole;
 using testing::ScratchDirectory;
 using testing::treeSnapshot;
+using testing::unmeasured;
 using testing::writeFile;
 
 void makeChain(const std::string& root, int depth, const std::string& name) {
@@ -54,7 +55,7 @@ TEST(SafeDeletionTree, TenThousandLevelsDeepWithEitherShieldSetting) {
         makeChain(target, 10000, "d");
         auto report = engine.deleteItem(target, shield);
         if (!shield) {
-            EXPECT_EQ(report, removedWhole(target, 10003));
+            EXPECT_EQ(unmeasured(report), removedWhole(target, 10003));
             EXPECT_FALSE(exists(target));
         } else {
             // The credential at the bottom keeps its whole chain of parents.
@@ -64,7 +65,7 @@ TEST(SafeDeletionTree, TenThousandLevelsDeepWithEitherShieldSetting) {
             EXPECT_EQ(report.removed, std::vector<std::string>{expected + "/leaf"});
             EXPECT_TRUE(report.failures.empty());
             // Path-based clean-up cannot reach this deep; the engine can.
-            EXPECT_EQ(engine.deleteItem(target, false), removedWhole(target, 10002));
+            EXPECT_EQ(unmeasured(engine.deleteItem(target, false)), removedWhole(target, 10002));
         }
     }
 }
@@ -76,7 +77,7 @@ TEST(SafeDeletionTree, HundredThousandEntriesInOneDirectory) {
         std::string target = dir / "t";
         makeWide(target, 100000);
         auto report = engine.deleteItem(target, shield);
-        EXPECT_EQ(report, removedWhole(target, 100001)) << shield;
+        EXPECT_EQ(unmeasured(report), removedWhole(target, 100001)) << shield;
         EXPECT_FALSE(exists(target));
     }
 }
@@ -97,7 +98,7 @@ TEST(SafeDeletionTree, NamesAreBytes) {
         auto partly = engine.deleteItem(data, true);
         EXPECT_EQ(partly.removed, std::vector<std::string>{data + "/" + name}) << name;
         EXPECT_EQ(partly.preserved, std::vector<std::string>{data + "/" + key}) << name;
-        EXPECT_EQ(engine.deleteItem(data, false), removedWhole(data, 2)) << name;
+        EXPECT_EQ(unmeasured(engine.deleteItem(data, false)), removedWhole(data, 2)) << name;
     }
 }
 
@@ -110,7 +111,7 @@ TEST(SafeDeletionTree, PathsLongerThanPathMaxBelowTheTarget) {
     auto kept = engine.deleteItem(target, true, {}, true);
     ASSERT_EQ(kept.preserved.size(), 2u);  // leaf and auth.json, each listed beside the credential
     for (const auto& path : kept.preserved) EXPECT_GT(path.size(), static_cast<size_t>(PATH_MAX));
-    EXPECT_EQ(engine.deleteItem(target, false), removedWhole(target, 43));
+    EXPECT_EQ(unmeasured(engine.deleteItem(target, false)), removedWhole(target, 43));
 }
 
 // Random trees with credential names, links pointing in and out, and empty directories.
@@ -231,7 +232,7 @@ TEST(SafeDeletionTree, DeeperThanPathMaxWithEitherShieldSetting) {
         std::string target = dir / "t";
         ASSERT_TRUE(testing::makeChain(target, 3000, "d", {"leaf"}, {"f"}));
         auto report = SafeDeletionEngine().deleteItem(target, shield);
-        EXPECT_EQ(report, removedWhole(target, 3000 * 2 + 2)) << shield;
+        EXPECT_EQ(unmeasured(report), removedWhole(target, 3000 * 2 + 2)) << shield;
         EXPECT_FALSE(exists(target));
     }
 }
@@ -273,8 +274,10 @@ TEST(SafeDeletionTree, DeepWalkHoldsNoFullPathPerEntry) {
             files.push_back("file-" + std::to_string(level) + "-" + std::to_string(i));
         return files;
     }));
-    long growth = childPeakGrowthKiB(
-        [&] { return SafeDeletionEngine().deleteItem(target, true) == removedWhole(target, 5000 * 9 + 1); });
+    long growth = childPeakGrowthKiB([&] {
+        return unmeasured(SafeDeletionEngine().deleteItem(target, true)) ==
+               removedWhole(target, 5000 * 9 + 1);
+    });
     ASSERT_GE(growth, 0) << "the tree was not removed whole";
     EXPECT_LT(growth, 32 * 1024) << "peak memory grew by " << growth << " KiB";
     EXPECT_FALSE(exists(target));
@@ -317,7 +320,7 @@ TEST(SafeDeletionTree, CredentialAtTheBottomOfADeepTreeIsKeptWithItsFullPath) {
     std::sort(removed.begin(), removed.end());
     EXPECT_TRUE(removed == expected) << removed.size() << " removed entries";
     EXPECT_EQ(report.removedItemCount, 3001u);
-    EXPECT_EQ(SafeDeletionEngine().deleteItem(target, false), removedWhole(target, 3002));
+    EXPECT_EQ(unmeasured(SafeDeletionEngine().deleteItem(target, false)), removedWhole(target, 3002));
 }
 
 }  // namespace
