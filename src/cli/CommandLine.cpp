@@ -11,7 +11,9 @@
 #include "cli/HelpText.h"
 #include "cli/UsageError.h"
 #include "models/ReclaimFinding.h"
+#include "platform/QuantityText.h"
 #include "platform/RootArgument.h"
+#include "prune/PrunePolicy.h"
 #include "platform/Text.h"
 
 namespace tarnwick {
@@ -48,6 +50,16 @@ const CLI::Validator kDays(
         return "";
     },
     "");
+
+// Checks a value with `parse`, naming what was expected when it does not parse.
+template <typename Parse>
+CLI::Validator parsedBy(Parse parse, std::string expected) {
+    return CLI::Validator(
+        [parse, expected](std::string& text) -> std::string {
+            return parse(text) ? "" : "expected " + expected + ", got '" + text + "'";
+        },
+        "");
+}
 
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> found;
@@ -175,12 +187,37 @@ private:
                     ->type_name("DAYS")
                     ->check(kDays);
                 return;
+            case CommandOption::prunePolicy: addPruneOptions(command); return;
             case CommandOption::hashGguf:
                 command->add_flag(
                     "--hash-gguf", options().hashWeights,
                     "Also hash LM Studio's GGUF files (each read once) to find them in other stores");
                 return;
         }
+    }
+
+    void addPruneOptions(CLI::App* command) {
+        PruneArguments& prune = request_.prune;
+        command
+            ->add_option("--unused-for", prune.unusedFor,
+                         "Remove models not used for this long (90d, 2w, 1y); unused data always goes")
+            ->type_name("DURATION")
+            ->check(parsedBy(parseDurationSeconds, "a span such as 90d, 2w or 1y"));
+        command
+            ->add_option("--keep-under", prune.keepUnder,
+                         "Remove the least recently used until the stores hold at most SIZE (100GB)")
+            ->type_name("SIZE")
+            ->check(parsedBy(parseByteSize, "a size such as 100GB or 500MiB"));
+        command->add_option("--store", prune.stores, "Only this store (repeatable): " + joinStrings(storeCodes(), ", "))
+            ->type_name("NAME")
+            ->check(CLI::IsMember(storeCodes()).description(""));
+        command
+            ->add_option("--include", prune.includes,
+                         "Also remove Docker images no container uses (containers never go)")
+            ->type_name("images")
+            ->check(CLI::IsMember({"images"}).description(""));
+        command->add_option("--keep", prune.keeps, "Keep this model or glob pattern too (repeatable)")
+            ->type_name("NAME");
     }
 
     CLI::App app_{kDescription, "tarnwick"};

@@ -24,6 +24,8 @@ enum class CommandOption {
     olderThan,
     /// reclaim --hash-gguf
     hashGguf,
+    /// prune --unused-for, --keep-under, --store, --include, --keep
+    prunePolicy,
 };
 
 /// What the words after a command's name are.

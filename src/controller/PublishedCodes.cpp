@@ -86,6 +86,7 @@ std::string_view actionCode(const PendingConfirmation& pending) {
             [](const PendingConfirmation::SelfUninstall&) { return std::string_view("selfUninstall"); },
             [](const PendingConfirmation::TrashEmpty&) { return std::string_view("emptyTrash"); },
             [](const PendingConfirmation::Reclaim&) { return std::string_view("reclaim"); },
+            [](const PendingConfirmation::Prune&) { return std::string_view("prune"); },
         },
         pending.action);
 }
