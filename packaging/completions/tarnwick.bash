@@ -71,12 +71,12 @@ _tarnwick() {
     for ((i = 1; i < ${#_tarnwick_words[@]}; i++)); do
         word=${_tarnwick_words[i]}
         case $word in
-            --root | --shield | --older-than) ((i++)) ;;
+            --root | --shield | --older-than | --unused-for | --keep-under | --store | --include | --keep) ((i++)) ;;
             -*) ;;
             *)
                 if [[ -z $command ]]; then
                     command=$word
-                elif [[ -z $verb && $command == @(app|model|container|image|trash|reclaim) ]]; then
+                elif [[ -z $verb && $command == @(app|model|container|image|trash|reclaim|pin) ]]; then
                     verb=$word
                 fi
                 ;;
@@ -94,12 +94,20 @@ _tarnwick() {
             _tarnwick_reply < <(printf '%s\n' on off)
             return
             ;;
-        --older-than) return ;;
+        --store)
+            _tarnwick_reply < <(printf '%s\n' ollama huggingface lmstudio)
+            return
+            ;;
+        --include)
+            _tarnwick_reply < <(printf '%s\n' images)
+            return
+            ;;
+        --older-than | --unused-for | --keep-under | --keep) return ;;
     esac
 
     local names= words=
     case $command in
-        '') words="scan uninstall app model container image self-uninstall trash restore reclaim" options="--json --version -V" ;;
+        '') words="scan uninstall app model container image self-uninstall trash restore reclaim prune pin unpin" options="--json --version -V" ;;
         scan) options="--json" ;;
         uninstall) options="--shield --trash --yes --dry-run --json" names=app ;;
         self-uninstall) options="--yes --dry-run --json" ;;
@@ -112,6 +120,14 @@ _tarnwick() {
                     ;;
             esac
             ;;
+        prune) options="--unused-for --keep-under --store --include --keep --trash --yes --dry-run --json" ;;
+        pin)
+            case $verb in
+                '') words="list" names=model ;;
+                list) options="--json" ;;
+            esac
+            ;;
+        unpin) names=model ;;
         restore) ;;
         app | model | container | image | trash)
             case $command:$verb in

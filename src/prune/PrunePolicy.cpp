@@ -228,11 +228,11 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
             bool unknownUse = candidate->model != nullptr && !candidate->decision.lastUse;
             if (!open(*candidate) && candidate->decision.verdict != PruneVerdict::lastUseUnknown) continue;
             if (!selector.free(*candidate)) continue;
-            int64_t before = held;
+            int64_t before = held, after = held - candidate->decision.sizeBytes;
             std::string why = candidate->finding ? candidate->decision.reason + "; " : std::string();
             why += candidate->finding ? "" : unknownUse ? "last use unknown, taken after the known; "
                                                         : "least recently used; ";
-            choose(*candidate, why + formatByteCount(before) + " \u2192 " + formatByteCount(held));
+            choose(*candidate, why + formatByteCount(before) + " \u2192 " + formatByteCount(after));
         }
         for (Candidate* candidate : order) {
             if (open(*candidate) && candidate->decision.reason.empty())
