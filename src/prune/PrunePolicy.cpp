@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "models/ModelStore.h"
 #include "platform/ByteCount.h"
@@ -48,6 +49,8 @@ struct Candidate {
     const LocalModel* model = nullptr;
     /// A model that must be checked for use before it is chosen.
     bool needsUseCheck = false;
+    /// The model in scope a finding lies inside, whose size holds the finding's bytes.
+    const LocalModel* within = nullptr;
 };
 
 class Selector {
@@ -167,13 +170,15 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
                              PruneVerdict::notSelected, std::string("used by nothing (") +
                                                             reclaimKindTitle(finding.kind) + ")"},
                             &finding};
-        bool withinModel = false, withinPinned = false;
+        bool withinPinned = false;
         for (const auto& path : finding.paths) {
-            for (const auto* model : scopedModels) withinModel = withinModel || inside(path, model->path);
+            for (const auto* model : scopedModels) {
+                if (inside(path, model->path)) candidate.within = model;
+            }
             for (const auto* model : pinnedModels) withinPinned = withinPinned || inside(path, model->path);
         }
         // A model's size already holds what lies inside its folder.
-        if (!withinModel) selection.heldBytes += finding.sizeBytes;
+        if (!candidate.within) selection.heldBytes += finding.sizeBytes;
         if (withinPinned) {
             candidate.decision.verdict = PruneVerdict::pinned;
             candidate.decision.reason = "pinned (part of a pinned model)";
@@ -193,10 +198,17 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
     for (auto& candidate : findings) order.push_back(&candidate);
     for (auto& candidate : models) order.push_back(&candidate);
     std::vector<Candidate*> chosen;
+    // What a model's size holds of findings already chosen inside it: that much is gone already.
+    std::map<const LocalModel*, int64_t> takenWithin;
+    auto freedBy = [&](const Candidate& candidate) {
+        if (candidate.model) return candidate.decision.sizeBytes - takenWithin[candidate.model];
+        return candidate.decision.sizeBytes;
+    };
     auto choose = [&](Candidate& candidate, std::string reason) {
         candidate.decision.verdict = PruneVerdict::remove;
         candidate.decision.reason = std::move(reason);
-        held -= candidate.decision.sizeBytes;
+        held -= freedBy(candidate);
+        if (candidate.within) takenWithin[candidate.within] += candidate.decision.sizeBytes;
         chosen.push_back(&candidate);
     };
     auto open = [](const Candidate& candidate) { return candidate.decision.verdict == PruneVerdict::notSelected; };
@@ -228,7 +240,7 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
             bool unknownUse = candidate->model != nullptr && !candidate->decision.lastUse;
             if (!open(*candidate) && candidate->decision.verdict != PruneVerdict::lastUseUnknown) continue;
             if (!selector.free(*candidate)) continue;
-            int64_t before = held, after = held - candidate->decision.sizeBytes;
+            int64_t before = held, after = held - freedBy(*candidate);
             std::string why = candidate->finding ? candidate->decision.reason + "; " : std::string();
             why += candidate->finding ? "" : unknownUse ? "last use unknown, taken after the known; "
                                                         : "least recently used; ";
