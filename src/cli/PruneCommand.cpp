@@ -34,7 +34,7 @@ bool keptForReason(PruneVerdict verdict) {
 
 std::vector<std::string> row(const PruneDecision& decision) {
     return {displayEscaped(decision.name), decision.store,
-            decision.sizeBytes > 0 ? formatByteCount(decision.sizeBytes) : "-",
+            decision.sizeBytes > 0 ? formatSmallByteCount(decision.sizeBytes) : "-",
             decision.lastUse ? dateText(decision.lastUse, "%Y-%m-%d") : "-", displayEscaped(decision.reason)};
 }
 
@@ -73,8 +73,8 @@ std::string pruneTable(const PendingConfirmation::Prune& prune) {
         out += "The policy chooses:\n" + textTable(headings, chosen);
     }
     if (!kept.empty()) out += "\nKept:\n" + textTable(headings, kept);
-    out += "\nThe stores hold " + formatByteCount(selection.heldBytes) + "; after the prune " +
-           formatByteCount(selection.remainingBytes) + ".\n";
+    out += "\nThe stores hold " + formatSmallByteCount(selection.heldBytes) + "; after the prune " +
+           formatSmallByteCount(selection.remainingBytes) + ".\n";
     for (const auto& note : selection.notes) out += displayEscaped(note) + "\n";
     return out + "\n";
 }
@@ -106,7 +106,15 @@ std::string pruneJson(const PendingConfirmation& pending, const ResultAlert* res
     }
     out["decisions"] = decisions;
     out["notes"] = prune.selection.notes;
-    out["plan"] = pending.plan ? json::parse(planJson(pending, result)) : json();
+    // The plan and the result as every destructive command writes them, beside the policy.
+    if (pending.plan) {
+        json planned = json::parse(planJson(pending, result));
+        planned.erase("schemaVersion");
+        planned.erase("tarnwickVersion");
+        out.update(planned);
+    } else {
+        out["plan"] = nullptr;
+    }
     return out.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
