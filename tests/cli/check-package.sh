@@ -20,6 +20,8 @@ required=(
   ./usr/share/fish/vendor_completions.d/tarnwick.fish
   ./usr/share/doc/tarnwick/copyright
   ./usr/share/doc/tarnwick/changelog.gz
+  ./usr/share/doc/tarnwick/examples/tarnwick-prune.service
+  ./usr/share/doc/tarnwick/examples/tarnwick-prune.timer
   ./usr/share/tarnwick/installed-by-package
 )
 if [ $gui = 1 ]; then
