@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 // Wall time of one run of `arguments` with HOME set, its output thrown away; negative on failure.
 double once(const std::vector<std::string>& arguments, const std::string& home) {
+    std::fflush(stdout);
     auto start = Clock::now();
     pid_t child = fork();
     if (child < 0) std::abort();

@@ -1,5 +1,7 @@
 #include "controller/PruneRun.h"
 
+#include <map>
+
 #include "controller/ItemOperations.h"
 #include "controller/TrashOperations.h"
 #include "models/ModelDeletionService.h"
@@ -8,6 +10,7 @@
 #include "platform/ByteCount.h"
 #include "platform/Text.h"
 #include "platform/UserLocations.h"
+#include "platform/WorkPool.h"
 #include "prune/ModelLastUse.h"
 #include "prune/ModelsInUse.h"
 
@@ -24,6 +27,16 @@ public:
         if (model.store() == ModelStoreKind::ollama && !loaded_) loaded_ = ollamaLoadedModels(commands_);
         return modelUse(model, loaded_.value_or(LoadedModels{}), now_);
     }
+    /// Whether `ollama ps` was asked; asks it now when `models` holds an Ollama model.
+    void askOllamaFor(const std::vector<const LocalModel*>& models) {
+        for (const auto* model : models) {
+            if (model->store() == ModelStoreKind::ollama && !loaded_) loaded_ = ollamaLoadedModels(commands_);
+        }
+    }
+    /// The answer for `model` without asking Ollama (call askOllamaFor first): safe on any thread.
+    [[nodiscard]] ModelUse knownUse(const LocalModel& model) const {
+        return modelUse(model, loaded_.value_or(LoadedModels{}), now_);
+    }
 
 private:
     const CommandExecuting& commands_;
@@ -36,8 +49,40 @@ private:
 PruneSelection choosePrune(const std::vector<LocalModel>& models, const std::vector<ReclaimFinding>& findings,
                            const std::vector<DockerImage>& images, const PrunePolicy& policy,
                            const CommandExecuting& commands, time_t now) {
+    // Each model's last use, read on the pool: the stores' looks are independent.
+    std::map<const LocalModel*, std::optional<time_t>> used;
+    for (const auto& model : models) used[&model];
+    {
+        WorkGroup group;
+        for (auto& [model, when] : used) group.submit([model, &when] { when = lastUseOf(*model); });
+        group.wait();
+    }
+    auto lastUse = [&used](const LocalModel& model) { return used.at(&model); };
+    // The selection asks about use lazily, one model after another; the looks themselves (a walk of
+    // the model's files each) run on the pool, a round for the models the last round's answers
+    // reach, until a round reaches none new.
     UseLook look(commands, now);
-    return selectPrune({models, findings, images}, policy, std::ref(look), lastUseOf, now);
+    std::map<const LocalModel*, ModelUse> known;
+    while (true) {
+        std::vector<const LocalModel*> asked;
+        auto answer = [&](const LocalModel& model) {
+            auto found = known.find(&model);
+            if (found != known.end()) return found->second;
+            asked.push_back(&model);
+            return ModelUse{ModelUse::State::free, ""};
+        };
+        PruneSelection selection = selectPrune({models, findings, images}, policy, answer, lastUse, now);
+        if (asked.empty()) return selection;
+        look.askOllamaFor(asked);
+        std::vector<ModelUse> answers(asked.size());
+        {
+            WorkGroup group;
+            for (size_t i = 0; i < asked.size(); ++i)
+                group.submit([&, i] { answers[i] = look.knownUse(*asked[i]); });
+            group.wait();
+        }
+        for (size_t i = 0; i < asked.size(); ++i) known[asked[i]] = answers[i];
+    }
 }
 
 ResultAlert pruneOperation(const WorkerContext& context, const PendingConfirmation::Prune& chosen) {

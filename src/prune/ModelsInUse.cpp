@@ -51,7 +51,10 @@ bool modelFiles(const LocalModel& model, std::vector<OpenFileQuestion>& files, s
             why = "more than " + std::to_string(kMaximumModelFilesLooked) + " files";
             return false;
         }
-        (void)add(walk->path().string());
+        // Links and folders cannot be held open as weights; the entry's type comes with the listing.
+        std::error_code typeError;
+        bool regular = walk->symlink_status(typeError).type() == std::filesystem::file_type::regular;
+        if (regular || typeError) (void)add(walk->path().string());
     }
     if (error) {
         why = model.path + ": " + error.message();
