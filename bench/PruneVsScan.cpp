@@ -29,7 +29,8 @@ double once(const std::vector<std::string>& arguments, const std::string& home) 
     if (child < 0) std::abort();
     if (child == 0) {
         setenv("HOME", home.c_str(), 1);
-        if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
+        if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+            std::freopen("/dev/null", "w", stderr) == nullptr)
             _exit(126);
         std::vector<char*> argv;
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
         run("mkdir -p '" + hub + "' '" + root + "'");
         bench::makeHub(hub, {30, 1667, 3333, false});
         run("find '" + home + "' -exec touch -h -d '200 days ago' {} +");
-        run("cd '" + hub + "' && ls | awk 'NR % 3 == 0' | while read r; do touch -a -d yesterday \"$r\"/blobs/*; done");
+        run("cd '" + hub +
+            "' && ls | awk 'NR % 3 == 0' | while read r; do touch -a -d yesterday \"$r\"/blobs/*; done");
     }
     const std::string cli = TARNWICK_CLI_PATH;
     double scan = best({cli, "scan", "--json", "--root", root}, home, rounds);
@@ -80,8 +82,9 @@ int main(int argc, char** argv) {
     // Half of what the hub holds, as the plan of a budget of nothing counts it.
     std::string half;
     {
-        std::string measure = "HOME='" + home + "' " + cli + " prune --keep-under 1000TB --dry-run --json -q --root '" +
-                              root + "' | sed -n 's/^  \"heldBytes\": \\([0-9]*\\),/\\1/p'";
+        std::string measure = "HOME='" + home + "' " + cli +
+                              " prune --keep-under 1000TB --dry-run --json -q --root '" + root +
+                              "' | sed -n 's/^  \"heldBytes\": \\([0-9]*\\),/\\1/p'";
         FILE* pipe = popen(measure.c_str(), "r");
         char text[64] = {};
         if (pipe == nullptr || std::fgets(text, sizeof text, pipe) == nullptr) return 1;

@@ -13,8 +13,8 @@
 #include "models/ReclaimFinding.h"
 #include "platform/QuantityText.h"
 #include "platform/RootArgument.h"
-#include "prune/PrunePolicy.h"
 #include "platform/Text.h"
+#include "prune/PrunePolicy.h"
 
 namespace tarnwick {
 
@@ -208,7 +208,9 @@ private:
                          "Remove the least recently used until the stores hold at most SIZE (100GB)")
             ->type_name("SIZE")
             ->check(parsedBy(parseByteSize, "a size such as 100GB or 500MiB"));
-        command->add_option("--store", prune.stores, "Only this store (repeatable): " + joinStrings(storeCodes(), ", "))
+        command
+            ->add_option("--store", prune.stores,
+                         "Only this store (repeatable): " + joinStrings(storeCodes(), ", "))
             ->type_name("NAME")
             ->check(CLI::IsMember(storeCodes()).description(""));
         command

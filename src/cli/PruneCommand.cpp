@@ -45,11 +45,13 @@ std::variant<PrunePolicy, PruneRefusal> prunePolicyFrom(const PruneArguments& ar
     if (!arguments.unusedFor.empty()) policy.unusedForSeconds = parseDurationSeconds(arguments.unusedFor);
     if (!arguments.keepUnder.empty()) policy.keepUnderBytes = parseByteSize(arguments.keepUnder);
     if (!policy.hasPolicy())
-        return PruneRefusal{kExitUsage,
-                            "prune needs a policy: --unused-for DURATION, --keep-under SIZE or both; nothing is "
-                            "removed by default"};
+        return PruneRefusal{
+            kExitUsage,
+            "prune needs a policy: --unused-for DURATION, --keep-under SIZE or both; nothing is "
+            "removed by default"};
     policy.stores = arguments.stores;
-    for (const auto& include : arguments.includes) policy.includeImages = policy.includeImages || include == "images";
+    for (const auto& include : arguments.includes)
+        policy.includeImages = policy.includeImages || include == "images";
     auto pins = readPins(pinsFilePath());
     if (auto* error = std::get_if<std::string>(&pins))
         return PruneRefusal{kExitErrors, *error + "; nothing was removed (fix or remove it, then run again)"};
@@ -96,13 +98,14 @@ std::string pruneJson(const PendingConfirmation& pending, const ResultAlert* res
     out["remainingBytes"] = prune.selection.remainingBytes;
     json decisions = json::array();
     for (const auto& decision : prune.selection.decisions) {
-        decisions.push_back({{"kind", pruneItemKindCode(decision.kind)},
-                             {"name", decision.name},
-                             {"store", decision.store},
-                             {"sizeBytes", decision.sizeBytes},
-                             {"lastUse", decision.lastUse ? json(dateText(decision.lastUse, "%Y-%m-%dT%H:%M:%SZ")) : json()},
-                             {"decision", pruneVerdictCode(decision.verdict)},
-                             {"reason", decision.reason}});
+        decisions.push_back(
+            {{"kind", pruneItemKindCode(decision.kind)},
+             {"name", decision.name},
+             {"store", decision.store},
+             {"sizeBytes", decision.sizeBytes},
+             {"lastUse", decision.lastUse ? json(dateText(decision.lastUse, "%Y-%m-%dT%H:%M:%SZ")) : json()},
+             {"decision", pruneVerdictCode(decision.verdict)},
+             {"reason", decision.reason}});
     }
     out["decisions"] = decisions;
     out["notes"] = prune.selection.notes;
@@ -120,8 +123,8 @@ std::string pruneJson(const PendingConfirmation& pending, const ResultAlert* res
 
 int runPin(const std::string& name, bool pin) {
     if (name.empty()) {
-        std::cerr << "tarnwick: " << (pin ? "pin" : "unpin") << " needs a NAME (a model's name or a glob pattern)"
-                  << std::endl;
+        std::cerr << "tarnwick: " << (pin ? "pin" : "unpin")
+                  << " needs a NAME (a model's name or a glob pattern)" << std::endl;
         return kExitUsage;
     }
     const std::string path = pinsFilePath();
@@ -130,8 +133,8 @@ int runPin(const std::string& name, bool pin) {
         std::cerr << "tarnwick: " << displayEscaped(*error) << std::endl;
         return kExitErrors;
     }
-    std::cout << (pin ? "Pinned " : "Unpinned ") << displayEscaped(name) << " (" << displayEscaped(path) << ")"
-              << std::endl;
+    std::cout << (pin ? "Pinned " : "Unpinned ") << displayEscaped(name) << " (" << displayEscaped(path)
+              << ")" << std::endl;
     return kExitComplete;
 }
 

@@ -60,11 +60,12 @@ int64_t pruneBytes(const PendingConfirmation::Prune& prune) {
 std::string pruneMessage(const PendingConfirmation::Prune& prune) {
     const auto& selection = prune.selection;
     size_t count = selection.findings.size() + selection.models.size() + selection.images.size();
-    std::string text = std::string(prune.moveToTrash ? "Move to the Trash " : "Permanently delete ")
-                           .append(std::to_string(count))
-                           .append(" item(s) the policy chose (")
-                           .append(formatByteCount(pruneBytes(prune)))
-                           .append(")? Each model is checked again before it goes; one in use by then is kept.");
+    std::string text =
+        std::string(prune.moveToTrash ? "Move to the Trash " : "Permanently delete ")
+            .append(std::to_string(count))
+            .append(" item(s) the policy chose (")
+            .append(formatByteCount(pruneBytes(prune)))
+            .append(")? Each model is checked again before it goes; one in use by then is kept.");
     for (const auto& decision : selection.decisions) {
         if (decision.verdict != PruneVerdict::remove) continue;
         text.append("\n").append(decision.name).append(": ").append(decision.reason);
@@ -170,14 +171,15 @@ bool movesToTrash(const PendingConfirmation& pending) {
         return model->moveToTrash;
     if (const auto* reclaim = std::get_if<PendingConfirmation::Reclaim>(&pending.action))
         return reclaim->moveToTrash;
-    if (const auto* prune = std::get_if<PendingConfirmation::Prune>(&pending.action)) return prune->moveToTrash;
+    if (const auto* prune = std::get_if<PendingConfirmation::Prune>(&pending.action))
+        return prune->moveToTrash;
     return false;
 }
 
 std::string actionTitle(const PendingConfirmation& pending) {
-    static const char* const kTitles[] = {"Uninstall",    "Delete Permanently", "Delete",
-                                          "Remove Image", "Uninstall Tarnwick", "Empty Trash",
-                                          "Clean",        "Prune"};
+    static const char* const kTitles[] = {
+        "Uninstall",          "Delete Permanently", "Delete", "Remove Image",
+        "Uninstall Tarnwick", "Empty Trash",        "Clean",  "Prune"};
     if (const auto* model = std::get_if<PendingConfirmation::Model>(&pending.action);
         model && model->moveToTrash)
         return "Move to Trash";

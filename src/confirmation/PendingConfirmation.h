@@ -72,7 +72,8 @@ struct PendingConfirmation {
 };
 
 /// "Uninstall 2 Applications?", "Delete NAME?", "Delete Container?", "Remove Docker Image?",
-/// "Self-Uninstall Tarnwick?", "Reclaim 1.2 GB?", "Prune 1.2 GB?" or, to the Trash, "Move 1.2 GB to the Trash?".
+/// "Self-Uninstall Tarnwick?", "Reclaim 1.2 GB?", "Prune 1.2 GB?" or, to the Trash, "Move 1.2 GB to the
+/// Trash?".
 [[nodiscard]] std::string modalTitle(const PendingConfirmation& pending);
 /// What the action will do, in the words the confirmation shows; after "The selection changed since
 /// the code was shown. " when it is shown again for that reason.

@@ -54,7 +54,10 @@ PruneSelection choosePrune(const std::vector<LocalModel>& models, const std::vec
     for (const auto& model : models) used[&model];
     {
         WorkGroup group;
-        for (auto& [model, when] : used) group.submit([model, &when] { when = lastUseOf(*model); });
+        for (auto& entry : used) {
+            auto* slot = &entry;
+            group.submit([slot] { slot->second = lastUseOf(*slot->first); });
+        }
         group.wait();
     }
     auto lastUse = [&used](const LocalModel& model) { return used.at(&model); };
@@ -95,10 +98,12 @@ ResultAlert pruneOperation(const WorkerContext& context, const PendingConfirmati
     if (!selection.findings.empty()) {
         ReclaimStores stores =
             ModelDiscovery(expandPath, context.log).reclaimStores(services.hashLMStudioWeights);
-        auto result = cleanReclaimable(selection.findings, stores, *engine, [&context] { return context.isCancelled(); });
+        auto result = cleanReclaimable(selection.findings, stores, *engine,
+                                       [&context] { return context.isCancelled(); });
         for (const auto& finding : result.removed) removed.push_back(finding.description);
         kept.insert(kept.end(), result.kept.begin(), result.kept.end());
-        failures.insert(failures.end(), result.deletionReport.failures.begin(), result.deletionReport.failures.end());
+        failures.insert(failures.end(), result.deletionReport.failures.begin(),
+                        result.deletionReport.failures.end());
     }
     UseLook look(*services.commandRunner, std::time(nullptr));
     ModelDeletionService models(services.commandRunner, engine);
@@ -110,7 +115,8 @@ ResultAlert pruneOperation(const WorkerContext& context, const PendingConfirmati
         ModelUse use = look(model);
         if (use.state != ModelUse::State::free) {
             kept.push_back(model.name + ": kept, " +
-                           (use.state == ModelUse::State::inUse ? "in use: " : "its use is unknown: ") + use.reason);
+                           (use.state == ModelUse::State::inUse ? "in use: " : "its use is unknown: ") +
+                           use.reason);
             continue;
         }
         auto result = models.deleteModel(model.name, model.source, model.path);
@@ -136,8 +142,9 @@ ResultAlert pruneOperation(const WorkerContext& context, const PendingConfirmati
     for (const auto& line : kept) context.log("Kept: " + line);
     for (const auto& line : failures) context.log("Failed: " + line);
 
-    std::vector<std::string> lines{(chosen.moveToTrash ? "Moved " : "Removed ") + std::to_string(removed.size()) +
-                                   " item(s)" + (chosen.moveToTrash ? " to the Trash." : ".")};
+    std::vector<std::string> lines{(chosen.moveToTrash ? "Moved " : "Removed ") +
+                                   std::to_string(removed.size()) + " item(s)" +
+                                   (chosen.moveToTrash ? " to the Trash." : ".")};
     lines.insert(lines.end(), kept.begin(), kept.end());
     std::string message = joinStrings(lines, "\n");
     context.log(lines.front());

@@ -22,6 +22,7 @@ namespace tarnwick {
 /// Worker: removes what the prune chose, through one engine (one Trash operation with --trash):
 /// the findings a fresh look at the stores still shows, then each model unless it is in use by
 /// now, then the images; sums up what went and what was kept.
-[[nodiscard]] ResultAlert pruneOperation(const WorkerContext& context, const PendingConfirmation::Prune& chosen);
+[[nodiscard]] ResultAlert pruneOperation(const WorkerContext& context,
+                                         const PendingConfirmation::Prune& chosen);
 
 }  // namespace tarnwick

@@ -112,7 +112,8 @@ public:
                                                           bool moveToTrash = false) const;
     /// The confirmation of pruning by `policy` what the last scan found (see selectPrune); the use
     /// of each model the policy would take is looked at now.
-    [[nodiscard]] PendingConfirmation pruneConfirmation(const PrunePolicy& policy, bool moveToTrash = false) const;
+    [[nodiscard]] PendingConfirmation pruneConfirmation(const PrunePolicy& policy,
+                                                        bool moveToTrash = false) const;
     /// The confirmation of an uninstall of `apps` with the Safety Shield setting given; its plan
     /// (`planConfirmation`) adds what the run will leave and why.
     [[nodiscard]] PendingConfirmation uninstallConfirmation(const std::vector<AppInfo>& apps,

@@ -162,12 +162,13 @@ void UninstallerViewModel::prune(const PendingConfirmation::Prune& chosen) {
     runSingleItemOperation(
         chosen.moveToTrash ? "Moving what the prune chose to the Trash" : "Pruning",
         "=== Pruning: " + std::to_string(selection.findings.size()) + " unused item(s), " +
-            std::to_string(selection.models.size()) + " model(s), " + std::to_string(selection.images.size()) +
-            " image(s) ===",
+            std::to_string(selection.models.size()) + " model(s), " +
+            std::to_string(selection.images.size()) + " image(s) ===",
         [chosen](const WorkerContext& context) { return pruneOperation(context, chosen); });
 }
 
-PendingConfirmation UninstallerViewModel::pruneConfirmation(const PrunePolicy& policy, bool moveToTrash) const {
+PendingConfirmation UninstallerViewModel::pruneConfirmation(const PrunePolicy& policy,
+                                                            bool moveToTrash) const {
     return {PendingConfirmation::Prune{
         choosePrune(localModels_, reclaimable_.findings, dockerImages_, policy, *services_->commandRunner),
         policy, moveToTrash}};

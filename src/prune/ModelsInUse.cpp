@@ -109,11 +109,13 @@ ModelUse modelUse(const LocalModel& model, const LoadedModels& loaded, time_t no
     }
     HeldOpenAnswer held = filesHeldOpen(files);
     for (size_t i = 0; i < files.size() && i < held.files.size(); ++i) {
-        if (held.files[i] == HeldOpen::yes) return {ModelUse::State::inUse, "a process holds " + files[i].path + " open"};
+        if (held.files[i] == HeldOpen::yes)
+            return {ModelUse::State::inUse, "a process holds " + files[i].path + " open"};
     }
     for (size_t i = 0; i < files.size(); ++i) {
         if (i >= held.files.size() || held.files[i] == HeldOpen::unknown)
-            return {ModelUse::State::unknown, held.reason.empty() ? "open files could not be looked up" : held.reason};
+            return {ModelUse::State::unknown,
+                    held.reason.empty() ? "open files could not be looked up" : held.reason};
     }
     return {ModelUse::State::free, ""};
 }

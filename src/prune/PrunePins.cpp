@@ -35,7 +35,8 @@ std::optional<std::string> patternProblem(const std::string& pattern) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "holds a control character";
     }
     size_t open = pattern.find('[');
-    if (open != std::string::npos && pattern.find(']', open + 1) == std::string::npos) return "has an unclosed '['";
+    if (open != std::string::npos && pattern.find(']', open + 1) == std::string::npos)
+        return "has an unclosed '['";
     return std::nullopt;
 }
 
@@ -70,7 +71,9 @@ std::variant<PinsFile, std::string> readPins(const std::string& path) {
         return "the pins file " + path + " cannot be read: " + std::strerror(errno);
     }
     auto text = readSmallRegularFile(path, kMaximumPinsBytes);
-    if (!text) return "the pins file " + path + " cannot be read (not a regular file of at most 1 MiB, or unreadable)";
+    if (!text)
+        return "the pins file " + path +
+               " cannot be read (not a regular file of at most 1 MiB, or unreadable)";
     PinsFile pins;
     std::istringstream stream(*text);
     int number = 0;
@@ -80,7 +83,8 @@ std::variant<PinsFile, std::string> readPins(const std::string& path) {
         std::string pattern = trimmed(line);
         if (pattern.empty() || pattern[0] == '#') continue;
         if (auto problem = patternProblem(pattern))
-            return "the pins file " + path + " cannot be understood: line " + std::to_string(number) + " " + *problem;
+            return "the pins file " + path + " cannot be understood: line " + std::to_string(number) + " " +
+                   *problem;
         pins.patterns.push_back(pattern);
     }
     return pins;
@@ -93,7 +97,8 @@ std::optional<std::string> addPin(const std::string& path, const std::string& na
     auto read = readPins(path);
     if (auto* error = std::get_if<std::string>(&read)) return *error;
     auto pins = std::get<PinsFile>(read);
-    if (std::find(pins.patterns.begin(), pins.patterns.end(), pattern) != pins.patterns.end()) return std::nullopt;
+    if (std::find(pins.patterns.begin(), pins.patterns.end(), pattern) != pins.patterns.end())
+        return std::nullopt;
     pins.lines.push_back(pattern);
     return writeWhole(path, pins.lines);
 }

@@ -124,7 +124,8 @@ bool isPinned(const std::string& name, const std::vector<std::string>& patterns)
                                ? name.substr(0, name.size() - latest.size())
                                : name;
     for (const auto& pattern : patterns) {
-        if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0 || fnmatch(pattern.c_str(), untagged.c_str(), 0) == 0)
+        if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0 ||
+            fnmatch(pattern.c_str(), untagged.c_str(), 0) == 0)
             return true;
     }
     return false;
@@ -133,7 +134,8 @@ bool isPinned(const std::string& name, const std::vector<std::string>& patterns)
 // NOLINTNEXTLINE(readability-function-size)
 PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
                            const std::function<ModelUse(const LocalModel&)>& inUse,
-                           const std::function<std::optional<time_t>(const LocalModel&)>& lastUse, time_t now) {
+                           const std::function<std::optional<time_t>(const LocalModel&)>& lastUse,
+                           time_t now) {
     Selector selector(policy, inUse, now);
     PruneSelection selection;
     std::vector<Candidate> findings, models;
@@ -166,9 +168,9 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
     for (const auto& finding : inputs.findings) {
         auto store = findingStore(finding.kind);
         if (!store || !selector.inScope(*store)) continue;
-        Candidate candidate{{PruneItemKind::finding, finding.description, *store, finding.sizeBytes, std::nullopt,
-                             PruneVerdict::notSelected, std::string("used by nothing (") +
-                                                            reclaimKindTitle(finding.kind) + ")"},
+        Candidate candidate{{PruneItemKind::finding, finding.description, *store, finding.sizeBytes,
+                             std::nullopt, PruneVerdict::notSelected,
+                             std::string("used by nothing (") + reclaimKindTitle(finding.kind) + ")"},
                             &finding};
         bool withinPinned = false;
         for (const auto& path : finding.paths) {
@@ -211,7 +213,9 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
         if (candidate.within) takenWithin[candidate.within] += candidate.decision.sizeBytes;
         chosen.push_back(&candidate);
     };
-    auto open = [](const Candidate& candidate) { return candidate.decision.verdict == PruneVerdict::notSelected; };
+    auto open = [](const Candidate& candidate) {
+        return candidate.decision.verdict == PruneVerdict::notSelected;
+    };
 
     if (policy.unusedForSeconds) {
         for (Candidate* candidate : order) {
@@ -242,8 +246,9 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
             if (!selector.free(*candidate)) continue;
             int64_t before = held, after = held - freedBy(*candidate);
             std::string why = candidate->finding ? candidate->decision.reason + "; " : std::string();
-            why += candidate->finding ? "" : unknownUse ? "last use unknown, taken after the known; "
-                                                        : "least recently used; ";
+            why += candidate->finding ? ""
+                   : unknownUse       ? "last use unknown, taken after the known; "
+                                      : "least recently used; ";
             choose(*candidate, why + formatByteCount(before) + " \u2192 " + formatByteCount(after));
         }
         for (Candidate* candidate : order) {
@@ -263,7 +268,8 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
         }
     }
     for (Candidate* candidate : order) {
-        if (open(*candidate) && candidate->decision.reason.empty()) candidate->decision.reason = "not selected";
+        if (open(*candidate) && candidate->decision.reason.empty())
+            candidate->decision.reason = "not selected";
     }
     if (std::any_of(models.begin(), models.end(),
                     [](const Candidate& c) { return c.decision.verdict == PruneVerdict::lastUseUnknown; }))
@@ -277,7 +283,8 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
         if (candidate->model) selection.models.push_back(*candidate->model);
     }
     for (const Candidate* candidate : order) {
-        if (candidate->decision.verdict != PruneVerdict::remove) selection.decisions.push_back(candidate->decision);
+        if (candidate->decision.verdict != PruneVerdict::remove)
+            selection.decisions.push_back(candidate->decision);
     }
     if (policy.includeImages) {
         for (const auto& image : inputs.images) {

@@ -118,9 +118,9 @@ struct PruneInputs {
 /// reports in use or cannot vouch for, and models the scan cannot remove stay, with their reason.
 /// `inUse` is asked only about models the policy would otherwise select. Reclaim findings that
 /// remove whole models (duplicates) are left to `reclaim clean`.
-[[nodiscard]] PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
-                                         const std::function<ModelUse(const LocalModel&)>& inUse,
-                                         const std::function<std::optional<time_t>(const LocalModel&)>& lastUse,
-                                         time_t now);
+[[nodiscard]] PruneSelection selectPrune(
+    const PruneInputs& inputs, const PrunePolicy& policy,
+    const std::function<ModelUse(const LocalModel&)>& inUse,
+    const std::function<std::optional<time_t>(const LocalModel&)>& lastUse, time_t now);
 
 }  // namespace tarnwick

@@ -24,10 +24,12 @@ class PruneCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         makeDirectories(root);
-        // An Ollama that answers (in shell builtins: the search path's system folders lie under the root) `ollama ps` with what $HOME/ollama-ps holds.
+        // An Ollama that answers (in shell builtins: the search path's system folders lie under the root)
+        // `ollama ps` with what $HOME/ollama-ps holds.
         writeFile(home / ".local/bin/ollama",
                   "#!/bin/sh\nif [ \"$1\" = ps ]; then\n  printf 'NAME  ID  SIZE  PROCESSOR  UNTIL\\n'\n"
-                  "  while IFS= read -r line; do printf '%s\\n' \"$line\"; done < \"$HOME/ollama-ps\"\n  exit 0\nfi\necho \"$@\" >> \"$HOME/ollama-calls\"\n",
+                  "  while IFS= read -r line; do printf '%s\\n' \"$line\"; done < \"$HOME/ollama-ps\"\n  "
+                  "exit 0\nfi\necho \"$@\" >> \"$HOME/ollama-calls\"\n",
                   0755);
         writeFile(home / "ollama-ps", "loaded:latest  365c0bd3c000  6.7 GB  100% GPU  4 minutes from now\n");
         ollamaModel("old", "weights of old", 200);
@@ -63,7 +65,8 @@ protected:
     CommandResult run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "prune");
         arguments.insert(arguments.end(), {"--quiet", "--root", root});
-        return runTarnwick(TARNWICK_CLI_PATH, {std::move(arguments), home.path(), ChildTerminal::none, {}, {}});
+        return runTarnwick(TARNWICK_CLI_PATH,
+                           {std::move(arguments), home.path(), ChildTerminal::none, {}, {}});
     }
     // What each decision of the document says, by name.
     static std::map<std::string, std::string> decisions(const nlohmann::json& document) {
@@ -89,10 +92,11 @@ protected:
                 if (lstat(entry.path().c_str(), &info) != 0) continue;
                 // The scan reads manifests and refs (their access times move); weights it never reads.
                 bool weights = entry.path().string().find("/blobs/") != std::string::npos;
-                found[entry.path().string()] =
-                    S_ISDIR(info.st_mode) ? "folder"
-                                          : std::to_string(info.st_size) + " " + std::to_string(info.st_mtime) +
-                                                (weights ? " " + std::to_string(info.st_atime) : "");
+                found[entry.path().string()] = S_ISDIR(info.st_mode)
+                                                   ? "folder"
+                                                   : std::to_string(info.st_size) + " " +
+                                                         std::to_string(info.st_mtime) +
+                                                         (weights ? " " + std::to_string(info.st_atime) : "");
             }
         }
         return found;
@@ -160,7 +164,8 @@ TEST_F(PruneCommandTest, UnusedForKeepsPinnedLoadedHeldAndRecentAndADryRunChange
 }
 
 TEST_F(PruneCommandTest, KeepUnderTakesTheLeastRecentlyUsedAndSaysWhatItCouldNotReach) {
-    auto all = nlohmann::json::parse(run({"--keep-under", "1TB", "--store", "huggingface", "--dry-run", "--json"}).stdoutText);
+    auto all = nlohmann::json::parse(
+        run({"--keep-under", "1TB", "--store", "huggingface", "--dry-run", "--json"}).stdoutText);
     EXPECT_TRUE(removed(all).empty());
     int64_t held = all["heldBytes"];
     int64_t old = 0;
@@ -170,18 +175,21 @@ TEST_F(PruneCommandTest, KeepUnderTakesTheLeastRecentlyUsedAndSaysWhatItCouldNot
     ASSERT_GT(old, 0);
     // Exactly reached by the oldest unpinned repository.
     auto exact = nlohmann::json::parse(
-        run({"--keep-under", std::to_string(held - old), "--store", "huggingface", "--dry-run", "--json"}).stdoutText);
+        run({"--keep-under", std::to_string(held - old), "--store", "huggingface", "--dry-run", "--json"})
+            .stdoutText);
     EXPECT_EQ(removed(exact), std::vector<std::string>{"org/old"});
     EXPECT_EQ(exact["remainingBytes"], held - old);
     EXPECT_TRUE(exact["notes"].empty()) << exact.dump(2);
     // Out of reach: the held repository is taken next, the pinned never.
-    auto none = nlohmann::json::parse(run({"--keep-under", "0", "--store", "huggingface", "--dry-run", "--json"}).stdoutText);
+    auto none = nlohmann::json::parse(
+        run({"--keep-under", "0", "--store", "huggingface", "--dry-run", "--json"}).stdoutText);
     EXPECT_EQ(removed(none), (std::vector<std::string>{"org/old", "org/held"}));
     ASSERT_EQ(none["notes"].size(), 1u) << none.dump(2);
     EXPECT_NE(none["notes"][0].get<std::string>().find("org/pinned (pinned)"), std::string::npos);
     // --keep pins for this run.
     auto kept = nlohmann::json::parse(
-        run({"--keep-under", "0", "--store", "huggingface", "--keep", "org/old", "--dry-run", "--json"}).stdoutText);
+        run({"--keep-under", "0", "--store", "huggingface", "--keep", "org/old", "--dry-run", "--json"})
+            .stdoutText);
     EXPECT_EQ(removed(kept), std::vector<std::string>{"org/held"});
 }
 

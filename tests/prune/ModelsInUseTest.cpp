@@ -79,13 +79,21 @@ TEST(ModelsInUseTest, OllamaPsIsReadAndEveryOtherAnswerIsNamed) {
                             "qwen2:7b         abcdef012345    5.1 GB    100% CPU     Forever\n"),
          {true, {"llama3:latest", "qwen2:7b"}, ""}},
         {"None loaded", ScriptedRunner::ok("NAME    ID    SIZE    PROCESSOR    UNTIL\n"), {true, {}, ""}},
-        {"No server", ScriptedRunner::failed("Error: could not connect to ollama app, is it running?"), {true, {}, ""}},
-        {"No ollama", ScriptedRunner::failed("env: 'ollama': No such file or directory", 127), {true, {}, ""}},
-        {"Some other failure", ScriptedRunner::failed("Error: something broke"),
+        {"No server",
+         ScriptedRunner::failed("Error: could not connect to ollama app, is it running?"),
+         {true, {}, ""}},
+        {"No ollama",
+         ScriptedRunner::failed("env: 'ollama': No such file or directory", 127),
+         {true, {}, ""}},
+        {"Some other failure",
+         ScriptedRunner::failed("Error: something broke"),
          {false, {}, "ollama ps failed: Error: something broke"}},
-        {"An answer of another shape", ScriptedRunner::ok("{\"models\":[]}\n"),
+        {"An answer of another shape",
+         ScriptedRunner::ok("{\"models\":[]}\n"),
          {false, {}, "ollama ps printed no list it could read"}},
-        {"No answer in time", {"", "", -1, true, std::nullopt}, {false, {}, "ollama ps did not answer in time"}},
+        {"No answer in time",
+         {"", "", -1, true, std::nullopt},
+         {false, {}, "ollama ps did not answer in time"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +102,8 @@ TEST(ModelsInUseTest, OllamaPsIsReadAndEveryOtherAnswerIsNamed) {
         LoadedModels loaded = ollamaLoadedModels(runner, 7);
         EXPECT_EQ(loaded.known, c.expected.known);
         EXPECT_EQ(loaded.names, c.expected.names);
-        if (!c.expected.known) EXPECT_EQ(loaded.reason.rfind(c.expected.reason.substr(0, 20), 0), 0u) << loaded.reason;
+        if (!c.expected.known)
+            EXPECT_EQ(loaded.reason.rfind(c.expected.reason.substr(0, 20), 0), 0u) << loaded.reason;
         ASSERT_EQ(runner.runs().size(), 1u);
         EXPECT_EQ(runner.runs()[0].arguments, (std::vector<std::string>{"ollama", "ps"}));
         EXPECT_EQ(runner.runs()[0].timeout, 7);

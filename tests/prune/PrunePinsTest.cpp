@@ -37,9 +37,12 @@ TEST(PrunePinsTest, AFileThatCannotBeReadOrUnderstoodIsAnError) {
         std::function<void(const std::string&)> make;
         const char* said;
     } cases[] = {
-        {"an unclosed bracket", [](const std::string& p) { writeFile(p, "ok\nllama[3\n"); }, "line 2 has an unclosed '['"},
-        {"a control character", [](const std::string& p) { writeFile(p, std::string("a\x01b\n")); }, "control character"},
-        {"a folder in its place", [](const std::string& p) { testing::makeDirectories(p); }, "cannot be read"},
+        {"an unclosed bracket", [](const std::string& p) { writeFile(p, "ok\nllama[3\n"); },
+         "line 2 has an unclosed '['"},
+        {"a control character", [](const std::string& p) { writeFile(p, std::string("a\x01b\n")); },
+         "control character"},
+        {"a folder in its place", [](const std::string& p) { testing::makeDirectories(p); },
+         "cannot be read"},
     };
     int n = 0;
     for (const auto& c : cases) {
