@@ -262,6 +262,13 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
                     candidate->decision.verdict != PruneVerdict::notSelected)
                     why.push_back(candidate->decision.name + " (" + candidate->decision.reason + ")");
             }
+            // The list names every one; the note the first few.
+            constexpr size_t kNamed = 10;
+            if (why.size() > kNamed) {
+                size_t more = why.size() - kNamed;
+                why.resize(kNamed);
+                why.push_back("and " + std::to_string(more) + " more");
+            }
             selection.notes.push_back("The budget of " + formatByteCount(*policy.keepUnderBytes) +
                                       " is not reached: " + formatByteCount(held) + " stay" +
                                       (why.empty() ? "." : "; kept: " + joinStrings(why, ", ")));
