@@ -25,7 +25,12 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: view.bridge.models
-        header: ReclaimSection { bridge: view.bridge; x: 30; width: list.width - 60 }
+        header: Column {
+            x: 30
+            width: list.width - 60
+            FreeUpSpaceSection { bridge: view.bridge; width: parent.width }
+            ReclaimSection { bridge: view.bridge; width: parent.width }
+        }
         footer: Text {
             objectName: "sharedBlobsNote"
             visible: view.bridge.modelsShareBlobs
