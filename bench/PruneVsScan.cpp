@@ -2,8 +2,9 @@
 // use looked at, the plan) beside the scan alone (`tarnwick scan --json`) on the 300,000-entry
 // synthetic hub home (30 repositories, see SyntheticHub.h), warm cache, best of a few rounds; prints
 // each time and the ratio. The home's files are dated 200 days back (the last use the policy goes
-// by), and every third repository's weights read yesterday, so an age policy takes twenty
-// repositories and a budget of half the home takes the oldest half.
+// by), and every third repository's weights read yesterday, so an age policy of a year takes none
+// (the last uses read, nothing planned), one of 180 days twenty repositories and a budget of half
+// the home the oldest half (each looked at for use, then planned).
 //   bench_prune_vs_scan [BASE [ROUNDS]]   the home is built once under BASE/tarnwick-bench-prune
 // Every home and system root lies below BASE; nothing else is written.
 #include <sys/wait.h>
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     double scan = best({cli, "scan", "--json", "--root", root}, home, rounds);
     std::printf("scan --json: %.3f s\n", scan);
     const std::vector<std::pair<const char*, std::vector<std::string>>> prunes = {
+        // Nothing old enough: every last use read and the policy applied, nothing to plan.
+        {"prune --unused-for 1y --dry-run --json", {"--unused-for", "1y"}},
         {"prune --unused-for 180d --dry-run --json", {"--unused-for", "180d"}},
         {"prune --keep-under <half> --dry-run --json", {"--keep-under", "0"}},
     };
