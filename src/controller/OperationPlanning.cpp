@@ -177,7 +177,7 @@ void planReclaim(const WorkerContext& context, const PendingConfirmation::Reclai
     }
 }
 
-// Each part as its own action plans it, on one ledger, so that an inode counts once; then the
+// Each piece as its own action plans it, on one ledger, so that an inode counts once; then the
 // policy's notes.
 void planPrune(const WorkerContext& context, const PendingConfirmation::Prune& action, PlanScope scope,
                InodeLedger& ledger, OperationPlan& plan) {
@@ -185,10 +185,10 @@ void planPrune(const WorkerContext& context, const PendingConfirmation::Prune& a
     if (!selection.findings.empty())
         planReclaim(context, {selection.findings, action.moveToTrash}, ledger, plan);
     for (const auto& model : selection.models) {
-        OperationPlan part;
-        planModel(context, model, action.moveToTrash, ledger, part);
-        plan.targets.insert(plan.targets.end(), part.targets.begin(), part.targets.end());
-        plan.notes.insert(plan.notes.end(), part.notes.begin(), part.notes.end());
+        OperationPlan piece;
+        planModel(context, model, action.moveToTrash, ledger, piece);
+        plan.targets.insert(plan.targets.end(), piece.targets.begin(), piece.targets.end());
+        plan.notes.insert(plan.notes.end(), piece.notes.begin(), piece.notes.end());
     }
     for (const auto& image : selection.images) planImage(context, image, scope, plan);
     if (!selection.images.empty() && action.moveToTrash)

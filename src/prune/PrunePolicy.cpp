@@ -183,7 +183,7 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
         if (!candidate.within) selection.heldBytes += finding.sizeBytes;
         if (withinPinned) {
             candidate.decision.verdict = PruneVerdict::pinned;
-            candidate.decision.reason = "pinned (part of a pinned model)";
+            candidate.decision.reason = "pinned (inside a pinned model)";
         }
         findings.push_back(std::move(candidate));
     }

@@ -17,7 +17,7 @@ public:
 
     [[nodiscard]] int days() const { return days_; }
     [[nodiscard]] const QString& budget() const { return budget_; }
-    /// The stores taken part; empty means every store.
+    /// The stores looked at; empty means every store.
     [[nodiscard]] const QStringList& stores() const { return stores_; }
     /// Every store's code, in the scan's order.
     [[nodiscard]] static QStringList storeCodes();
