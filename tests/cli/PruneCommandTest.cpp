@@ -131,9 +131,12 @@ TEST_F(PruneCommandTest, UnusedForKeepsPinnedLoadedHeldAndRecentAndADryRunChange
     EXPECT_EQ(decided["loaded:latest"], "inUse");
     EXPECT_EQ(decided["fresh:latest"], "notSelected");
     for (const auto& decision : document["decisions"]) {
-        if (decision["name"] == "org/held")
+        if (decision["name"] == "org/held") {
             EXPECT_EQ(decision["reason"], "in use: a process holds " + hubBlob("held") + " open");
-        if (decision["name"] == "loaded:latest") EXPECT_EQ(decision["reason"], "in use: loaded in Ollama");
+        }
+        if (decision["name"] == "loaded:latest") {
+            EXPECT_EQ(decision["reason"], "in use: loaded in Ollama");
+        }
         if (decision["name"] == "org/old") {
             EXPECT_EQ(decision["reason"], "unused for 300 days");
             EXPECT_EQ(decision["store"], "huggingface");

@@ -102,8 +102,9 @@ TEST(ModelsInUseTest, OllamaPsIsReadAndEveryOtherAnswerIsNamed) {
         LoadedModels loaded = ollamaLoadedModels(runner, 7);
         EXPECT_EQ(loaded.known, c.expected.known);
         EXPECT_EQ(loaded.names, c.expected.names);
-        if (!c.expected.known)
+        if (!c.expected.known) {
             EXPECT_EQ(loaded.reason.rfind(c.expected.reason.substr(0, 20), 0), 0u) << loaded.reason;
+        }
         ASSERT_EQ(runner.runs().size(), 1u);
         EXPECT_EQ(runner.runs()[0].arguments, (std::vector<std::string>{"ollama", "ps"}));
         EXPECT_EQ(runner.runs()[0].timeout, 7);
