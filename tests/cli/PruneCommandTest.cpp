@@ -92,11 +92,13 @@ protected:
                 if (lstat(entry.path().c_str(), &info) != 0) continue;
                 // The scan reads manifests and refs (their access times move); weights it never reads.
                 bool weights = entry.path().string().find("/blobs/") != std::string::npos;
-                found[entry.path().string()] = S_ISDIR(info.st_mode)
-                                                   ? "folder"
-                                                   : std::to_string(info.st_size) + " " +
-                                                         std::to_string(info.st_mtime) +
-                                                         (weights ? " " + std::to_string(info.st_atime) : "");
+                std::string shown = "folder";
+                if (!S_ISDIR(info.st_mode)) {
+                    shown = std::to_string(info.st_size);
+                    shown.append(" ").append(std::to_string(info.st_mtime));
+                    if (weights) shown.append(" ").append(std::to_string(info.st_atime));
+                }
+                found[entry.path().string()] = shown;
             }
         }
         return found;
