@@ -78,12 +78,12 @@ _tarnwick() {
     for ((i = 1; i < ${#_tarnwick_words[@]}; i++)); do
         word=${_tarnwick_words[i]}
         case $word in
-            --root | --shield | --older-than | --sort | --filter | --format | --color) ((i++)) ;;
+            --root | --shield | --older-than | --sort | --filter | --format | --color | --unused-for | --keep-under | --store | --include | --keep) ((i++)) ;;
             -*) ;;
             *)
                 if [[ -z $command ]]; then
                     command=$word
-                elif [[ -z $verb && $command == @(app|model|container|image|trash|reclaim) ]]; then
+                elif [[ -z $verb && $command == @(app|model|container|image|trash|reclaim|pin) ]]; then
                     verb=$word
                 fi
                 ;;
@@ -101,7 +101,7 @@ _tarnwick() {
             _tarnwick_reply < <(printf '%s\n' on off)
             return
             ;;
-        --older-than | --filter) return ;;
+        --older-than | --filter | --unused-for | --keep-under | --keep) return ;;
         --sort)
             _tarnwick_reply < <(printf '%s\n' size used name)
             return
@@ -114,11 +114,19 @@ _tarnwick() {
             _tarnwick_reply < <(printf '%s\n' auto always never)
             return
             ;;
+        --store)
+            _tarnwick_reply < <(printf '%s\n' ollama huggingface lmstudio)
+            return
+            ;;
+        --include)
+            _tarnwick_reply < <(printf '%s\n' images)
+            return
+            ;;
     esac
 
     local names= words= selection="--sort --filter --format"
     case $command in
-        '') words="scan uninstall app model container image self-uninstall trash restore reclaim" options="--json --version -V" ;;
+        '') words="scan uninstall app model container image self-uninstall trash restore reclaim prune pin unpin" options="--json --version -V" ;;
         scan) options="--json $selection" ;;
         uninstall) options="--shield --trash --yes --dry-run --json" names=app ;;
         self-uninstall) options="--yes --dry-run --json" ;;
@@ -131,6 +139,14 @@ _tarnwick() {
                     ;;
             esac
             ;;
+        prune) options="--unused-for --keep-under --store --include --keep --trash --yes --dry-run --json" ;;
+        pin)
+            case $verb in
+                '') words="list" names=model ;;
+                list) options="--json" ;;
+            esac
+            ;;
+        unpin) names=model ;;
         restore) ;;
         app | model | container | image | trash)
             case $command:$verb in

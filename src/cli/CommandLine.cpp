@@ -13,8 +13,10 @@
 #include "cli/TerminalStyle.h"
 #include "cli/UsageError.h"
 #include "models/ReclaimFinding.h"
+#include "platform/QuantityText.h"
 #include "platform/RootArgument.h"
 #include "platform/Text.h"
+#include "prune/PrunePolicy.h"
 
 namespace tarnwick {
 
@@ -65,6 +67,16 @@ const CLI::Validator kFilter(
         return "";
     },
     "");
+
+// Checks a value with `parse`, naming what was expected when it does not parse.
+template <typename Parse>
+CLI::Validator parsedBy(Parse parse, std::string expected) {
+    return CLI::Validator(
+        [parse, expected](std::string& text) -> std::string {
+            return parse(text) ? "" : "expected " + expected + ", got '" + text + "'";
+        },
+        "");
+}
 
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> found;
@@ -216,6 +228,7 @@ private:
                     ->check(kDays);
                 return;
             case CommandOption::selection: addSelection(command); return;
+            case CommandOption::prunePolicy: addPruneOptions(command); return;
             case CommandOption::hashGguf:
                 command->add_flag(
                     "--hash-gguf", options().hashWeights,
@@ -248,6 +261,32 @@ private:
                                    : text == "csv" ? OutputFormat::csv
                                                    : OutputFormat::table;
             });
+    }
+
+    void addPruneOptions(CLI::App* command) {
+        PruneArguments& prune = request_.prune;
+        command
+            ->add_option("--unused-for", prune.unusedFor,
+                         "Remove models not used for this long (90d, 2w, 1y); unused data always goes")
+            ->type_name("DURATION")
+            ->check(parsedBy(parseDurationSeconds, "a span such as 90d, 2w or 1y"));
+        command
+            ->add_option("--keep-under", prune.keepUnder,
+                         "Remove the least recently used until the stores hold at most SIZE (100GB)")
+            ->type_name("SIZE")
+            ->check(parsedBy(parseByteSize, "a size such as 100GB or 500MiB"));
+        command
+            ->add_option("--store", prune.stores,
+                         "Only this store (repeatable): " + joinStrings(storeCodes(), ", "))
+            ->type_name("NAME")
+            ->check(CLI::IsMember(storeCodes()).description(""));
+        command
+            ->add_option("--include", prune.includes,
+                         "Also remove Docker images no container uses (containers never go)")
+            ->type_name("images")
+            ->check(CLI::IsMember({"images"}).description(""));
+        command->add_option("--keep", prune.keeps, "Keep this model or glob pattern too (repeatable)")
+            ->type_name("NAME");
     }
 
     CLI::App app_{kDescription, "tarnwick"};

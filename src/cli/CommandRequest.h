@@ -25,6 +25,19 @@ enum class Command {
     restore,
     reclaim,
     reclaimClean,
+    prune,
+    pin,
+    unpin,
+    pinList,
+};
+
+/// `prune`'s policy as the command line gave it, checked by the parser.
+struct PruneArguments {
+    std::string unusedFor;
+    std::string keepUnder;
+    std::vector<std::string> stores;
+    std::vector<std::string> includes;
+    std::vector<std::string> keeps;
 };
 
 /// What one command line asks for.
@@ -37,6 +50,8 @@ struct CommandRequest {
     std::string target;
     /// `trash empty --older-than`.
     std::optional<int> olderThanDays;
+    /// `prune`'s policy.
+    PruneArguments prune;
     /// The folder --root named.
     std::optional<std::string> root;
 };

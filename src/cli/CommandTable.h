@@ -26,6 +26,8 @@ enum class CommandOption {
     hashGguf,
     /// scan and the lists: --sort, --filter (repeatable), --format table|json|csv.
     selection,
+    /// prune --unused-for, --keep-under, --store, --include, --keep
+    prunePolicy,
 };
 
 /// What the words after a command's name are.

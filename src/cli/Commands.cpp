@@ -12,6 +12,7 @@
 #include "cli/Interrupts.h"
 #include "cli/InventoryJson.h"
 #include "cli/PlanOutput.h"
+#include "cli/PruneCommand.h"
 #include "cli/ReclaimCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/Session.h"
@@ -109,13 +110,16 @@ void printResult(const ResultAlert& result, const std::vector<std::string>& quot
 
 // Prints the published result (with --json, the plan and the result as one document, or without a
 // plan the result under `action`) and turns its outcome into the exit status.
+using PlanDocument = std::function<std::string(const PendingConfirmation&, const ResultAlert*)>;
+
 int reportResult(Session& session, const CommandOptions& options,
-                 const std::optional<PendingConfirmation>& planned, std::string_view action) {
+                 const std::optional<PendingConfirmation>& planned, std::string_view action,
+                 const PlanDocument& document = planJson) {
     auto& controller = session.controller();
     if (!controller.resultAlert()) return kExitErrors;
     const ResultAlert& result = *controller.resultAlert();
     if (options.json && planned) {
-        std::cout << planJson(*planned, &result) << std::endl;
+        std::cout << document(*planned, &result) << std::endl;
     } else if (options.json) {
         std::cout << resultJson(action, result) << std::endl;
     } else {
@@ -173,6 +177,8 @@ struct Operation {
     std::string_view resultAction{};
     /// --dry-run of an operation without a plan: says what it would do.
     std::function<int(const PendingConfirmation&)> preview{};
+    /// The --json document of the plan and its result.
+    PlanDocument document = planJson;
 };
 
 // Scans, finds the target, confirms, runs the operation and reports. A SIGINT or SIGTERM during the
@@ -202,7 +208,7 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
         planned = session.plan(target);
         if (options.dryRun) {
             if (options.json) {
-                std::cout << planJson(*planned) << std::endl;
+                std::cout << operation.document(*planned, nullptr) << std::endl;
             } else {
                 std::cout << planTable(*planned) << std::flush;
             }
@@ -234,10 +240,10 @@ int runOperation(const CommandOptions& options, const Operation& operation) {
     int status;
     if (auto ended = session.endRequested()) {
         // The run asked the process to end (a successful self-uninstall): its result is published.
-        (void)reportResult(session, options, planned, operation.resultAction);
+        (void)reportResult(session, options, planned, operation.resultAction, operation.document);
         status = *ended;
     } else {
-        status = reportResult(session, options, planned, operation.resultAction);
+        status = reportResult(session, options, planned, operation.resultAction, operation.document);
         if (operation.remembersRescan) (void)writeCompletionNames(controller, completionCacheFolder());
     }
     if (int signal = interruptible->signal()) return interruptedExitStatus(signal);
@@ -279,6 +285,29 @@ int runReclaimClean(const std::vector<std::string>& kinds, const CommandOptions&
             std::cout << planJson(pending) << std::endl;
         else
             std::cout << "Nothing to reclaim." << std::endl;
+        return kExitComplete;
+    };
+    return runOperation(options, operation);
+}
+
+int runPrune(const PruneArguments& arguments, const CommandOptions& options) {
+    auto policy = prunePolicyFrom(arguments);
+    if (auto* refused = std::get_if<PruneRefusal>(&policy)) {
+        std::cerr << "tarnwick: " << displayEscaped(refused->message) << std::endl;
+        return refused->status;
+    }
+    Operation operation{.find = [&](UninstallerViewModel& c) {
+        return Found(c.pruneConfirmation(std::get<PrunePolicy>(policy), options.trash));
+    }};
+    operation.document = pruneJson;
+    // The policy at work first; nothing chosen is nothing to confirm.
+    operation.before = [&options](const PendingConfirmation& pending) -> std::optional<int> {
+        const auto& prune = std::get<PendingConfirmation::Prune>(pending.action);
+        std::ostream& shown = options.json ? std::cerr : std::cout;
+        if (!options.json || !options.quiet) shown << pruneTable(prune) << std::flush;
+        if (!prune.selection.empty()) return std::nullopt;
+        if (options.json) std::cout << pruneJson(pending) << std::endl;
+        if (!options.json) std::cout << "Nothing to prune." << std::endl;
         return kExitComplete;
     };
     return runOperation(options, operation);

@@ -6,6 +6,8 @@
 
 namespace tarnwick {
 
+struct PruneArguments;
+
 /// Exit statuses of the tarnwick command.
 enum ExitStatus : int {
     kExitComplete = 0,
@@ -64,5 +66,11 @@ int runRestore(const std::string& selector, const CommandOptions& options);
 int runReclaim(const CommandOptions& options);
 /// `tarnwick reclaim clean [KIND...]`: removes the findings of `kinds` (every kind when empty).
 int runReclaimClean(const std::vector<std::string>& kinds, const CommandOptions& options);
+/// `tarnwick prune`: removes what the policy chooses; no policy is a usage error.
+int runPrune(const PruneArguments& arguments, const CommandOptions& options);
+/// `tarnwick pin NAME` (`pin` true) and `tarnwick unpin NAME`.
+int runPin(const std::string& name, bool pin);
+/// `tarnwick pin list`
+int runPinList(const CommandOptions& options);
 
 }  // namespace tarnwick

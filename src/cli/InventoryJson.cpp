@@ -1,10 +1,10 @@
 #include "cli/InventoryJson.h"
 
 #include "cli/JsonDocument.h"
+#include "cli/TimeText.h"
 #include "controller/PublishedCodes.h"
 #include "controller/UninstallerViewModel.h"
 #include "docker/DockerSizeText.h"
-#include "platform/TimeOfDay.h"
 
 namespace tarnwick {
 
@@ -13,7 +13,8 @@ namespace {
 using json = JsonDocument;
 
 json jsonTime(std::optional<int64_t> time) {
-    return time ? json(utcTimestamp(static_cast<std::time_t>(*time))) : json(nullptr);
+    const std::string text = utcTimeText(time);
+    return text.empty() ? json(nullptr) : json(text);
 }
 
 json applications(const UninstallerViewModel& controller, bool detectedOnly) {

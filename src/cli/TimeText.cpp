@@ -1,5 +1,7 @@
 #include "cli/TimeText.h"
 
+#include "platform/TimeOfDay.h"
+
 #include <ctime>
 
 namespace tarnwick {
@@ -23,13 +25,7 @@ std::string timeAgo(std::optional<int64_t> then, int64_t now) {
 }
 
 std::string utcTimeText(std::optional<int64_t> then) {
-    if (!then) return "";
-    std::time_t moment = static_cast<std::time_t>(*then);
-    std::tm parts{};
-    if (gmtime_r(&moment, &parts) == nullptr) return "";
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
-    return buffer;
+    return then ? utcTimestamp(static_cast<std::time_t>(*then)) : std::string();
 }
 
 }  // namespace tarnwick

@@ -49,6 +49,31 @@ std::string reclaimMessage(const PendingConfirmation::Reclaim& reclaim) {
     return text;
 }
 
+int64_t pruneBytes(const PendingConfirmation::Prune& prune) {
+    int64_t total = 0;
+    for (const auto& decision : prune.selection.decisions) {
+        if (decision.verdict == PruneVerdict::remove) total += decision.sizeBytes;
+    }
+    return total;
+}
+
+std::string pruneMessage(const PendingConfirmation::Prune& prune) {
+    const auto& selection = prune.selection;
+    size_t count = selection.findings.size() + selection.models.size() + selection.images.size();
+    std::string text =
+        std::string(prune.moveToTrash ? "Move to the Trash " : "Permanently delete ")
+            .append(std::to_string(count))
+            .append(" item(s) the policy chose (")
+            .append(formatByteCount(pruneBytes(prune)))
+            .append(")? Each model is checked again before it goes; one in use by then is kept.");
+    for (const auto& decision : selection.decisions) {
+        if (decision.verdict != PruneVerdict::remove) continue;
+        text.append("\n").append(decision.name).append(": ").append(decision.reason);
+    }
+    for (const auto& note : selection.notes) text.append("\n").append(note);
+    return text;
+}
+
 }  // namespace
 
 std::string modalTitle(const PendingConfirmation& pending) {
@@ -68,6 +93,10 @@ std::string modalTitle(const PendingConfirmation& pending) {
             [](const PendingConfirmation::Reclaim& r) {
                 if (r.moveToTrash) return "Move " + formatByteCount(reclaimBytes(r)) + " to the Trash?";
                 return "Reclaim " + formatByteCount(reclaimBytes(r)) + "?";
+            },
+            [](const PendingConfirmation::Prune& p) {
+                if (p.moveToTrash) return "Move " + formatByteCount(pruneBytes(p)) + " to the Trash?";
+                return "Prune " + formatByteCount(pruneBytes(p)) + "?";
             },
         },
         pending.action);
@@ -121,6 +150,7 @@ std::string modalMessage(const PendingConfirmation& pending) {
                                   "the app's control.");
                           },
                           [](const PendingConfirmation::Reclaim& r) { return reclaimMessage(r); },
+                          [](const PendingConfirmation::Prune& p) { return pruneMessage(p); },
                           [](const PendingConfirmation::TrashEmpty& t) {
                               std::string which = t.olderThanDays
                                                       ? " moved there more than " +
@@ -141,13 +171,15 @@ bool movesToTrash(const PendingConfirmation& pending) {
         return model->moveToTrash;
     if (const auto* reclaim = std::get_if<PendingConfirmation::Reclaim>(&pending.action))
         return reclaim->moveToTrash;
+    if (const auto* prune = std::get_if<PendingConfirmation::Prune>(&pending.action))
+        return prune->moveToTrash;
     return false;
 }
 
 std::string actionTitle(const PendingConfirmation& pending) {
-    static const char* const kTitles[] = {"Uninstall",    "Delete Permanently", "Delete",
-                                          "Remove Image", "Uninstall Tarnwick", "Empty Trash",
-                                          "Clean"};
+    static const char* const kTitles[] = {
+        "Uninstall",          "Delete Permanently", "Delete", "Remove Image",
+        "Uninstall Tarnwick", "Empty Trash",        "Clean",  "Prune"};
     if (const auto* model = std::get_if<PendingConfirmation::Model>(&pending.action);
         model && model->moveToTrash)
         return "Move to Trash";

@@ -11,6 +11,7 @@
 #include "docker/DockerRecords.h"
 #include "models/LocalModel.h"
 #include "models/ReclaimFinding.h"
+#include "prune/PrunePolicy.h"
 
 namespace tarnwick {
 
@@ -54,7 +55,15 @@ struct PendingConfirmation {
         bool moveToTrash = false;
     };
 
-    std::variant<Apps, Model, Container, Image, SelfUninstall, TrashEmpty, Reclaim> action;
+    /// What a prune policy chose from the last scan, with what it kept and why; each model's use
+    /// is looked at again before it goes.
+    struct Prune {
+        PruneSelection selection;
+        PrunePolicy policy;
+        bool moveToTrash = false;
+    };
+
+    std::variant<Apps, Model, Container, Image, SelfUninstall, TrashEmpty, Reclaim, Prune> action;
     /// What the action will do, as planned before its code was shown; the run goes ahead only
     /// while a fresh plan still selects the same.
     std::optional<OperationPlan> plan{};
@@ -63,7 +72,8 @@ struct PendingConfirmation {
 };
 
 /// "Uninstall 2 Applications?", "Delete NAME?", "Delete Container?", "Remove Docker Image?",
-/// "Self-Uninstall Tarnwick?", "Reclaim 1.2 GB?" or, to the Trash, "Move 1.2 GB to the Trash?".
+/// "Self-Uninstall Tarnwick?", "Reclaim 1.2 GB?", "Prune 1.2 GB?" or, to the Trash, "Move 1.2 GB to the
+/// Trash?".
 [[nodiscard]] std::string modalTitle(const PendingConfirmation& pending);
 /// What the action will do, in the words the confirmation shows; after "The selection changed since
 /// the code was shown. " when it is shown again for that reason.

@@ -200,6 +200,25 @@ void planReclaim(const WorkerContext& context, const PendingConfirmation::Reclai
     }
 }
 
+// Each piece as its own action plans it, on one ledger, so that an inode counts once; then the
+// policy's notes.
+void planPrune(const WorkerContext& context, const PendingConfirmation::Prune& action, PlanScope scope,
+               InodeLedger& ledger, OperationPlan& plan) {
+    const PruneSelection& selection = action.selection;
+    if (!selection.findings.empty())
+        planReclaim(context, {selection.findings, action.moveToTrash}, ledger, plan);
+    for (const auto& model : selection.models) {
+        OperationPlan piece;
+        planModel(context, model, action.moveToTrash, ledger, piece);
+        plan.targets.insert(plan.targets.end(), piece.targets.begin(), piece.targets.end());
+        plan.notes.insert(plan.notes.end(), piece.notes.begin(), piece.notes.end());
+    }
+    for (const auto& image : selection.images) planImage(context, image, scope, plan);
+    if (!selection.images.empty() && action.moveToTrash)
+        plan.notes.push_back({PlanNoteKind::information, ConfirmationCopy::dockerIsPermanent()});
+    for (const auto& note : selection.notes) plan.notes.push_back({PlanNoteKind::information, note});
+}
+
 }  // namespace
 
 OperationPlan planOperation(const WorkerContext& context, const PendingConfirmation& action,
@@ -253,6 +272,11 @@ OperationPlan planOperation(const WorkerContext& context, const PendingConfirmat
                 plan.preserveCredentials = false;
                 plan.moveToTrash = r.moveToTrash;
                 planReclaim(context, r, *ledger, plan);
+            },
+            [&](const PendingConfirmation::Prune& p) {
+                plan.preserveCredentials = false;
+                plan.moveToTrash = p.moveToTrash;
+                planPrune(context, p, scope, *ledger, plan);
             },
         },
         action.action);

@@ -30,20 +30,7 @@ std::string_view code(DockerImageUsage usage) {
     return {};
 }
 
-std::string_view code(ModelStoreKind store) {
-    switch (store) {
-        case ModelStoreKind::ollama: return "ollama";
-        case ModelStoreKind::huggingFace: return "huggingface";
-        case ModelStoreKind::lmStudio: return "lmstudio";
-        case ModelStoreKind::llamaCpp: return "llamacpp";
-        case ModelStoreKind::gpt4All: return "gpt4all";
-        case ModelStoreKind::jan: return "jan";
-        case ModelStoreKind::torchHub: return "torchhub";
-        case ModelStoreKind::whisper: return "whisper";
-        case ModelStoreKind::xetCache: return "xetcache";
-    }
-    return {};
-}
+std::string_view code(ModelStoreKind store) { return modelStoreCode(store); }
 
 std::string_view code(ReclaimKind kind) {
     switch (kind) {
@@ -98,6 +85,7 @@ std::string_view actionCode(const PendingConfirmation& pending) {
             [](const PendingConfirmation::SelfUninstall&) { return std::string_view("selfUninstall"); },
             [](const PendingConfirmation::TrashEmpty&) { return std::string_view("emptyTrash"); },
             [](const PendingConfirmation::Reclaim&) { return std::string_view("reclaim"); },
+            [](const PendingConfirmation::Prune&) { return std::string_view("prune"); },
         },
         pending.action);
 }

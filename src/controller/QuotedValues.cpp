@@ -58,6 +58,8 @@ std::vector<std::string> quotedValues(const PendingConfirmation& pending) {
                 collector.add(action.container);
             } else if constexpr (std::is_same_v<Action, PendingConfirmation::Image>) {
                 collector.add(action.image);
+            } else if constexpr (std::is_same_v<Action, PendingConfirmation::Prune>) {
+                collector.addAll(action.selection.models).addAll(action.selection.images);
             }
         },
         pending.action);

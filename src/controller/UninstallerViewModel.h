@@ -110,6 +110,10 @@ public:
     /// moving them to the Trash when asked.
     [[nodiscard]] PendingConfirmation reclaimConfirmation(const std::vector<ReclaimKind>& kinds,
                                                           bool moveToTrash = false) const;
+    /// The confirmation of pruning by `policy` what the last scan found (see selectPrune); the use
+    /// of each model the policy would take is looked at now.
+    [[nodiscard]] PendingConfirmation pruneConfirmation(const PrunePolicy& policy,
+                                                        bool moveToTrash = false) const;
     /// The confirmation of an uninstall of `apps` with the Safety Shield setting given; its plan
     /// (`planConfirmation`) adds what the run will leave and why.
     [[nodiscard]] PendingConfirmation uninstallConfirmation(const std::vector<AppInfo>& apps,
@@ -181,6 +185,8 @@ private:
     void emptyTrash(std::optional<int> olderThanDays);
     /// Removes `findings` after checking each again against the stores as they are by then.
     void reclaimSpace(const std::vector<ReclaimFinding>& findings, bool moveToTrash);
+    /// Removes what a prune chose, each model's use looked at again first.
+    void prune(const PendingConfirmation::Prune& chosen);
 
     bool beginOperation(const std::string& description, bool scanning, bool cancellable);
     void endOperation();

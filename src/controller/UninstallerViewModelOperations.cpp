@@ -3,6 +3,7 @@
 // lives in the worker functions it names.
 #include "controller/ApplicationUninstallRun.h"
 #include "controller/ItemOperations.h"
+#include "controller/PruneRun.h"
 #include "controller/ReclaimRun.h"
 #include "controller/SelfUninstallRun.h"
 #include "controller/TrashOperations.h"
@@ -161,6 +162,23 @@ PendingConfirmation UninstallerViewModel::reclaimConfirmation(const std::vector<
     return {PendingConfirmation::Reclaim{reclaimable_.ofKinds(kinds), moveToTrash}};
 }
 
+void UninstallerViewModel::prune(const PendingConfirmation::Prune& chosen) {
+    const PruneSelection& selection = chosen.selection;
+    runSingleItemOperation(
+        chosen.moveToTrash ? "Moving what the prune chose to the Trash" : "Pruning",
+        "=== Pruning: " + std::to_string(selection.findings.size()) + " unused item(s), " +
+            std::to_string(selection.models.size()) + " model(s), " +
+            std::to_string(selection.images.size()) + " image(s) ===",
+        [chosen](const WorkerContext& context) { return pruneOperation(context, chosen); });
+}
+
+PendingConfirmation UninstallerViewModel::pruneConfirmation(const PrunePolicy& policy,
+                                                            bool moveToTrash) const {
+    return {PendingConfirmation::Prune{
+        choosePrune(localModels_, reclaimable_.findings, dockerImages_, policy, *services_->commandRunner),
+        policy, moveToTrash}};
+}
+
 PendingConfirmation UninstallerViewModel::uninstallConfirmation(const std::vector<AppInfo>& apps,
                                                                 bool preserveCredentials,
                                                                 bool moveToTrash) const {
@@ -182,6 +200,7 @@ void UninstallerViewModel::perform(const PendingConfirmation& confirmed) {
         void operator()(const PendingConfirmation::SelfUninstall&) { c.performSelfUninstall(); }
         void operator()(const PendingConfirmation::TrashEmpty& t) { c.emptyTrash(t.olderThanDays); }
         void operator()(const PendingConfirmation::Reclaim& r) { c.reclaimSpace(r.findings, r.moveToTrash); }
+        void operator()(const PendingConfirmation::Prune& p) { c.prune(p); }
     };
     std::visit(Action{*this}, confirmed.action);
     binding_.reset();

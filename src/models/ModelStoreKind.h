@@ -49,6 +49,22 @@ inline constexpr const char* kWhisperSource = "Whisper";
     return std::nullopt;
 }
 
+/// The store's stable code, as documents and the command line name it: "ollama", "huggingface", ....
+[[nodiscard]] constexpr const char* modelStoreCode(ModelStoreKind store) {
+    switch (store) {
+        case ModelStoreKind::ollama: return "ollama";
+        case ModelStoreKind::huggingFace: return "huggingface";
+        case ModelStoreKind::lmStudio: return "lmstudio";
+        case ModelStoreKind::llamaCpp: return "llamacpp";
+        case ModelStoreKind::gpt4All: return "gpt4all";
+        case ModelStoreKind::jan: return "jan";
+        case ModelStoreKind::torchHub: return "torchhub";
+        case ModelStoreKind::whisper: return "whisper";
+        case ModelStoreKind::xetCache: return "xetcache";
+    }
+    return "";
+}
+
 /// The store's short name, as the duplicate search names a copy's store: "Ollama", "HuggingFace",
 /// "LM Studio", ....
 [[nodiscard]] constexpr const char* modelStoreName(ModelStoreKind store) {

@@ -15,7 +15,7 @@ std::string currentTimeOfDay() {
 
 std::string utcTimestamp(std::time_t time) {
     std::tm utc{};
-    gmtime_r(&time, &utc);
+    if (gmtime_r(&time, &utc) == nullptr) return {};
     char text[32];
     if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0) return {};
     return text;

@@ -15,6 +15,7 @@
 #include "platform/ByteCount.h"
 #include "platform/QuantityText.h"
 #include "platform/Text.h"
+#include "prune/PrunePins.h"
 #include "process/ShellCommandRunner.h"
 #include "ui/FileManagerLink.h"
 #include "ui/ShownText.h"
@@ -481,6 +482,42 @@ void TarnwickBridge::requestReclaim(const QString& kind) {
     PendingConfirmation pending = controller_->reclaimConfirmation(kinds, controller_->moveToTrash());
     // No code is asked for nothing.
     if (!std::get<PendingConfirmation::Reclaim>(pending.action).findings.empty()) present(std::move(pending));
+}
+
+void TarnwickBridge::setPruneDays(int days) {
+    prune_.setDays(days);
+    emit pruneChanged();
+}
+
+void TarnwickBridge::setPruneBudget(const QString& budget) {
+    prune_.setBudget(budget);
+    emit pruneChanged();
+}
+
+void TarnwickBridge::setPruneStore(const QString& code, bool included) {
+    prune_.setStore(code, included);
+    emit pruneChanged();
+}
+
+void TarnwickBridge::requestPrune() {
+    if (modalOpen() || controller_->isBusy()) return;
+    // A pins file that cannot be read removes nothing, as on the command line.
+    auto pins = readPins(pinsFilePath());
+    if (auto* error = std::get_if<std::string>(&pins)) {
+        prune_.setNotice(shownText(*error + "; nothing was removed."));
+        emit pruneChanged();
+        return;
+    }
+    auto policy = prune_.policy(std::get<PinsFile>(pins).patterns);
+    if (!policy) return;
+    PendingConfirmation pending = controller_->pruneConfirmation(*policy, controller_->moveToTrash());
+    // No code is asked for nothing.
+    if (std::get<PendingConfirmation::Prune>(pending.action).selection.empty()) {
+        prune_.setNotice(QStringLiteral("Nothing to free: the policy chooses nothing."));
+        emit pruneChanged();
+        return;
+    }
+    present(std::move(pending));
 }
 
 void TarnwickBridge::requestDeleteContainer(int row) {

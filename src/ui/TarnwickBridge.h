@@ -16,6 +16,7 @@
 #include "ui/DockerImageListModel.h"
 #include "ui/LocalModelListModel.h"
 #include "ui/PlanListModel.h"
+#include "ui/PruneSheet.h"
 #include "ui/ReclaimListModel.h"
 #include "ui/ShownOrder.h"
 #include "ui/TabListModel.h"
@@ -103,6 +104,11 @@ class TarnwickBridge : public QObject {
     Q_PROPERTY(QString planNotes READ planNotes NOTIFY confirmationChanged)
     Q_PROPERTY(tarnwick::ReclaimListModel* reclaim READ reclaim CONSTANT)
     Q_PROPERTY(QString reclaimTotal READ reclaimTotal NOTIFY reclaimChanged)
+    Q_PROPERTY(int pruneDays READ pruneDays NOTIFY pruneChanged)
+    Q_PROPERTY(QString pruneBudget READ pruneBudget NOTIFY pruneChanged)
+    Q_PROPERTY(QStringList pruneStoreCodes READ pruneStoreCodes CONSTANT)
+    Q_PROPERTY(QStringList pruneStores READ pruneStores NOTIFY pruneChanged)
+    Q_PROPERTY(QString pruneProblem READ pruneProblem NOTIFY pruneChanged)
 
 public:
     TarnwickBridge(std::shared_ptr<UninstallerViewModel> controller, QObject* parent = nullptr,
@@ -206,6 +212,11 @@ public:
     [[nodiscard]] ReclaimListModel* reclaim() { return &reclaim_; }
     /// "1.2 GB in all": every kind's findings together, beside the section's heading.
     [[nodiscard]] QString reclaimTotal() const;
+    [[nodiscard]] int pruneDays() const { return prune_.days(); }
+    [[nodiscard]] QString pruneBudget() const { return prune_.budget(); }
+    [[nodiscard]] static QStringList pruneStoreCodes() { return PruneSheet::storeCodes(); }
+    [[nodiscard]] QStringList pruneStores() const { return prune_.stores(); }
+    [[nodiscard]] QString pruneProblem() const { return prune_.problem(); }
 
     // Actions; each does nothing where the window would not offer it.
     Q_INVOKABLE void selectTab(const QString& tab);
@@ -240,6 +251,11 @@ public:
     Q_INVOKABLE void requestSelfUninstall();
     /// Asks to clean the last scan's findings of `kind` (a row's kind word; every kind when empty).
     Q_INVOKABLE void requestReclaim(const QString& kind);
+    // The "Free up space" sheet: its values are remembered; the request plans and shows the code.
+    Q_INVOKABLE void setPruneDays(int days);
+    Q_INVOKABLE void setPruneBudget(const QString& budget);
+    Q_INVOKABLE void setPruneStore(const QString& code, bool included);
+    Q_INVOKABLE void requestPrune();
     Q_INVOKABLE void clearConsole();
     Q_INVOKABLE void dismissModal();
     Q_INVOKABLE void confirm();
@@ -269,6 +285,7 @@ signals:
     void trashChanged();
     /// What the model stores hold that nothing uses.
     void reclaimChanged();
+    void pruneChanged();
     /// The selection of applications, and whether it can be uninstalled now.
     void appsChanged();
     /// The models list's note.
@@ -301,6 +318,7 @@ private:
 
     std::shared_ptr<UninstallerViewModel> controller_;
     ConfirmationFlow flow_;
+    PruneSheet prune_;
     /// Every name with a line feed the window has shown or acted on; a result may still quote one
     /// after its item left the lists.
     std::vector<std::string> quoted_;

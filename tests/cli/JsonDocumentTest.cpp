@@ -45,6 +45,8 @@ TEST_F(CommandLineTest, EveryDocumentKindFollowsItsPublishedSchema) {
         {{"container", "list", "--json"}, "containerList"},
         {{"image", "list", "--json"}, "imageList"},
         {{"reclaim", "--json"}, "reclaim"},
+        {{"prune", "--unused-for", "1d", "--dry-run", "--json"}, "prune"},
+        {{"pin", "list", "--json"}, "pinList"},
         {{"uninstall", "Hermes", "--dry-run", "--json"}, "plan"},
         {{"uninstall", "Hermes", "--trash", "--yes", "--json"}, "plan"},
         {{"trash", "list", "--json"}, "trashList"},

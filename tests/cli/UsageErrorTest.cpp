@@ -76,7 +76,7 @@ TEST_F(UsageErrorTest, BadCommandLinesSayWhatWasMeantAndExit2) {
         {{"help", "frob"},
          "tarnwick: 'frob' is not a tarnwick command; the commands are: scan, uninstall, app, model, "
          "container, "
-         "image, self-uninstall, trash, restore, reclaim",
+         "image, self-uninstall, trash, restore, reclaim, prune, pin, unpin",
          "tarnwick --help"},
         {{"model"}, "tarnwick: 'tarnwick model' needs a command: list, delete", "tarnwick model --help"},
         {{"uninstall"}, "tarnwick: NAME is required", "tarnwick uninstall --help"},

@@ -20,10 +20,13 @@ required=(
   ./usr/share/fish/vendor_completions.d/tarnwick.fish
   ./usr/share/doc/tarnwick/copyright
   ./usr/share/doc/tarnwick/changelog.gz
+  ./usr/share/doc/tarnwick/examples/tarnwick-prune.service
+  ./usr/share/doc/tarnwick/examples/tarnwick-prune.timer
   ./usr/share/tarnwick/installed-by-package
   ./usr/share/tarnwick/schema/common.schema.json
   ./usr/share/tarnwick/schema/scan.schema.json
   ./usr/share/tarnwick/schema/plan.schema.json
+  ./usr/share/tarnwick/schema/prune.schema.json
 )
 if [ $gui = 1 ]; then
   required+=(

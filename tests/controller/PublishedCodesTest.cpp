@@ -51,7 +51,8 @@ TEST(PublishedCodes, EveryEnumeratorHasAUniqueLowerCamelCode) {
           std::string(actionCode({PendingConfirmation::Image{}})),
           std::string(actionCode({PendingConfirmation::SelfUninstall{}})),
           std::string(actionCode({PendingConfirmation::TrashEmpty{}})),
-          std::string(actionCode({PendingConfirmation::Reclaim{}}))},
+          std::string(actionCode({PendingConfirmation::Reclaim{}})),
+          std::string(actionCode({PendingConfirmation::Prune{}}))},
          std::variant_size_v<decltype(PendingConfirmation::action)>},
     };
     // A small letter first, then letters and digits only.

@@ -31,6 +31,7 @@
 #include "support/TestCatalogue.h"
 #include "support/TreeSnapshot.h"
 #include "ui/FrameOnScreen.h"
+#include "ui/PruneSheet.h"
 #include "ui/QtMainQueue.h"
 #include "ui/ShownText.h"
 #include "ui/SymbolGlyphs.h"
@@ -566,6 +567,59 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bridge_->reclaim()->count(), 1, kEventTimeout);
         QCOMPARE(bridge_->reclaim()->row(0).title, QString("Empty HuggingFace repositories"));
         testing::removeTree(testing::scratchHome() + "/.cache/huggingface");
+        stop();
+    }
+
+    // The Local Models tab's "Free up space" sheet: its values are remembered, a sheet that cannot
+    // start says why, and its plan goes through the typed code.
+    void freeUpSpaceSheetPrunesThroughTheCode() {
+        const std::string old = testing::scratchHome() + "/.cache/lm-studio/models/pub/old/old.gguf";
+        testing::writeFile(old, "old weights");
+        testing::backdate(old, 200 * 86400);
+        start();
+        waitIdle();
+        bridge_->selectTab("models");
+        QTRY_VERIFY_WITH_TIMEOUT(item("freeUpSpaceSection") && item("freeUpSpaceSection")->isVisible(),
+                                 kEventTimeout);
+        bridge_->setPruneDays(0);
+        bridge_->setPruneBudget("");
+        QCOMPARE(bridge_->pruneProblem(), QString("Set a number of days, a budget or both."));
+        bridge_->requestPrune();
+        QVERIFY(!bridge_->modalOpen());
+        bridge_->setPruneBudget("lots");
+        QVERIFY2(bridge_->pruneProblem().startsWith("The budget is a size"),
+                 qPrintable(bridge_->pruneProblem()));
+        bridge_->setPruneBudget("");
+        bridge_->setPruneDays(90);
+        bridge_->setPruneStore("lmstudio", true);
+        bridge_->setPruneStore("no-such-store", true);
+        QVERIFY(bridge_->pruneProblem().isEmpty());
+        // Remembered: a new sheet starts from them.
+        QCOMPARE(PruneSheet().days(), 90);
+        QCOMPARE(PruneSheet().stores(), QStringList{"lmstudio"});
+        render("models-free-up-space");
+
+        bridge_->requestPrune();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->confirmationOpen(), kEventTimeout);
+        QVERIFY2(bridge_->modalTitle().startsWith("Prune ") || bridge_->modalTitle().startsWith("Move "),
+                 qPrintable(bridge_->modalTitle()));
+        QVERIFY2(bridge_->modalMessage().contains("unused for 200 days"),
+                 qPrintable(bridge_->modalMessage()));
+        QCOMPARE(bridge_->actionTitle(), QString("Prune"));
+        typeCode(bridge_->confirmationCode());
+        QTest::keyClick(window_, Qt::Key_Return);
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(controller_->resultAlert().has_value(), kEventTimeout);
+        QCOMPARE(bridge_->resultOutcome(), QString("complete"));
+        QVERIFY(!testing::exists(old));
+        QTest::keyClick(window_, Qt::Key_Return);
+        QVERIFY(!bridge_->modalOpen());
+        // Nothing left to free: said, and no code asked.
+        bridge_->requestPrune();
+        QVERIFY(!bridge_->modalOpen());
+        QCOMPARE(bridge_->pruneProblem(), QString("Nothing to free: the policy chooses nothing."));
+        bridge_->setPruneDays(0);
+        bridge_->setPruneStore("lmstudio", false);
         stop();
     }
 

@@ -34,6 +34,7 @@ Item {
             x: 30; y: 30
             width: list.width - 60
             spacing: 10
+            FreeUpSpaceSection { bridge: view.bridge; width: parent.width }
             ReclaimSection { bridge: view.bridge; width: parent.width }
             Repeater {
                 model: view.bridge.models
