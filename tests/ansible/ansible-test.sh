@@ -73,7 +73,7 @@ python3 "$here/check-report.py" "$scratch/report/tarnwick-report.csv" gpu1="$scr
 # Check mode returns the plan and changes nothing.
 before=$(snapshot)
 step check-delete --check -e step_action=model_delete -e step_model=tinyllama
-expect check-delete gpu1=changed gpu2=changed broken=failed
+expect check-delete gpu1=changed+plan gpu2=changed+plan broken=failed
 [ "$before" = "$(snapshot)" ] || fail "check mode changed the hosts' files"
 
 # A deletion changes once; the same task again changes nothing.
@@ -88,6 +88,18 @@ step reclaim -e step_action=reclaim
 expect reclaim gpu1=changed gpu2=changed broken=failed
 step reclaim-again -e step_action=reclaim
 expect reclaim-again gpu1=unchanged gpu2=unchanged broken=failed
+
+# A prune by policy: check mode shows the plan and changes nothing; the prune removes the year-old
+# model; the same prune again finds nothing.
+before=$(snapshot)
+step check-prune --check -e step_action=prune -e step_unused_for=180d
+expect check-prune gpu1=changed+plan gpu2=changed+plan broken=failed
+[ "$before" = "$(snapshot)" ] || fail "check mode changed the hosts' files"
+step prune -e step_action=prune -e step_unused_for=180d
+expect prune gpu1=changed gpu2=changed broken=failed
+[ ! -e "$scratch/gpu2/home/.cache/huggingface/hub/models--org--tiny-two" ] || fail "the unused model is still there"
+step prune-again -e step_action=prune -e step_unused_for=180d
+expect prune-again gpu1=unchanged gpu2=unchanged broken=failed
 
 # The collection's own checks that run without a network: byte-compiling and shebangs, and
 # ansible-lint where it is installed.
