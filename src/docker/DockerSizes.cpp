@@ -99,8 +99,6 @@ std::map<std::string, int64_t> readSharedSizes(const std::string& text) {
     return shared;
 }
 
-std::string dockerSizeText(int64_t bytes, bool exact) {
-    return (exact ? "" : "≈") + formatByteCount(bytes);
-}
+std::string dockerSizeText(int64_t bytes, bool exact) { return (exact ? "" : "≈") + formatByteCount(bytes); }
 
 }  // namespace tarnwick

@@ -15,8 +15,8 @@
 #include "platform/ByteCount.h"
 #include "platform/QuantityText.h"
 #include "platform/Text.h"
-#include "prune/PrunePins.h"
 #include "process/ShellCommandRunner.h"
+#include "prune/PrunePins.h"
 #include "ui/FileManagerLink.h"
 #include "ui/ShownText.h"
 
