@@ -18,6 +18,8 @@ namespace tarnwick {
 
 bool FileModelStore::isWeightName(const std::string& name) const {
     const FileStoreLayout& shape = layout();
+    if (!shape.names.empty() && std::find(shape.names.begin(), shape.names.end(), name) == shape.names.end())
+        return false;
     for (const auto& prefix : shape.partialPrefixes)
         if (startsWith(name, prefix)) return false;
     for (const auto& suffix : shape.partialSuffixes)

@@ -24,6 +24,8 @@ struct FileStoreLayout {
     bool modelIsFolder = false;
     /// What the reclaim look calls the unfinished downloads, for a tool that leaves them.
     std::optional<ReclaimKind> partialsKind;
+    /// For a tool that saves only files of names it knows, those names: anything else is the user's.
+    std::vector<std::string> names;
 };
 
 /// A store of weight files in folders of its own: each weight file is a model (or each folder that

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include "models/ModelStoreKind.h"
+#include "models/StoreReclaim.h"
 #include "models/ollama/OllamaManifestSizer.h"
 #include "models/ollama/OllamaRemoval.h"
 #include "platform/OpenFileHolders.h"
@@ -63,8 +65,13 @@ bool modelFiles(const LocalModel& model, std::vector<OpenFileQuestion>& files, s
     return true;
 }
 
+// Ollama finds a model by its name without regard to case, so `ollama ps` may spell it otherwise.
 bool loadedIn(const LocalModel& model, const LoadedModels& loaded) {
-    return loaded.names.contains(model.name) || loaded.names.contains(model.name + ":latest");
+    const std::string name = lowercase(model.name);
+    return std::any_of(loaded.names.begin(), loaded.names.end(), [&](const std::string& listed) {
+        const std::string shown = lowercase(listed);
+        return shown == name || shown == name + ":latest";
+    });
 }
 
 }  // namespace

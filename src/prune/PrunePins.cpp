@@ -34,6 +34,8 @@ std::optional<std::string> patternProblem(const std::string& pattern) {
     for (char c : pattern) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "holds a control character";
     }
+    // Names are UTF-8: a pin in another encoding would match nothing and protect nothing.
+    if (!isValidUtf8(pattern)) return "is not UTF-8";
     size_t open = pattern.find('[');
     if (open != std::string::npos && pattern.find(']', open + 1) == std::string::npos)
         return "has an unclosed '['";
@@ -75,6 +77,9 @@ std::variant<PinsFile, std::string> readPins(const std::string& path) {
         return "the pins file " + path +
                " cannot be read (not a regular file of at most 1 MiB, or unreadable)";
     PinsFile pins;
+    // Editors that mark UTF-8 with a byte-order mark would otherwise hide the first pin behind it.
+    const std::string bom = "\xEF\xBB\xBF";
+    if (startsWith(*text, bom)) text->erase(0, bom.size());
     std::istringstream stream(*text);
     int number = 0;
     for (std::string line; std::getline(stream, line);) {

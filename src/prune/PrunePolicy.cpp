@@ -117,9 +117,10 @@ bool isPinned(const std::string& name, const std::vector<std::string>& patterns)
     std::string untagged = name.size() > latest.size() && name.ends_with(latest)
                                ? name.substr(0, name.size() - latest.size())
                                : name;
+    // Without regard to case, as Ollama and the hub take names: a pin must not miss by a capital.
     for (const auto& pattern : patterns) {
-        if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0 ||
-            fnmatch(pattern.c_str(), untagged.c_str(), 0) == 0)
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0 ||
+            fnmatch(pattern.c_str(), untagged.c_str(), FNM_CASEFOLD) == 0)
             return true;
     }
     return false;

@@ -121,7 +121,10 @@ TEST_F(FileModelStoresTest, EachStoreFindsItsWeightFilesWhereItsVariablesPutThem
          {},
          {{"home/.cache/whisper/base.en.pt", "PK123"},
           {"home/.cache/whisper/large-v3-turbo.pt", "PK"},
-          {"home/.cache/whisper/notes.txt", "x"}},
+          {"home/.cache/whisper/notes.txt", "x"},
+          // Whisper saves only the models it knows by name: any other checkpoint there is the user's.
+          {"home/.cache/whisper/my-finetune.pt", "PK"},
+          {"home/.cache/whisper/runs/epoch3.pt", "PK"}},
          {{"base.en.pt", 5}, {"large-v3-turbo.pt", 2}}},
         {"Whisper under XDG_CACHE_HOME",
          ModelStoreKind::whisper,

@@ -60,6 +60,8 @@ TEST(ModelsInUseTest, AnOllamaModelIsInUseWhenLoadedOrABlobIsHeldAndUnknownWhenO
     EXPECT_EQ(modelUse(model, {}, now).state, ModelUse::State::free);
     EXPECT_EQ(modelUse(model, {true, {"llama3:latest"}, ""}, now),
               (ModelUse{ModelUse::State::inUse, "loaded in Ollama"}));
+    // Ollama takes a name in any case, and lists it as it was asked for.
+    EXPECT_EQ(modelUse(model, {true, {"Llama3:Latest"}, ""}, now).state, ModelUse::State::inUse);
     EXPECT_EQ(modelUse(model, {false, {}, "ollama ps did not answer in time"}, now),
               (ModelUse{ModelUse::State::unknown, "ollama ps did not answer in time"}));
     PipedChild holder(holding(store.blobPath(layer)));

@@ -28,6 +28,9 @@ TEST(PrunePinsTest, ReadsNamesAndPatternsSkippingCommentsAndBlankLines) {
     EXPECT_TRUE(patterns(scratch / "none/keep").empty()) << "no file pins nothing";
     writeFile(scratch / "keep", "# models I need\n  llama3 \n\norg/*\n\t# indented comment\nqwen:7b");
     EXPECT_EQ(patterns(scratch / "keep"), (std::vector<std::string>{"llama3", "org/*", "qwen:7b"}));
+    // A byte-order mark is no part of the first name.
+    writeFile(scratch / "bom/keep", "\xEF\xBB\xBFllama3\nqwen\n");
+    EXPECT_EQ(patterns(scratch / "bom/keep"), (std::vector<std::string>{"llama3", "qwen"}));
 }
 
 TEST(PrunePinsTest, AFileThatCannotBeReadOrUnderstoodIsAnError) {
@@ -41,6 +44,8 @@ TEST(PrunePinsTest, AFileThatCannotBeReadOrUnderstoodIsAnError) {
          "line 2 has an unclosed '['"},
         {"a control character", [](const std::string& p) { writeFile(p, std::string("a\x01b\n")); },
          "control character"},
+        {"a name not in UTF-8", [](const std::string& p) { writeFile(p, "ok\ncaf\xE9-7b\n"); },
+         "line 2 is not UTF-8"},
         {"a folder in its place", [](const std::string& p) { testing::makeDirectories(p); },
          "cannot be read"},
     };

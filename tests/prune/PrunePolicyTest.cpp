@@ -222,6 +222,9 @@ TEST(PrunePolicyTest, PinsMatchNamesPatternsAndUntaggedOllamaNames) {
     EXPECT_FALSE(isPinned("llama3:8b", {"llama3"}));
     EXPECT_TRUE(isPinned("org/model", {"org/*"}));
     EXPECT_FALSE(isPinned("other/model", {"org/*"}));
+    EXPECT_TRUE(
+        isPinned("hf.co/bartowski/Llama-3.2-1B-Instruct-GGUF:latest", {"hf.co/bartowski/llama-3.2-*"}));
+    EXPECT_TRUE(isPinned("Llama3:latest", {"llama3"}));
     auto codes = storeCodes();
     for (const char* code : {"ollama", "huggingface", "lmstudio"})
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;

@@ -4,7 +4,8 @@
 
 namespace tarnwick {
 
-/// Whisper's model folder (whisper in $XDG_CACHE_HOME, else ~/.cache): one model per ".pt" file.
+/// Whisper's model folder (whisper in $XDG_CACHE_HOME, else ~/.cache): one model per ".pt" file
+/// whisper names after a model it knows.
 class WhisperModelStore final : public FileModelStore {
 public:
     [[nodiscard]] ModelStoreKind kind() const override { return ModelStoreKind::whisper; }
