@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/TextTable.h"
-#include "cli/TimeText.h"
+#include "platform/TimeAgo.h"
 
 namespace tarnwick {
 namespace {
