@@ -1461,6 +1461,24 @@ private slots:
         QCOMPARE(nothing.totalBytes(), 0);
     }
 
+    // A Linux row names no macOS bundle or backup.
+    void linuxRowsNameNoMacLocations() {
+#ifdef __APPLE__
+        QSKIP("the macOS wording is right on macOS");
+#endif
+        start();
+        waitIdle();
+        for (int i = 0; i < bridge_->apps()->count(); ++i) {
+            const auto& row = bridge_->apps()->row(i);
+            for (const QString& text : {row.installedVia, row.description, row.status, row.category})
+                QVERIFY2(!text.contains("/Applications/") && !text.contains("macOS"), qPrintable(text));
+        }
+        QCOMPARE(static_cast<int>(std::count_if(controller_->apps().begin(), controller_->apps().end(),
+                                                [](const AppInfo& app) { return app.name == "Hermes"; })),
+                 1);
+        stop();
+    }
+
     // The last-use order: longest unused first, unknown last, ties as listed; the others as before.
     void lastUseOrder() {
         const std::vector<OrderedRow> rows{{"b", 10, 500},
