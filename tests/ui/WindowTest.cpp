@@ -324,6 +324,34 @@ private:
         return nullptr;
     }
 
+    // Every line of `edit`'s text starts at its left edge and, where it wraps, goes on set in.
+    void verifyHangingIndent(QQuickItem* edit) {
+        const double indent = edit->property("hangingIndent").toDouble();
+        QVERIFY(indent > 0);
+        const int length = edit->property("length").toInt();
+        QString plain;
+        QMetaObject::invokeMethod(edit, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                  Q_ARG(int, length));
+        bool wrapped = false;
+        double lineTop = 0;
+        for (int at = 0; at < length && at < plain.size(); ++at) {
+            QRectF caret;
+            QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, caret),
+                                      Q_ARG(int, at));
+            bool starts = at == 0 || plain[at - 1] == QChar(0x2029) || plain[at - 1] == QChar('\n');
+            if (starts) {
+                QVERIFY2(caret.x() < 1,
+                         qPrintable(QString("line at %1 starts at %2").arg(at).arg(caret.x())));
+            } else if (caret.y() > lineTop + 1) {
+                QVERIFY2(caret.x() >= indent - 1,
+                         qPrintable(QString("wrap at %1 goes on at %2").arg(at).arg(caret.x())));
+                wrapped = true;
+            }
+            lineTop = caret.y();
+        }
+        QVERIFY(wrapped);
+    }
+
     void typeCode(const QString& code) {
         for (QChar c : code) QTest::keyClick(window_, c.toLatin1());
     }
@@ -1724,6 +1752,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), bridge_->resultSummary(),
                                   kEventTimeout);
         render("result-paths-wrap");
+        verifyHangingIndent(paths);
         bridge_->dismissModal();
         stop();
     }
