@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/PathText.h"
 #include "platform/QuantityText.h"
 
 namespace tarnwick {
@@ -30,7 +31,16 @@ SpaceBreakdown::SpaceBreakdown(const std::vector<AppInfo>& apps, const std::vect
     std::int64_t dockerBytes = 0;
     for (const auto& image : images) dockerBytes += imageBytes(image);
     add("Docker images", "containers", dockerBytes);
-    add("Reclaimable", "models", reclaimable.totalBytes());
+    std::int64_t outside = 0;
+    for (const auto& finding : reclaimable.findings) {
+        bool inModel = std::any_of(finding.paths.begin(), finding.paths.end(), [&](const std::string& path) {
+            return std::any_of(models.begin(), models.end(), [&](const LocalModel& model) {
+                return !model.path.empty() && isSameOrInside(path, model.path);
+            });
+        });
+        if (!inModel) outside += std::max<std::int64_t>(0, finding.sizeBytes);
+    }
+    add("Reclaimable", "models", outside);
 }
 
 void SpaceBreakdown::add(std::string title, std::string tab, std::int64_t bytes) {

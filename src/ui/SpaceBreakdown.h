@@ -22,8 +22,10 @@ struct SpacePart {
 };
 
 /// The space a scan found, split by kind: the installed applications, each model store, the Docker
-/// images and what the stores hold that nothing uses. Each part is what its tab's total counts, so
-/// the parts add up to the tabs' totals; a kind with nothing found has no part.
+/// images and what the stores hold that nothing uses. The first three are what their tabs' totals
+/// count; "Reclaimable" holds the findings outside every listed model (a finding inside one, such
+/// as an old revision in a hub folder, is already in its store's part), so nothing counts twice
+/// and the parts add up to the total. A kind with nothing found has no part.
 class SpaceBreakdown {
 public:
     SpaceBreakdown(const std::vector<AppInfo>& apps, const std::vector<LocalModel>& models,

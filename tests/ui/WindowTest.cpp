@@ -1395,15 +1395,21 @@ private slots:
         testing::writeFile(broken, "half");
         testing::backdate(broken, 7200);
         testing::backdate(testing::scratchHome() + "/.cache/huggingface/hub/models--org--half", 7200);
+        // Beside a model, not in it: only this finding adds to what the models take.
+        const std::string partial = testing::scratchHome() + "/.cache/lm-studio/models/pub/m/q5.gguf.part";
+        testing::writeFile(partial, "partial");
+        testing::backdate(partial, 7200);
         start(true);
         waitIdle();
-        QTRY_VERIFY_WITH_TIMEOUT(bridge_->reclaim()->count() == 1, kEventTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->reclaim()->count() == 2, kEventTimeout);
         std::int64_t apps = 0, models = 0, images = 0;
         for (const auto& app : controller_->apps()) apps += app.isDetected ? app.sizeBytes.value_or(0) : 0;
         for (const auto& model : controller_->localModels()) models += model.sizeBytes;
         for (const auto& image : controller_->dockerImages()) images += imageBytes(image);
-        const std::int64_t reclaimable = controller_->reclaimable().totalBytes();
-        QVERIFY(apps > 0 && models > 0 && images > 0 && reclaimable > 0);
+        // The incomplete download lies in its hub folder, which the HuggingFace model's size counts.
+        const std::int64_t reclaimable = controller_->reclaimable().totalBytes(ReclaimKind::lmStudioPartials);
+        QVERIFY(apps > 0 && models > 0 && images > 0);
+        QCOMPARE(reclaimable, std::int64_t(7));
         const SpaceBreakdown breakdown = bridge_->spaceBreakdown();
         std::int64_t parts = 0;
         std::map<std::string, std::int64_t> byTab;
@@ -1455,6 +1461,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bridge_->selectedTab(), QString("apps"), kEventTimeout);
         stop();
         testing::removeTree(testing::scratchHome() + "/.cache/huggingface");
+        testing::removeTree(partial);
     }
 
     // The breakdown of hand-made lists: only what is installed and sized counts, one part per
@@ -1465,7 +1472,7 @@ private slots:
         installed.sizeBytes = 1000;
         absent.sizeBytes = 5000;
         unsized.isDetected = true;
-        LocalModel ollama{.name = "a", .source = "Ollama", .sizeBytes = 300};
+        LocalModel ollama{.name = "a", .source = "Ollama", .sizeBytes = 300, .path = "/store/a"};
         LocalModel studio{.name = "b", .source = "LM Studio (GGUF)", .sizeBytes = 20};
         LocalModel ollamaToo{.name = "c", .source = "Ollama", .sizeBytes = 7};
         LocalModel noSize{.name = "d", .source = "GPT4All", .sizeBytes = 0};
@@ -1474,7 +1481,9 @@ private slots:
         exact.sizeBytes = 4000;
         fromText.size = "2KB";
         ReclaimReport reclaim;
-        reclaim.findings.push_back({.sizeBytes = 11});
+        reclaim.findings.push_back({.paths = {"/store/orphan"}, .sizeBytes = 11});
+        // Inside a listed model: its store's part holds it already.
+        reclaim.findings.push_back({.paths = {"/store/a/old-revision"}, .sizeBytes = 500});
         SpaceBreakdown breakdown({installed, absent, unsized}, {ollama, studio, ollamaToo, noSize},
                                  {exact, fromText}, reclaim);
         const std::vector<SpacePart> expected{{"Applications", "apps", 1000},
