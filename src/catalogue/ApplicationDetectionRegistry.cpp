@@ -8,6 +8,15 @@ namespace {
 const std::string kUserSitePackagesLinux = "~/.local/lib/python3.*/site-packages";
 const std::string kUserSitePackagesMac = "~/Library/Python/3.*/lib/python/site-packages";
 
+// How a program came to be here where that differs by platform: a Linux row names no macOS bundle.
+#ifdef __APPLE__
+const char* const kHermesInstalledVia = "venv inside ~/.hermes + /Applications/Hermes.app";
+const char* const kCodexInstalledVia = "bundled with ChatGPT desktop app";
+#else
+const char* const kHermesInstalledVia = "venv inside ~/.hermes";
+const char* const kCodexInstalledVia = "npm global / manual install";
+#endif
+
 // Each rule lists a program's macOS locations first and its Linux ones after them; what does not
 // exist on this machine is skipped. "$XDG_..." and "$NPM_PREFIX" vary per user (platform/UserLocations.h).
 // A table of rows that grows with the catalogue, not a function that grows in logic.
@@ -189,7 +198,7 @@ std::vector<ApplicationDetectionRule> buildRules() {
                                 "~/.hermes/mcp-tokens", "~/.hermes/memories"},
             .processNames = {"hermes_cli.main", "hermes_kernel_runner.py", "mcp_death_supervisor.py",
                              "Hermes Helper"},
-            .installedVia = "venv inside ~/.hermes + /Applications/Hermes.app",
+            .installedVia = kHermesInstalledVia,
         },
         {
             .name = "Gemini",
@@ -215,7 +224,7 @@ std::vector<ApplicationDetectionRule> buildRules() {
             .credentialPaths = {"~/.codex/auth.json", "~/.codex/config.toml"},
             .processNames = {"codex app-server", "Codex (Service)", "Codex (Renderer)",
                              "SkyComputerUseService"},
-            .installedVia = "bundled with ChatGPT desktop app",
+            .installedVia = kCodexInstalledVia,
         },
         {
             .name = "LM Studio",

@@ -1,10 +1,10 @@
 #include "cli/InventoryJson.h"
 
 #include "cli/JsonDocument.h"
-#include "cli/TimeText.h"
 #include "controller/PublishedCodes.h"
 #include "controller/UninstallerViewModel.h"
 #include "docker/DockerSizeText.h"
+#include "platform/TimeAgo.h"
 
 namespace tarnwick {
 

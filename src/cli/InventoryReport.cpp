@@ -4,9 +4,9 @@
 #include <map>
 
 #include "cli/TextTable.h"
-#include "cli/TimeText.h"
 #include "platform/ByteCount.h"
 #include "platform/DisplayText.h"
+#include "platform/TimeAgo.h"
 
 namespace tarnwick {
 

@@ -9,10 +9,10 @@
 #include "cli/JsonDocument.h"
 #include "cli/PlanOutput.h"
 #include "cli/TextTable.h"
-#include "cli/TimeText.h"
 #include "platform/ByteCount.h"
 #include "platform/DisplayText.h"
 #include "platform/QuantityText.h"
+#include "platform/TimeAgo.h"
 #include "prune/PrunePins.h"
 
 namespace tarnwick {

@@ -143,11 +143,18 @@ std::string modalMessage(const PendingConfirmation& pending) {
                                           : "");
                           },
                           [](const PendingConfirmation::SelfUninstall&) {
+#ifdef __APPLE__
                               return std::string(
                                   "Permanently remove the installed Tarnwick app plus its preferences, "
                                   "cache, application support, "
                                   "logs, and saved window state? macOS backups and system logs are outside "
                                   "the app's control.");
+#else
+                              return std::string(
+                                  "Permanently remove the installed Tarnwick program plus its settings, "
+                                  "cache, data and saved window state? Backups and system logs are outside "
+                                  "the program's control.");
+#endif
                           },
                           [](const PendingConfirmation::Reclaim& r) { return reclaimMessage(r); },
                           [](const PendingConfirmation::Prune& p) { return pruneMessage(p); },

@@ -6,6 +6,7 @@
 #include "platform/ByteCount.h"
 #include "platform/PathText.h"
 #include "platform/UserLocations.h"
+#include "ui/LastUseText.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
@@ -38,6 +39,7 @@ AppRow rowFor(const AppInfo& app, int source) {
     row.installedVia = shownText(app.installedVia.value_or(""));
     row.status = plainText(statusText(app));
     if (app.isDetected && app.sizeBytes) row.sizeText = plainText(formatByteCount(*app.sizeBytes));
+    if (app.isDetected) row.lastUsedText = lastUseText(QStringLiteral("Last used"), app.lastUsed);
     if (!app.administratorPaths.empty()) {
         row.administratorNote = "needs administrator rights";
         QStringList paths;
@@ -73,6 +75,7 @@ QVariant AppListModel::value(const AppRow& row, Role role) {
         case Role::administratorNote: return row.administratorNote;
         case Role::administratorPaths: return row.administratorPaths;
         case Role::sizeText: return row.sizeText;
+        case Role::lastUsedText: return row.lastUsedText;
         case Role::isDetected: return row.isDetected;
         case Role::hasResidualData: return row.hasResidualData;
         case Role::isSelected: return row.isSelected;

@@ -22,6 +22,8 @@ struct AppRow {
     /// Those locations, one a line.
     QString administratorPaths;
     QString sizeText;  // empty until sized
+    /// "Last used: 3 days ago" for an installed one, else empty.
+    QString lastUsedText;
     bool isDetected = false;
     bool hasResidualData = false;
     bool isSelected = false;
@@ -51,6 +53,7 @@ public:
         administratorNote,
         administratorPaths,
         sizeText,
+        lastUsedText,
         isDetected,
         hasResidualData,
         isSelected,

@@ -1,6 +1,7 @@
 #include "ui/DockerImageListModel.h"
 
 #include "platform/ByteCount.h"
+#include "ui/LastUseText.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
@@ -27,6 +28,7 @@ DockerImageRow rowFor(const DockerImage& image, int source) {
             usageBadge(image.usage),
             unused,
             unused ? QStringLiteral("Remove this exact image ID without force.") : usageBadge(image.usage),
+            lastUseText(QStringLiteral("Created"), image.created),
             source};
 }
 
@@ -49,6 +51,7 @@ QVariant DockerImageListModel::value(const DockerImageRow& row, Role role) {
         case Role::usageBadge: return row.usageBadge;
         case Role::canRemove: return row.canRemove;
         case Role::removeTooltip: return row.removeTooltip;
+        case Role::createdText: return row.createdText;
         case Role::source: return row.source;
     }
     return {};

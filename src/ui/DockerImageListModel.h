@@ -19,6 +19,8 @@ struct DockerImageRow {
     QString usageBadge;
     bool canRemove = false;
     QString removeTooltip;
+    /// "Created: 2 weeks ago": the only time Docker keeps of an image.
+    QString createdText;
     /// Where the row is in the controller's list: what an action on it names.
     int source = 0;
 
@@ -41,6 +43,7 @@ public:
         usageBadge,
         canRemove,
         removeTooltip,
+        createdText,
         source,
     };
     Q_ENUM(Role)

@@ -1,6 +1,7 @@
 #include "ui/LocalModelListModel.h"
 
 #include "platform/PathText.h"
+#include "ui/LastUseText.h"
 #include "ui/ShownText.h"
 
 namespace tarnwick {
@@ -12,7 +13,8 @@ void LocalModelListModel::update(const std::vector<LocalModel>& models, const st
         const LocalModel& model = models[static_cast<size_t>(i)];
         rows.push_back({QByteArray::fromStdString(model.id()), shownText(model.name), shownText(model.source),
                         plainText(model.sizeText()), shownText(model.path), model.canDelete,
-                        shownText(model.cannotDeleteReason), shownPath(model.path), i});
+                        shownText(model.cannotDeleteReason), shownPath(model.path),
+                        lastUseText(QStringLiteral("Last used"), model.lastUsed), i});
     }
     replace(std::move(rows));
 }
@@ -26,6 +28,7 @@ QVariant LocalModelListModel::value(const LocalModelRow& row, Role role) {
         case Role::canDelete: return row.canDelete;
         case Role::cannotDeleteReason: return row.cannotDeleteReason;
         case Role::location: return row.location;
+        case Role::lastUsedText: return row.lastUsedText;
         case Role::sourceRow: return row.sourceRow;
     }
     return {};

@@ -20,6 +20,8 @@ struct LocalModelRow {
     QString cannotDeleteReason;
     /// The folder it is in, "~" for the home.
     QString location;
+    /// "Last used: 3 days ago".
+    QString lastUsedText;
     /// Where the row is in the controller's list: what an action on it names.
     int sourceRow = 0;
 
@@ -41,6 +43,7 @@ public:
         canDelete,
         cannotDeleteReason,
         location,
+        lastUsedText,
         sourceRow,
     };
     Q_ENUM(Role)

@@ -45,11 +45,13 @@ void TarnwickBridge::published(Published which) {
             quote(quotedValues(*controller_));
             showApps();
             emit appsChanged();
+            emit spaceChanged();
             return;
         case Published::localModels:
             quote(quotedValues(*controller_));
             showModels();
             emit modelsChanged();
+            emit spaceChanged();
             return;
         case Published::containers:
             quote(quotedValues(*controller_));
@@ -60,6 +62,7 @@ void TarnwickBridge::published(Published which) {
             quote(quotedValues(*controller_));
             showDocker();
             emit dockerChanged();
+            emit spaceChanged();
             return;
         case Published::logs: logs_.update(controller_->logs(), quoted_); return;
         case Published::isBusy:
@@ -93,6 +96,7 @@ void TarnwickBridge::published(Published which) {
         case Published::reclaimable:
             reclaim_.update(controller_->reclaimable());
             emit reclaimChanged();
+            emit spaceChanged();
             return;
     }
 }
@@ -116,7 +120,7 @@ void TarnwickBridge::showApps() {
     for (const auto& app : controller_->apps()) {
         std::optional<std::uint64_t> bytes;
         if (app.isDetected && app.sizeBytes) bytes = static_cast<std::uint64_t>(*app.sizeBytes);
-        rows.push_back({plainText(app.displayName), bytes});
+        rows.push_back({plainText(app.displayName), bytes, app.lastUsed});
     }
     apps_.update(controller_->apps(), order(rows));
     emit listsChanged();
@@ -127,7 +131,7 @@ void TarnwickBridge::showModels() {
     for (const auto& model : controller_->localModels()) {
         std::optional<std::uint64_t> bytes;
         if (model.sizeBytes > 0) bytes = static_cast<std::uint64_t>(model.sizeBytes);
-        rows.push_back({plainText(model.name), bytes});
+        rows.push_back({plainText(model.name), bytes, model.lastUsed});
     }
     models_.update(controller_->localModels(), order(rows));
     emit listsChanged();
@@ -136,12 +140,12 @@ void TarnwickBridge::showModels() {
 void TarnwickBridge::showDocker() {
     std::vector<OrderedRow> containers, images;
     for (const auto& container : controller_->containers())
-        containers.push_back({plainText(container.name + " " + container.image), std::nullopt});
+        containers.push_back({plainText(container.name + " " + container.image), std::nullopt, std::nullopt});
     for (const auto& image : controller_->dockerImages()) {
         std::optional<std::uint64_t> bytes;
-        if (auto parsed = parseByteSize(image.size); parsed && *parsed >= 0)
-            bytes = static_cast<std::uint64_t>(*parsed);
-        images.push_back({plainText(image.displayName() + " " + image.shortID()), bytes});
+        if (image.sizeBytes || parseByteSize(image.size))
+            bytes = static_cast<std::uint64_t>(imageBytes(image));
+        images.push_back({plainText(image.displayName() + " " + image.shortID()), bytes, image.created});
     }
     containers_.update(controller_->containers(), order(containers));
     images_.update(controller_->dockerImages(), order(images));
@@ -151,6 +155,7 @@ void TarnwickBridge::showDocker() {
 QString TarnwickBridge::sortOrder() const {
     switch (sort_) {
         case RowSort::size: return QStringLiteral("size");
+        case RowSort::lastUsed: return QStringLiteral("used");
         case RowSort::name: return QStringLiteral("name");
         case RowSort::listed: break;
     }
@@ -193,7 +198,7 @@ QString TarnwickBridge::tabTotal() const {
         std::int64_t bytes = 0;
         for (int i = 0; i < images_.count(); ++i) {
             const auto& image = controller_->dockerImages()[static_cast<size_t>(images_.row(i).source)];
-            bytes += parseByteSize(image.size).value_or(0);
+            bytes += imageBytes(image);
         }
         return QString::number(containers_.count()) +
                (containers_.count() == 1 ? " container, " : " containers, ") +
@@ -203,6 +208,31 @@ QString TarnwickBridge::tabTotal() const {
         return sized(trash_.count(), "operation", "operations", trashBytes_);
     }
     return {};
+}
+
+SpaceBreakdown TarnwickBridge::spaceBreakdown() const {
+    return {controller_->apps(), controller_->localModels(), controller_->dockerImages(),
+            controller_->reclaimable()};
+}
+
+QVariantList TarnwickBridge::spaceParts() const {
+    SpaceBreakdown breakdown = spaceBreakdown();
+    QVariantList parts;
+    for (const auto& part : breakdown.parts()) {
+        QString title = plainText(part.title), size = plainText(formatByteCount(part.bytes));
+        parts.push_back(QVariantMap{
+            {"title", title},
+            {"tab", plainText(part.tab)},
+            {"sizeText", size},
+            {"share", static_cast<double>(part.bytes) / static_cast<double>(breakdown.totalBytes())},
+            {"accessibleName", title + ", " + size + ", show its tab"},
+        });
+    }
+    return parts;
+}
+
+QString TarnwickBridge::spaceTotal() const {
+    return plainText(formatByteCount(spaceBreakdown().totalBytes()) + " found");
 }
 
 void TarnwickBridge::setSearchText(const QString& text) {

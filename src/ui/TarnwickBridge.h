@@ -3,6 +3,7 @@
 #include <qqmlintegration.h>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "ui/PruneSheet.h"
 #include "ui/ReclaimListModel.h"
 #include "ui/ShownOrder.h"
+#include "ui/SpaceBreakdown.h"
 #include "ui/TabListModel.h"
 #include "ui/TrashListModel.h"
 
@@ -75,6 +77,8 @@ class TarnwickBridge : public QObject {
     Q_PROPERTY(QString searchText READ searchText NOTIFY listsChanged)
     Q_PROPERTY(QString sortOrder READ sortOrder NOTIFY listsChanged)
     Q_PROPERTY(QString tabTotal READ tabTotal NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList spaceParts READ spaceParts NOTIFY spaceChanged)
+    Q_PROPERTY(QString spaceTotal READ spaceTotal NOTIFY spaceChanged)
     Q_PROPERTY(bool searchable READ searchable NOTIFY tabChanged)
     Q_PROPERTY(tarnwick::TrashListModel* trash READ trash CONSTANT)
     Q_PROPERTY(QString trashProblems READ trashProblems NOTIFY trashListChanged)
@@ -172,11 +176,18 @@ public:
     [[nodiscard]] int selectedCount() const;
     /// "2 selected · 1.4 GB": the count and what the selected applications take.
     [[nodiscard]] QString selectionText() const;
-    /// What the visible tab's lists are narrowed to (by name) and ordered by ("listed", "size", "name").
+    /// What the visible tab's lists are narrowed to (by name) and ordered by ("listed", "size", "used",
+    /// "name").
     [[nodiscard]] QString searchText() const { return search_; }
     [[nodiscard]] QString sortOrder() const;
     /// The visible tab's rows shown and what they take together.
     [[nodiscard]] QString tabTotal() const;
+    /// The space the scan found, split by kind (whole lists, not narrowed by the search).
+    [[nodiscard]] SpaceBreakdown spaceBreakdown() const;
+    /// The bar's parts, in order: title, tab, sizeText, share (of the total, 0 to 1), accessibleName.
+    [[nodiscard]] QVariantList spaceParts() const;
+    /// "12.3 GB found".
+    [[nodiscard]] QString spaceTotal() const;
     /// The visible tab has lists a search narrows.
     [[nodiscard]] bool searchable() const;
     /// Tarnwick's operations in the Trash, newest first, and why any record could not be read.
@@ -298,6 +309,8 @@ signals:
     void listsChanged();
     /// Tarnwick's operations in the Trash.
     void trashListChanged();
+    /// What the space bar shows.
+    void spaceChanged();
 
 private:
     /// The published result, or an empty one when there is none.

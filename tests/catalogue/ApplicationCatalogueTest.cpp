@@ -60,7 +60,14 @@ ExpectedCatalogue readExpectedCatalogue() {
         if (line.rfind("- uninstall paths:", 0) == 0) rule.uninstallPaths = values;
         if (line.rfind("- credential paths:", 0) == 0) rule.credentialPaths = values;
         if (line.rfind("- process names:", 0) == 0) rule.processNames = values;
-        if (line.rfind("- installed via:", 0) == 0) rule.installedVia = values.at(0);
+        // A text that differs by platform is given for macOS, then for Linux.
+        if (line.rfind("- installed via:", 0) == 0) {
+#ifdef __APPLE__
+            rule.installedVia = values.at(0);
+#else
+            rule.installedVia = values.back();
+#endif
+        }
         if (line.rfind("- expanded in detection:", 0) == 0) rule.expandedInDetection = values;
         if (line.rfind("- program paths:", 0) == 0) rule.programPaths = values;
         if (line.rfind("- dist-info folders:", 0) == 0) rule.distInfoFolders = values;

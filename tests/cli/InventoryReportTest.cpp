@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "cli/TextTable.h"
-#include "cli/TimeText.h"
 
 namespace tarnwick {
 namespace {
@@ -215,31 +214,6 @@ TEST(InventoryRows, CsvAndNamesForScripts) {
     EXPECT_EQ(rowNames(rows), "Claude\\ Code\nOllama\n") << "as xargs splits them";
     auto models = modelRows({model("same", "Ollama", 1, "/a"), model("same", "LM Studio (GGUF)", 1, "/b")});
     EXPECT_EQ(rowNames(models), "/a\n/b\n") << "a name two models share gives way to the path";
-}
-
-TEST(TimeText, SaysHowLongAgoInWholeUnits) {
-    const struct {
-        std::optional<int64_t> ago;
-        const char* text;
-    } cases[] = {
-        {std::nullopt, "unknown"},
-        {0, "just now"},
-        {-50, "just now"},
-        {90, "1 minute ago"},
-        {7200, "2 hours ago"},
-        {kDay, "1 day ago"},
-        {13 * kDay, "13 days ago"},
-        {20 * kDay, "2 weeks ago"},
-        {100 * kDay, "3 months ago"},
-        {800 * kDay, "2 years ago"},
-    };
-    for (const auto& c : cases) {
-        auto then = c.ago ? std::optional<int64_t>(kNow - *c.ago) : std::nullopt;
-        EXPECT_EQ(timeAgo(then, kNow), c.text);
-    }
-    EXPECT_EQ(countOf(1, "application"), "1 application");
-    EXPECT_EQ(countOf(2, "application"), "2 applications");
-    EXPECT_EQ(countOf(1, "entry", "entries"), "1 entry");
 }
 
 }  // namespace

@@ -33,7 +33,9 @@
 #include "ui/FrameOnScreen.h"
 #include "ui/PruneSheet.h"
 #include "ui/QtMainQueue.h"
+#include "ui/ShownOrder.h"
 #include "ui/ShownText.h"
+#include "ui/SpaceBreakdown.h"
 #include "ui/SymbolGlyphs.h"
 #include "ui/TarnwickBridge.h"
 #include "ui/WarmPalette.h"
@@ -322,6 +324,34 @@ private:
         return nullptr;
     }
 
+    // Every line of `edit`'s text starts at its left edge and, where it wraps, goes on set in.
+    void verifyHangingIndent(QQuickItem* edit) {
+        const double indent = edit->property("hangingIndent").toDouble();
+        QVERIFY(indent > 0);
+        const int length = edit->property("length").toInt();
+        QString plain;
+        QMetaObject::invokeMethod(edit, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                  Q_ARG(int, length));
+        bool wrapped = false;
+        double lineTop = 0;
+        for (int at = 0; at < length && at < plain.size(); ++at) {
+            QRectF caret;
+            QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, caret),
+                                      Q_ARG(int, at));
+            bool starts = at == 0 || plain[at - 1] == QChar(0x2029) || plain[at - 1] == QChar('\n');
+            if (starts) {
+                QVERIFY2(caret.x() < 1,
+                         qPrintable(QString("line at %1 starts at %2").arg(at).arg(caret.x())));
+            } else if (caret.y() > lineTop + 1) {
+                QVERIFY2(caret.x() >= indent - 1,
+                         qPrintable(QString("wrap at %1 goes on at %2").arg(at).arg(caret.x())));
+                wrapped = true;
+            }
+            lineTop = caret.y();
+        }
+        QVERIFY(wrapped);
+    }
+
     void typeCode(const QString& code) {
         for (QChar c : code) QTest::keyClick(window_, c.toLatin1());
     }
@@ -497,6 +527,9 @@ private slots:
         QCOMPARE(images->row(0).usageBadge, QString("In use"));
         QCOMPARE(images->row(0).removeTooltip, QString("In use"));
         QVERIFY(!images->row(0).canRemove);
+        // Docker told no creation time here: the row says so rather than show a date.
+        QVERIFY(!controller_->dockerImages()[0].created);
+        QCOMPARE(images->row(0).createdText, QString("Created: unknown"));
         QCOMPARE(images->row(1).title, QString("Untagged image"));
         QCOMPARE(images->row(1).shortID, QString("bbbbbbbbbbbb"));
         QCOMPARE(images->row(1).usageBadge, QString("Not used by a container"));
@@ -1328,8 +1361,180 @@ private slots:
             bridge_->tabTotal().startsWith(QString::number(bridge_->models()->count()) + " models \u00b7 "),
             qPrintable(bridge_->tabTotal()));
         render("models-by-size");
+        // Each row says when it was last used, in the command line's words; a time not known reads
+        // "unknown" and never a date.
+        bridge_->setSortOrder("used");
+        QCOMPARE(bridge_->sortOrder(), QString("used"));
+        for (int i = 0; i < bridge_->models()->count(); ++i) {
+            const auto& row = bridge_->models()->row(i);
+            const auto& model = controller_->localModels()[static_cast<size_t>(row.sourceRow)];
+            if (!model.lastUsed)
+                QCOMPARE(row.lastUsedText, QString("Last used: unknown"));
+            else
+                QVERIFY2(row.lastUsedText == "Last used: just now" || row.lastUsedText.endsWith(" ago"),
+                         qPrintable(row.lastUsedText));
+        }
+        bridge_->selectTab("apps");
+        for (int i = 0; i < bridge_->apps()->count(); ++i) {
+            const auto& row = bridge_->apps()->row(i);
+            if (!row.isDetected)
+                QCOMPARE(row.lastUsedText, QString());
+            else
+                QVERIFY2(row.lastUsedText.startsWith("Last used: "), qPrintable(row.lastUsedText));
+        }
+        render("applications-by-last-use");
         bridge_->setSortOrder("listed");
         stop();
+    }
+
+    // The bar of the space found: its parts are the tabs' figures, they add up to its total, they
+    // fill the bar, and each opens its tab.
+    void spaceBarAddsUpToTheTotals() {
+        const std::string broken =
+            testing::scratchHome() + "/.cache/huggingface/hub/models--org--half/blobs/x.incomplete";
+        testing::writeFile(broken, "half");
+        testing::backdate(broken, 7200);
+        testing::backdate(testing::scratchHome() + "/.cache/huggingface/hub/models--org--half", 7200);
+        // Beside a model, not in it: only this finding adds to what the models take.
+        const std::string partial = testing::scratchHome() + "/.cache/lm-studio/models/pub/m/q5.gguf.part";
+        testing::writeFile(partial, "partial");
+        testing::backdate(partial, 7200);
+        start(true);
+        waitIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(bridge_->reclaim()->count() == 2, kEventTimeout);
+        std::int64_t apps = 0, models = 0, images = 0;
+        for (const auto& app : controller_->apps()) apps += app.isDetected ? app.sizeBytes.value_or(0) : 0;
+        for (const auto& model : controller_->localModels()) models += model.sizeBytes;
+        for (const auto& image : controller_->dockerImages()) images += imageBytes(image);
+        // The incomplete download lies in its hub folder, which the HuggingFace model's size counts.
+        const std::int64_t reclaimable = controller_->reclaimable().totalBytes(ReclaimKind::lmStudioPartials);
+        QVERIFY(apps > 0 && models > 0 && images > 0);
+        QCOMPARE(reclaimable, std::int64_t(7));
+        const SpaceBreakdown breakdown = bridge_->spaceBreakdown();
+        std::int64_t parts = 0;
+        std::map<std::string, std::int64_t> byTab;
+        for (const auto& part : breakdown.parts()) {
+            parts += part.bytes;
+            byTab[part.tab] += part.bytes;
+        }
+        QCOMPARE(parts, breakdown.totalBytes());
+        QCOMPARE(breakdown.totalBytes(), apps + models + images + reclaimable);
+        QCOMPARE(byTab["apps"], apps);
+        QCOMPARE(byTab["containers"], images);
+        QCOMPARE(byTab["models"], models + reclaimable);
+        QCOMPARE(bridge_->spaceTotal(),
+                 QString::fromStdString(formatByteCount(apps + models + images + reclaimable) + " found"));
+        // The tabs' own totals say the same figures.
+        QVERIFY2(bridge_->tabTotal().endsWith(QString::fromStdString(formatByteCount(apps))),
+                 qPrintable(bridge_->tabTotal()));
+        bridge_->selectTab("containers");
+        QVERIFY2(bridge_->tabTotal().endsWith(QString::fromStdString(formatByteCount(images))),
+                 qPrintable(bridge_->tabTotal()));
+        bridge_->selectTab("apps");
+        // Drawn: the parts fill the bar, one key each, and a click opens the part's tab.
+        QTRY_VERIFY_WITH_TIMEOUT(item("spaceBar") && item("spaceBar")->isVisible(), kEventTimeout);
+        QList<QQuickItem*> drawn, keys;
+        for (auto* candidate : items()) {
+            if (candidate->objectName() == "spacePart") drawn << candidate;
+            if (candidate->objectName() == "spaceKey") keys << candidate;
+        }
+        QCOMPARE(drawn.size(), static_cast<qsizetype>(breakdown.parts().size()));
+        QCOMPARE(keys.size(), drawn.size());
+        double width = 0;
+        for (auto* part : drawn) width += part->width();
+        QVERIFY(std::abs(width - item("spaceBarParts")->width()) < 0.5);
+        verifyWhollyShown(item("spaceBar"), "the space bar");
+        render("applications-space-bar");
+        auto keyFor = [&](const QString& title) -> QQuickItem* {
+            for (auto* key : keys) {
+                if (key->property("text").toString() == title) return key;
+            }
+            return nullptr;
+        };
+        QQuickItem* docker = keyFor("Docker images");
+        QVERIFY(docker);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(docker));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge_->selectedTab(), QString("containers"), kEventTimeout);
+        bridge_->selectTab("apps");
+        QTRY_VERIFY_WITH_TIMEOUT(item("spaceBar") && item("spaceBar")->isVisible(), kEventTimeout);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(item("spaceBarParts")->childItems().first()));
+        QTRY_COMPARE_WITH_TIMEOUT(bridge_->selectedTab(), QString("apps"), kEventTimeout);
+        stop();
+        testing::removeTree(testing::scratchHome() + "/.cache/huggingface");
+        testing::removeTree(partial);
+    }
+
+    // The breakdown of hand-made lists: only what is installed and sized counts, one part per
+    // store in the list's order, Docker's exact figure before its text, nothing found no part.
+    void spaceBreakdownOfLists() {
+        AppInfo installed, absent, unsized;
+        installed.isDetected = true;
+        installed.sizeBytes = 1000;
+        absent.sizeBytes = 5000;
+        unsized.isDetected = true;
+        LocalModel ollama{.name = "a", .source = "Ollama", .sizeBytes = 300, .path = "/store/a"};
+        LocalModel studio{.name = "b", .source = "LM Studio (GGUF)", .sizeBytes = 20};
+        LocalModel ollamaToo{.name = "c", .source = "Ollama", .sizeBytes = 7};
+        LocalModel noSize{.name = "d", .source = "GPT4All", .sizeBytes = 0};
+        DockerImage exact, fromText;
+        exact.size = "1GB";
+        exact.sizeBytes = 4000;
+        fromText.size = "2KB";
+        ReclaimReport reclaim;
+        reclaim.findings.push_back({.paths = {"/store/orphan"}, .sizeBytes = 11});
+        // Inside a listed model: its store's part holds it already.
+        reclaim.findings.push_back({.paths = {"/store/a/old-revision"}, .sizeBytes = 500});
+        SpaceBreakdown breakdown({installed, absent, unsized}, {ollama, studio, ollamaToo, noSize},
+                                 {exact, fromText}, reclaim);
+        const std::vector<SpacePart> expected{{"Applications", "apps", 1000},
+                                              {"Ollama", "models", 307},
+                                              {"LM Studio (GGUF)", "models", 20},
+                                              {"Docker images", "containers", 6000},
+                                              {"Reclaimable", "models", 11}};
+        QCOMPARE(breakdown.parts(), expected);
+        QCOMPARE(breakdown.totalBytes(), 1000 + 307 + 20 + 6000 + 11);
+        SpaceBreakdown nothing({absent}, {noSize}, {}, {});
+        QVERIFY(nothing.parts().empty());
+        QCOMPARE(nothing.totalBytes(), 0);
+    }
+
+    // A Linux row names no macOS bundle or backup.
+    void linuxRowsNameNoMacLocations() {
+#ifdef __APPLE__
+        QSKIP("the macOS wording is right on macOS");
+#endif
+        start();
+        waitIdle();
+        for (int i = 0; i < bridge_->apps()->count(); ++i) {
+            const auto& row = bridge_->apps()->row(i);
+            for (const QString& text : {row.installedVia, row.description, row.status, row.category})
+                QVERIFY2(!text.contains("/Applications/") && !text.contains("macOS"), qPrintable(text));
+        }
+        QCOMPARE(static_cast<int>(std::count_if(controller_->apps().begin(), controller_->apps().end(),
+                                                [](const AppInfo& app) { return app.name == "Hermes"; })),
+                 1);
+        stop();
+    }
+
+    // The last-use order: longest unused first, unknown last, ties as listed; the others as before.
+    void lastUseOrder() {
+        const std::vector<OrderedRow> rows{{"b", 10, 500},
+                                           {"a", std::nullopt, std::nullopt},
+                                           {"c", 30, 100},
+                                           {"d", std::nullopt, 100},
+                                           {"E", 20, std::nullopt}};
+        const struct {
+            RowSort sort;
+            std::vector<int> expected;
+        } cases[] = {
+            {RowSort::lastUsed, {2, 3, 0, 1, 4}},
+            {RowSort::size, {2, 4, 0, 1, 3}},
+            {RowSort::name, {1, 0, 2, 3, 4}},
+            {RowSort::listed, {0, 1, 2, 3, 4}},
+        };
+        for (const auto& c : cases) QCOMPARE(shownOrder(rows, "", c.sort), c.expected);
+        QCOMPARE(rowSortNamed("used"), RowSort::lastUsed);
+        QCOMPARE(shownOrder(rows, "e", RowSort::lastUsed), std::vector<int>{4});
     }
 
     // The keys: Ctrl+A and Delete in the Applications list, F5 and Ctrl+R rescan, Escape and
@@ -1556,6 +1761,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), bridge_->resultSummary(),
                                   kEventTimeout);
         render("result-paths-wrap");
+        verifyHangingIndent(paths);
         bridge_->dismissModal();
         stop();
     }

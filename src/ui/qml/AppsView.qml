@@ -7,10 +7,18 @@ Item {
     id: view
     required property var bridge
 
+    SpaceBar {
+        id: spaceBar
+        bridge: view.bridge
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
     ListView {
         id: list
         objectName: "appsList"
-        anchors.top: parent.top
+        anchors.top: spaceBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: barLine.top
@@ -42,6 +50,7 @@ Item {
             required property string administratorNote
             required property string administratorPaths
             required property string sizeText
+            required property string lastUsedText
             required property bool isDetected
             required property bool hasResidualData
             required property bool isSelected
@@ -141,6 +150,16 @@ Item {
                     text: row.sizeText
                     font.pixelSize: 12
                     color: WarmPalette.secondary
+                }
+                Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    objectName: "appLastUsed"
+                    visible: row.lastUsedText !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.lastUsedText
+                    font.pixelSize: 12
+                    color: WarmPalette.tertiary
                 }
                 Text {
                     Accessible.role: Accessible.StaticText

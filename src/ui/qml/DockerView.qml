@@ -134,6 +134,7 @@ Item {
                     required property string usageBadge
                     required property bool canRemove
                     required property string removeTooltip
+                    required property string createdText
                     required property int source
                     width: lists.width
                     symbol: "square.stack.3d.up.fill"
@@ -166,6 +167,7 @@ Item {
                         spacing: 8
                         Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: imageRow.shortID; color: WarmPalette.tertiary; font.pixelSize: 11; font.weight: Font.Medium }
                         Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: imageRow.size; textFormat: Text.PlainText; color: WarmPalette.secondary; font.pixelSize: 11; font.weight: Font.DemiBold }
+                        Text { Accessible.role: Accessible.StaticText; Accessible.name: text; objectName: "imageCreated"; text: imageRow.createdText; color: WarmPalette.tertiary; font.pixelSize: 11 }
                         Text {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text

@@ -45,6 +45,7 @@ Item {
                     required property string sizeText
                     required property string path
                     required property string location
+                    required property string lastUsedText
                     required property bool canDelete
                     required property string cannotDeleteReason
                     required property int sourceRow
@@ -75,6 +76,7 @@ Item {
                         spacing: 4
                         Icon { symbol: "internaldrive.fill"; size: 10; color: WarmPalette.secondary; anchors.verticalCenter: parent.verticalCenter }
                         Text { Accessible.role: Accessible.StaticText; Accessible.name: text; text: row.sizeText; wrapMode: Text.NoWrap; color: WarmPalette.secondary; font.pixelSize: 12; font.weight: Font.DemiBold }
+                        Text { Accessible.role: Accessible.StaticText; Accessible.name: text; objectName: "modelLastUsed"; leftPadding: 8; text: row.lastUsedText; wrapMode: Text.NoWrap; color: WarmPalette.tertiary; font.pixelSize: 12 }
                     }
                     ElidedText {
                         objectName: "modelLocation"

@@ -53,12 +53,12 @@ Rectangle {
         anchors.left: sortLabel.right
         anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        width: 120
+        width: 136
         font.pixelSize: 12
         textRole: "title"
         valueRole: "order"
-        // "last used" joins these once each row knows its last use.
-        model: [{ title: "As listed", order: "listed" }, { title: "By size", order: "size" }, { title: "By name", order: "name" }]
+        model: [{ title: "As listed", order: "listed" }, { title: "By size", order: "size" },
+                { title: "By last used", order: "used" }, { title: "By name", order: "name" }]
         currentIndex: Math.max(0, indexOfValue(bar.bridge.sortOrder))
         Accessible.name: "Sort order: " + displayText
         onActivated: bar.bridge.setSortOrder(currentValue)

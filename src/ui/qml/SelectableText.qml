@@ -3,18 +3,30 @@ import Tarnwick
 
 // Read-only text that can be selected with the mouse or keyboard and copied. A long path wraps
 // after one of its "/" rather than inside a name: a zero-width space follows each separator on
-// screen, and never reaches the clipboard or a screen reader.
+// screen, and never reaches the clipboard or a screen reader. A wrapped line goes on indented
+// under its start, so each line of the content still reads as one.
 TextEdit {
     id: text
     /// What is shown and copied.
     property string content
+    /// How far a wrapped line's continuation is set in.
+    property real hangingIndent: 18
     readOnly: true
     selectByMouse: true
     selectByKeyboard: true
     activeFocusOnTab: false
     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-    textFormat: TextEdit.PlainText
-    text: content.replace(/\//g, "/\u200B")
+    textFormat: TextEdit.RichText
+    text: paragraphs(content)
+
+    // Each line of `value` as a paragraph with a hanging indent, its characters escaped.
+    function paragraphs(value) {
+        const style = "margin-top:0; margin-bottom:0; white-space:pre-wrap; margin-left:" + hangingIndent +
+                      "px; text-indent:-" + hangingIndent + "px"
+        return value.split("\n").map(line => "<p style=\"" + style + "\">" +
+            line.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\//g, "/\u200B") +
+            "</p>").join("")
+    }
     selectionColor: WarmPalette.alpha(WarmPalette.copper, 0.45)
     selectedTextColor: WarmPalette.paper
     Accessible.role: Accessible.StaticText
@@ -37,7 +49,7 @@ TextEdit {
 
     // The clipboard gets the text without the wrapping marks.
     function copyClean(value) {
-        clipboardHelper.text = value.replace(/\u200B/g, "")
+        clipboardHelper.text = value.replace(/\u200B/g, "").replace(/\u2029/g, "\n")
         clipboardHelper.selectAll()
         clipboardHelper.copy()
     }

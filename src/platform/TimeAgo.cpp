@@ -1,4 +1,4 @@
-#include "cli/TimeText.h"
+#include "platform/TimeAgo.h"
 
 #include "platform/TimeOfDay.h"
 
