@@ -280,7 +280,9 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
             "every model whose last use is known.");
 
     for (const Candidate* candidate : chosen) {
+        // A model frees what the findings chosen inside it did not already: the sizes add up.
         selection.decisions.push_back(candidate->decision);
+        if (candidate->model) selection.decisions.back().sizeBytes = freedBy(*candidate);
         if (candidate->finding) selection.findings.push_back(*candidate->finding);
         if (candidate->model) selection.models.push_back(*candidate->model);
     }

@@ -194,6 +194,8 @@ TEST(PrunePolicyTest, StoresImagesAndFindingsOfPinnedModelsFollowThePolicy) {
     // The revision lies inside the repository, whose size holds it already.
     EXPECT_EQ(hubOnly.heldBytes, 5);
     EXPECT_EQ(hubOnly.remainingBytes, 0);
+    // So the repository frees what its revision did not: what the decisions free adds up.
+    EXPECT_EQ(decisionOf(hubOnly, "org/model")->sizeBytes, 3);
 
     auto pinned = shelf.select({.unusedForSeconds = 90 * kDay, .stores = {"huggingface"}, .pins = {"org/*"}});
     EXPECT_TRUE(chosen(pinned).empty());
