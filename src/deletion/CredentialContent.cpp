@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "deletion/CredentialMatcher.h"
+#include "platform/QuietRead.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
@@ -211,7 +212,8 @@ std::optional<std::string> credentialContentReason(int directory, const std::str
         }
         if (!fitsTheLook(info)) return std::nullopt;
     }
-    UniqueFd fd(openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd =
+        openQuietly(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (!fd.valid()) {
         // Gone, or no longer a file (a link now): nothing here to keep for its content.
         if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "deletion/InodeLedger.h"
 #include "deletion/SafeDeletionEngine.h"
+#include "platform/AccessTimes.h"
 #include "platform/UniqueFd.h"
 #include "support/ScratchHome.h"
 #include "trash/TrashTestSupport.h"
@@ -272,6 +273,53 @@ TEST(CredentialContent, AFileThatCannotBeReadIsKept) {
     EXPECT_EQ(credentialContentReason(folder.get(), "sealed", DT_UNKNOWN),
               std::optional<std::string>("content could not be read (Permission denied)"));
     EXPECT_EQ(credentialContentReason(folder.get(), "missing", DT_REG), std::nullopt);
+}
+
+// Sets `path`'s access time ten days back, so that a plain read moves it even under relatime.
+void ageAccess(const std::string& path) {
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    struct timespec times[2] = {info.st_atim, info.st_mtim};
+    times[0].tv_sec -= 10 * 24 * 3600;
+    times[1].tv_sec -= 20 * 24 * 3600;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+long long accessSeconds(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_atim.tv_sec) : -1;
+}
+
+// Looking into files for secrets must not make the tool they belong to look used today.
+TEST(CredentialContent, AShieldOnPlanLeavesTheAccessTimesOfWhatItReadsAlone) {
+    ScratchDirectory dir("content");
+    if (recordsAccessTimes(dir.path()) == false) GTEST_SKIP() << "the scratch folder's mount is noatime";
+    const std::string control = dir / "control.txt";
+    writeFile(control, "plain text\n");
+    ageAccess(control);
+    const long long controlBefore = accessSeconds(control);
+    {
+        UniqueFd fd(open(control.c_str(), O_RDONLY | O_CLOEXEC));
+        char byte;
+        ASSERT_EQ(read(fd.get(), &byte, 1), 1);
+    }
+    if (accessSeconds(control) == controlBefore)
+        GTEST_SKIP() << "a plain read does not move access times here";
+
+    const std::string target = dir / "tool";
+    const std::map<std::string, std::string> files = {{"id_backup", pem("OPENSSH PRIVATE KEY")},
+                                                      {"settings.conf", "colour = blue\n"}};
+    std::map<std::string, long long> before;
+    for (const auto& [name, contents] : files) {
+        writeFile(target + "/" + name, contents);
+        ageAccess(target + "/" + name);
+        before[name] = accessSeconds(target + "/" + name);
+    }
+    InodeLedger ledger;
+    auto report = SafeDeletionEngine().planItem(target, true, {}, false, ledger).report;
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_EQ(report.preserved, std::vector<std::string>{target + "/id_backup"}) << "the key was read";
+    for (const auto& [name, seconds] : before) EXPECT_EQ(accessSeconds(target + "/" + name), seconds) << name;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "models/StoreReclaim.h"
 #include "platform/FullWrite.h"
 #include "platform/PathText.h"
+#include "platform/QuietRead.h"
 #include "platform/Sha256.h"
 #include "platform/SmallFile.h"
 #include "platform/Text.h"
@@ -52,13 +53,8 @@ std::optional<std::string> GgufDigestCache::digest(const std::string& path, cons
         if (auto known = digests_.find(key); known != digests_.end()) return known->second;
     }
     int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC;
-#ifdef O_NOATIME
     // Reading to hash is no use: it must not make this copy look the most recently used.
-    UniqueFd fd(open(path.c_str(), flags | O_NOATIME));
-    if (!fd.valid()) fd.reset(open(path.c_str(), flags));
-#else
-    UniqueFd fd(open(path.c_str(), flags));
-#endif
+    UniqueFd fd = openQuietly(AT_FDCWD, path.c_str(), flags);
     struct stat opened;
     if (!fd.valid() || fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) {
