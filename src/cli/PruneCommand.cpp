@@ -21,12 +21,10 @@ namespace {
 
 using json = JsonDocument;
 
-std::string dateText(const std::optional<time_t>& when, const char* format) {
-    if (!when) return "";
-    struct tm parts {};
-    if (gmtime_r(&*when, &parts) == nullptr) return "";
-    char text[32];
-    return strftime(text, sizeof text, format, &parts) > 0 ? text : "";
+// The day of `when` in UTC ("2026-01-04"), as the JSON's time begins; "-" when unknown.
+std::string dayText(const std::optional<time_t>& when) {
+    const std::string time = utcTimeText(when);
+    return time.empty() ? "-" : time.substr(0, 10);
 }
 
 // What stays for a reason of its own, not merely because the policy did not reach it.
@@ -36,8 +34,8 @@ bool keptForReason(PruneVerdict verdict) {
 
 std::vector<std::string> row(const PruneDecision& decision) {
     return {displayEscaped(decision.name), decision.store,
-            decision.sizeBytes > 0 ? formatByteCount(decision.sizeBytes) : "-",
-            decision.lastUse ? dateText(decision.lastUse, "%Y-%m-%d") : "-", displayEscaped(decision.reason)};
+            decision.sizeBytes > 0 ? formatByteCount(decision.sizeBytes) : "-", dayText(decision.lastUse),
+            displayEscaped(decision.reason)};
 }
 
 }  // namespace

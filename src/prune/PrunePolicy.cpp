@@ -20,17 +20,17 @@ constexpr int64_t kDay = 86400;
 std::optional<std::string> findingStore(ReclaimKind kind) {
     switch (kind) {
         case ReclaimKind::ollamaOrphans:
-        case ReclaimKind::ollamaPartials: return storeCode(ModelStoreKind::ollama);
+        case ReclaimKind::ollamaPartials: return modelStoreCode(ModelStoreKind::ollama);
         case ReclaimKind::huggingFaceRevisions:
         case ReclaimKind::huggingFaceIncomplete:
         case ReclaimKind::huggingFaceLocks:
-        case ReclaimKind::huggingFaceEmpty: return storeCode(ModelStoreKind::huggingFace);
+        case ReclaimKind::huggingFaceEmpty: return modelStoreCode(ModelStoreKind::huggingFace);
         case ReclaimKind::lmStudioPartials:
-        case ReclaimKind::lmStudioEmpty: return storeCode(ModelStoreKind::lmStudio);
-        case ReclaimKind::huggingFaceXetCache: return storeCode(ModelStoreKind::xetCache);
-        case ReclaimKind::llamaCppPartials: return storeCode(ModelStoreKind::llamaCpp);
-        case ReclaimKind::gpt4AllPartials: return storeCode(ModelStoreKind::gpt4All);
-        case ReclaimKind::torchHubPartials: return storeCode(ModelStoreKind::torchHub);
+        case ReclaimKind::lmStudioEmpty: return modelStoreCode(ModelStoreKind::lmStudio);
+        case ReclaimKind::huggingFaceXetCache: return modelStoreCode(ModelStoreKind::xetCache);
+        case ReclaimKind::llamaCppPartials: return modelStoreCode(ModelStoreKind::llamaCpp);
+        case ReclaimKind::gpt4AllPartials: return modelStoreCode(ModelStoreKind::gpt4All);
+        case ReclaimKind::torchHubPartials: return modelStoreCode(ModelStoreKind::torchHub);
         // Removes whole models, which pins and use would have to vouch for: not a prune's.
         case ReclaimKind::duplicates: return std::nullopt;
     }
@@ -104,11 +104,9 @@ const char* pruneItemKindCode(PruneItemKind kind) {
     return "";
 }
 
-std::string storeCode(ModelStoreKind store) { return modelStoreCode(store); }
-
 std::vector<std::string> storeCodes() {
     std::vector<std::string> codes;
-    for (const ModelStore* store : modelStores()) codes.push_back(storeCode(store->kind()));
+    for (const ModelStore* store : modelStores()) codes.push_back(modelStoreCode(store->kind()));
     return codes;
 }
 
@@ -138,9 +136,9 @@ PruneSelection selectPrune(const PruneInputs& inputs, const PrunePolicy& policy,
 
     for (const auto& model : inputs.models) {
         auto kind = model.store();
-        if (!kind || !selector.inScope(storeCode(*kind))) continue;
+        if (!kind || !selector.inScope(modelStoreCode(*kind))) continue;
         scopedModels.push_back(&model);
-        Candidate candidate{{PruneItemKind::model, model.name, storeCode(*kind),
+        Candidate candidate{{PruneItemKind::model, model.name, modelStoreCode(*kind),
                              model.ownSizeBytes.value_or(model.sizeBytes), lastUse(model)},
                             nullptr,
                             &model,

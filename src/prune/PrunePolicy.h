@@ -102,9 +102,6 @@ struct PruneInputs {
     const std::vector<DockerImage>& images;
 };
 
-/// The code a store is named by on the command line: its name in lower case without spaces
-/// ("ollama", "huggingface", "lmstudio").
-[[nodiscard]] std::string storeCode(ModelStoreKind store);
 /// Every registered store's code.
 [[nodiscard]] std::vector<std::string> storeCodes();
 
